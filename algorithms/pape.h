@@ -1,0 +1,34 @@
+// LIFO label-correcting search from every source.
+//
+// Nodes to examine wait on a last-in first-out stack; a node is pushed at every improvement
+// of its label, even when it is already on the stack, and is examined with its label at the
+// moment it is popped. The work counter gains 1 per strict label improvement. label(u) + w
+// is formed in 64 bits, so a candidate above 2147483647 never improves anything.
+#pragma once
+
+#include <cstdint>
+
+#include "algorithms/bf.h"
+#include "harness/run_benchmark.h"
+
+namespace apsp {
+
+// Fills row s of `table` with distances from s.
+void lifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& table,
+                 std::uint32_t& work_counter);
+
+// Runs lifo_search from s = 1..n.
+void pape_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter);
+
+struct PapeModule final : AlgorithmModule {
+    AdjacencyLists store;
+
+    void begin_network(std::int32_t n, std::int32_t) override { store = make_adjacency_lists(n); }
+    void take_arc(const Arc& arc) override { add_arc(store, arc.tail, arc.head, arc.weight); }
+    void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
+        pape_pass(store, table, work_counter);
+    }
+    TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
+};
+
+}  // namespace apsp

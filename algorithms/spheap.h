@@ -1,0 +1,68 @@
+// Dijkstra's label-setting search from every source, with a binary-heap priority queue and
+// lazy deletion: every label improvement pushes a new entry, and an entry whose distance no
+// longer matches its node's label is dropped when it reaches the top.
+//
+// Labels live in the table row of the source. The work counter gains 1 per strict label
+// improvement. Weights are non-negative; label(u) + w is formed in 64 bits, so a candidate
+// above 2147483647 never improves anything. Nodes whose distance is INF or more keep INF.
+//
+// The heap's push and pop follow one fixed hole-based procedure (below), so entries of
+// equal distance leave in the same order on every standard library: four equal entries
+// pushed as a, b, c, d leave as a, c, b, d. The counter depends on that order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "harness/run_benchmark.h"
+
+namespace apsp {
+
+struct Edge {
+    std::int32_t head;
+    std::int32_t weight;
+};
+
+// One list of edges per tail node 0..n, in file order.
+using EdgeLists = std::vector<std::vector<Edge>>;
+
+struct HeapNode {
+    std::int32_t node;
+    std::int32_t distance;
+};
+
+// Reversed on distance: the greatest entry is the one of smallest distance.
+inline bool operator<(const HeapNode& a, const HeapNode& b) {
+    return a.distance > b.distance;
+}
+
+void add_edge(EdgeLists& lists, std::int32_t tail, std::int32_t head, std::int32_t weight);
+
+// Push: append, then move the hole up past every parent of strictly greater distance.
+void heap_push(std::vector<HeapNode>& heap, HeapNode x);
+
+// Pop the top: the hole descends along the child of smaller distance (the right one on
+// ties), the former last entry fills the bottom and climbs back up.
+void heap_pop(std::vector<HeapNode>& heap);
+
+// Fills row s of `table` with distances from s.
+void heap_search(const EdgeLists& lists, std::int32_t s, DistanceTable& table,
+                 std::uint32_t& work_counter);
+
+// Runs heap_search from s = 1..n.
+void spheap_pass(const EdgeLists& lists, DistanceTable& table, std::uint32_t& work_counter);
+
+struct SpheapModule final : AlgorithmModule {
+    EdgeLists lists;
+
+    void begin_network(std::int32_t n, std::int32_t) override {
+        lists.assign(n + std::size_t{1}, {});
+    }
+    void take_arc(const Arc& arc) override { add_edge(lists, arc.tail, arc.head, arc.weight); }
+    void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
+        spheap_pass(lists, table, work_counter);
+    }
+    TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
+};
+
+}  // namespace apsp
