@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/distance_table.h"
 #include "harness/reader.h"
 
 namespace apsp {
@@ -45,26 +46,6 @@ inline constexpr RunProfile fwa{FrontEnd::arguments, "../inputs/", ReportForm::l
 inline constexpr RunProfile fwa_batch{FrontEnd::arguments, "./inputs/", ReportForm::short_form};
 inline constexpr RunProfile fwg{FrontEnd::prompted, "../inputs/", ReportForm::long_form};
 }  // namespace profiles
-
-// n+1 rows of n+1 entries in one contiguous block, indexed directly by node number.
-struct DistanceTable {
-    std::int32_t n = 0;
-    std::vector<std::int32_t> entries;
-
-    std::size_t stride() const { return static_cast<std::size_t>(n) + 1; }
-    std::int32_t* row(std::int32_t s) { return entries.data() + stride() * s; }
-    const std::int32_t* row(std::int32_t s) const { return entries.data() + stride() * s; }
-};
-
-// Number of entries of an (n+1) x (n+1) table; throws std::bad_alloc when no such table
-// can be addressed on this machine.
-std::size_t table_entries(std::int32_t n);
-
-// A table of n+1 rows, every entry INF.
-DistanceTable make_inf_table(std::int32_t n);
-
-// Sum of the entries of rows and columns 1..n that are not INF, modulo 2^32.
-std::uint32_t sum_finite(const DistanceTable& table);
 
 // What the driver hands to each pass.
 enum class TableSupply {
