@@ -22,38 +22,46 @@ void fifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& tab
     // A node stands in the queue at most once, so a ring of n+1 slots never overflows.
     std::vector<std::int32_t> ring(nodes);
     std::vector<std::uint64_t> in_queue((nodes + 63) / 64);
+    std::int32_t* const slots = ring.data();
+    std::uint64_t* const bits = in_queue.data();
     std::size_t front = 0;
-    std::size_t count = 0;
-    auto enqueue = [&](std::int32_t v) {
-        std::size_t back = front + count;
-        ring[back < nodes ? back : back - nodes] = v;
-        ++count;
-        in_queue[v >> 6] |= std::uint64_t{1} << (v & 63);
-    };
-    enqueue(s);
+    std::size_t back = 0;
+    std::size_t count = 1;
+    slots[back] = s;
+    back = back + 1 < nodes ? back + 1 : 0;
+    bits[s >> 6] |= std::uint64_t{1} << (s & 63);
+    std::uint32_t improvements = 0;
     while (count > 0) {
-        const std::int32_t u = ring[front];
+        const std::int32_t u = slots[front];
         front = front + 1 < nodes ? front + 1 : 0;
         --count;
-        in_queue[u >> 6] &= ~(std::uint64_t{1} << (u & 63));
-        const std::vector<std::int32_t>& heads = store.heads[u];
-        const std::vector<std::int32_t>& weights = store.weights[u];
-        for (std::size_t i = 0; i < heads.size(); ++i) {
+        bits[u >> 6] &= ~(std::uint64_t{1} << (u & 63));
+        // No arc of u can lower label(u) (weights are never negative), so it is read once.
+        // A finite label is below INF, so du + w < 2^32: 32-bit unsigned sums are exact.
+        const auto du = static_cast<std::uint32_t>(label[u]);
+        if (du == static_cast<std::uint32_t>(INF)) {
+            continue;
+        }
+        const std::int32_t* const heads = store.heads[u].data();
+        const std::int32_t* const weights = store.weights[u].data();
+        const std::size_t degree = store.heads[u].size();
+        for (std::size_t i = 0; i < degree; ++i) {
             const std::int32_t v = heads[i];
-            const std::int32_t du = label[u];
-            if (du == INF) {
-                continue;
-            }
-            const std::int64_t candidate = std::int64_t{du} + weights[i];
-            if (candidate < label[v]) {
-                ++work_counter;
+            const std::uint32_t candidate = du + static_cast<std::uint32_t>(weights[i]);
+            if (candidate < static_cast<std::uint32_t>(label[v])) {
+                ++improvements;
                 label[v] = static_cast<std::int32_t>(candidate);
-                if ((in_queue[v >> 6] >> (v & 63) & 1) == 0) {
-                    enqueue(v);
+                const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+                if ((bits[v >> 6] & bit) == 0) {
+                    bits[v >> 6] |= bit;
+                    slots[back] = v;
+                    back = back + 1 < nodes ? back + 1 : 0;
+                    ++count;
                 }
             }
         }
     }
+    work_counter += improvements;
 }
 
 void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,43 +57,101 @@ std::int32_t zero_weight_cycle_node(const AdjacencyLists& store) {
     return -1;
 }
 
+namespace {
+
+constexpr std::int32_t none = -1;
+
+// Links of one node in the circular, doubly linked list of its bucket.
+struct BucketLinks {
+    std::int32_t next;
+    std::int32_t prev;
+};
+
+}  // namespace
+
+// Each bucket is a circular doubly linked list threaded through per-node links, and the
+// bucket array holds only each list's first node (`none` when empty); the last node is the
+// first one's predecessor. Taking the first entry, removing a node and appending at the
+// back are then O(1) and keep the order of the remaining entries, exactly as the growable
+// lists of node numbers would. A node stands in at most one bucket (the one of its label),
+// so removing "every entry equal to v" removes that one entry, if v has one.
 void dial_search(const AdjacencyLists& store, std::int32_t c, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
     std::int32_t* label = table.row(s);
     const std::size_t initial = static_cast<std::size_t>(store.n) * static_cast<std::size_t>(c) + 1;
-    std::vector<std::vector<std::int32_t>> buckets(initial);
-    buckets[0].push_back(s);
+    std::vector<std::int32_t> first(initial, none);
+    // Links are written when a node is appended, and only nodes with a finite label are
+    // ever looked up, so they need no start value. `next == none` marks a node that has
+    // been taken from its bucket.
+    std::unique_ptr<BucketLinks[]> links(new BucketLinks[static_cast<std::size_t>(store.n) + 1]);
+    BucketLinks* const link = links.get();
+
+    auto append = [&](std::size_t b, std::int32_t v) {
+        const std::int32_t head = first[b];
+        if (head == none) {
+            first[b] = v;
+            link[v] = BucketLinks{v, v};
+        } else {
+            const std::int32_t tail = link[head].prev;
+            link[v] = BucketLinks{head, tail};
+            link[tail].next = v;
+            link[head].prev = v;
+        }
+    };
+    auto unlink = [&](std::size_t b, std::int32_t v) {
+        const BucketLinks l = link[v];
+        if (l.next == v) {
+            first[b] = none;
+        } else {
+            link[l.prev].next = l.next;
+            link[l.next].prev = l.prev;
+            if (first[b] == v) {
+                first[b] = l.next;
+            }
+        }
+        link[v].next = none;
+    };
+
+    append(0, s);
     std::size_t k = 0;
+    std::uint32_t passes = 0;
     while (true) {
-        while (k < buckets.size() && buckets[k].empty()) {
+        const std::size_t end = first.size();
+        const std::int32_t* const heads_of = first.data();
+        while (k < end && heads_of[k] == none) {
             ++k;
         }
-        if (k == buckets.size()) {
+        if (k == end) {
             break;
         }
-        const std::int32_t u = buckets[k].front();
-        buckets[k].erase(buckets[k].begin());
-        const std::vector<std::int32_t>& heads = store.heads[u];
-        const std::vector<std::int32_t>& weights = store.weights[u];
-        for (std::size_t j = 0; j < heads.size(); ++j) {
+        const std::int32_t u = heads_of[k];
+        unlink(k, u);
+        // label(u) = k, finite; k + w < 2^32, so 32-bit unsigned sums are exact.
+        const auto du = static_cast<std::uint32_t>(label[u]);
+        const std::int32_t* const heads = store.heads[u].data();
+        const std::int32_t* const weights = store.weights[u].data();
+        const std::size_t degree = store.heads[u].size();
+        for (std::size_t j = 0; j < degree; ++j) {
             const std::int32_t v = heads[j];
-            const std::int64_t candidate = std::int64_t{label[u]} + weights[j];
-            if (candidate >= INF || label[v] < candidate) {
+            const std::uint32_t candidate = du + static_cast<std::uint32_t>(weights[j]);
+            const auto old = static_cast<std::uint32_t>(label[v]);
+            if (candidate >= static_cast<std::uint32_t>(INF) || old < candidate) {
                 continue;
             }
-            if (label[v] != INF) {
-                ++work_counter;
-                std::vector<std::int32_t>& old = buckets[static_cast<std::size_t>(label[v])];
-                old.erase(std::remove(old.begin(), old.end(), v), old.end());
+            if (old != static_cast<std::uint32_t>(INF)) {
+                ++passes;
+                if (link[v].next != none) {
+                    unlink(old, v);
+                }
             }
-            const auto index = static_cast<std::size_t>(candidate);
-            if (index >= buckets.size()) {
-                buckets.resize(index + 1);
+            if (candidate >= first.size()) {
+                first.resize(std::size_t{candidate} + 1, none);
             }
-            buckets[index].push_back(v);
+            append(candidate, v);
             label[v] = static_cast<std::int32_t>(candidate);
         }
     }
+    work_counter += passes;
 }
 
 void spdial_pass(const AdjacencyLists& store, std::int32_t c, DistanceTable& table,

@@ -8,16 +8,17 @@ void add_edge(EdgeLists& lists, std::int32_t tail, std::int32_t head, std::int32
 
 void heap_push(std::vector<HeapNode>& heap, HeapNode x) {
     heap.push_back(x);
+    HeapNode* const h = heap.data();
     std::size_t hole = heap.size() - 1;
     while (hole > 0) {
         const std::size_t parent = (hole - 1) / 2;
-        if (heap[parent].distance <= x.distance) {
+        if (h[parent].distance <= x.distance) {
             break;
         }
-        heap[hole] = heap[parent];
+        h[hole] = h[parent];
         hole = parent;
     }
-    heap[hole] = x;
+    h[hole] = x;
 }
 
 void heap_pop(std::vector<HeapNode>& heap) {
@@ -26,31 +27,33 @@ void heap_pop(std::vector<HeapNode>& heap) {
         heap.pop_back();
         return;
     }
-    const HeapNode x = heap[len];
+    HeapNode* const h = heap.data();
+    const HeapNode x = h[len];
     std::size_t hole = 0;
     std::size_t child = 0;
-    while (child < (len - 1) / 2) {
+    const std::size_t inner = (len - 1) / 2;
+    while (child < inner) {
         child = 2 * child + 2;
-        if (heap[child].distance > heap[child - 1].distance) {
-            --child;
-        }
-        heap[hole] = heap[child];
+        // The left child on a strictly smaller distance, else the right one; chosen without
+        // a branch, since the outcome is a coin toss the predictor cannot learn.
+        child -= static_cast<std::size_t>(h[child].distance > h[child - 1].distance);
+        h[hole] = h[child];
         hole = child;
     }
     if (len % 2 == 0 && child == (len - 2) / 2) {
         child = 2 * child + 2;
-        heap[hole] = heap[child - 1];
+        h[hole] = h[child - 1];
         hole = child - 1;
     }
     while (hole > 0) {
         const std::size_t parent = (hole - 1) / 2;
-        if (heap[parent].distance <= x.distance) {
+        if (h[parent].distance <= x.distance) {
             break;
         }
-        heap[hole] = heap[parent];
+        h[hole] = h[parent];
         hole = parent;
     }
-    heap[hole] = x;
+    h[hole] = x;
     heap.pop_back();
 }
 
@@ -58,22 +61,28 @@ void heap_search(const EdgeLists& lists, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
     std::int32_t* label = table.row(s);
     std::vector<HeapNode> heap;
+    heap.reserve(lists.size());  // most searches never grow past one entry per node
     heap_push(heap, HeapNode{s, 0});
+    std::uint32_t improvements = 0;
     while (!heap.empty()) {
         const HeapNode top = heap.front();
         heap_pop(heap);
-        if (top.distance > label[top.node]) {
+        // label(u) is finite here and no arc of u can lower it (weights are never
+        // negative), so it is read once. du + w < 2^32, so 32-bit unsigned sums are exact.
+        const auto du = static_cast<std::uint32_t>(label[top.node]);
+        if (static_cast<std::uint32_t>(top.distance) > du) {
             continue;  // stale entry
         }
         for (const Edge& e : lists[top.node]) {
-            const std::int64_t candidate = std::int64_t{label[top.node]} + e.weight;
-            if (candidate < label[e.head]) {
-                ++work_counter;
+            const std::uint32_t candidate = du + static_cast<std::uint32_t>(e.weight);
+            if (candidate < static_cast<std::uint32_t>(label[e.head])) {
+                ++improvements;
                 label[e.head] = static_cast<std::int32_t>(candidate);
                 heap_push(heap, HeapNode{e.head, static_cast<std::int32_t>(candidate)});
             }
         }
     }
+    work_counter += improvements;
 }
 
 void spheap_pass(const EdgeLists& lists, DistanceTable& table, std::uint32_t& work_counter) {

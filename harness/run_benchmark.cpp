@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,19 @@ void print_report(std::ostream& out, ReportForm form, const ProblemLine& problem
     out << "Total number of nontrivial triple comparisons: " << counter << std::endl;
 }
 
+// Fails with std::bad_alloc when the (n+1)^2 table of a network cannot be had, before any
+// store is built for it: a store sized by n (tens of gigabytes for n near 2^31) would
+// otherwise be allocated and filled first. The probe's pages are never touched; it calls
+// through a volatile pointer, or the compiler would drop the unused allocation.
+void check_table_fits(std::int32_t n) {
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    void* probe = allocate(table_entries(n) * sizeof(std::int32_t));
+    if (probe == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::free(probe);
+}
+
 // Opens the network file; a path that names no readable regular file is bad input.
 void open_network(const std::string& path, std::ifstream& file) {
     std::error_code ec;
@@ -135,6 +149,7 @@ int run(const RunProfile& profile, AlgorithmModule& module, std::span<const std:
     open_network(path, file);
     NetworkSource source{file, path};
     const ProblemLine problem = read_problem_line(source);
+    check_table_fits(problem.n);
     module.begin_network(problem.n, problem.m);
     read_arc_lines(source, [&](const Arc& arc) {
         for (const std::int32_t node : {arc.tail, arc.head}) {
