@@ -1,0 +1,739 @@
+#include "tools/compare/compare.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/compare/process.h"
+#include "tools/compare/report.h"
+
+namespace apsp::compare {
+
+namespace fs = std::filesystem;
+
+const std::vector<ProgramInfo>& suite_programs() {
+    static const std::vector<ProgramInfo> programs = {
+        {"spheap", profiles::spheap, false}, {"bf", profiles::bf, false},
+        {"spdial", profiles::spdial, false}, {"spdial_trace", profiles::spdial_trace, false},
+        {"pape", profiles::pape, false},     {"pape_batch", profiles::pape_batch, false},
+        {"fwa", profiles::fwa, true},        {"fwa_batch", profiles::fwa_batch, true},
+        {"fwg", profiles::fwg, true},
+    };
+    return programs;
+}
+
+const ProgramInfo& program_info(std::string_view name) {
+    for (const ProgramInfo& program : suite_programs()) {
+        if (program.name == name) {
+            return program;
+        }
+    }
+    throw std::out_of_range("'" + std::string(name) + "' is not one of the nine programs");
+}
+
+Invocation invocation_for(const RunProfile& profile, const std::string& link, std::int32_t count) {
+    const std::string count_text = std::to_string(count);
+    switch (profile.front_end) {
+        case FrontEnd::prompted:
+            return {{}, link + "\n" + count_text + "\n"};
+        case FrontEnd::arguments:
+            return {{link, count_text}, ""};
+        case FrontEnd::silent:
+            return {{}, link + " " + count_text + "\n"};
+    }
+    return {};
+}
+
+// ---- workspace ----------------------------------------------------------------------------
+
+Workspace::Workspace() {
+    std::string pattern = (fs::temp_directory_path() / "apsp-compare-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a temporary directory in " +
+                                 fs::temp_directory_path().string());
+    }
+    root = pattern;
+    fs::create_directory(inputs());
+    fs::create_directory(work());
+    fs::create_directory_symlink("../inputs", work() / "inputs");
+}
+
+Workspace::~Workspace() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
+
+std::string Workspace::add_network(const fs::path& file) {
+    std::string base = file.filename().string();
+    for (char& c : base) {
+        if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            c = '_';
+        }
+    }
+    if (base.empty()) {
+        base = "network";
+    }
+    std::string name = base;
+    for (int copy = 2; fs::exists(fs::symlink_status(inputs() / name)); ++copy) {
+        name = std::to_string(copy) + "-" + base;
+    }
+    if (fs::absolute(file).parent_path() != inputs()) {
+        fs::create_symlink(fs::absolute(file), inputs() / name);
+    }
+    return name;
+}
+
+Network prepare_network(Workspace& workspace, const fs::path& path, std::string label) {
+    Network network;
+    network.label = std::move(label);
+    network.path = path.string();
+    network.link = workspace.add_network(path);
+    try {
+        network.facts = read_network_facts(network.path);
+    } catch (const std::exception& e) {
+        network.facts_error = e.what();
+    }
+    return network;
+}
+
+// ---- memory ---------------------------------------------------------------------------------
+
+std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& facts) {
+    const std::uint64_t side = static_cast<std::uint64_t>(facts.n) + 1;
+    const std::uint64_t table = side * side * sizeof(std::int32_t);
+    const std::uint64_t arcs =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(facts.arc_lines, 0));
+    // Two growable lists per node (head, weight), filled up to 1.5 times their length.
+    const std::uint64_t lists = side * 2 * 24 + arcs * 12;
+    const std::uint64_t base = 16u << 20;  // program image, stream buffers
+    const std::string_view name = program.name;
+    if (name == "spheap") {
+        return base + table + side * 24 + arcs * 12 + arcs * 16;  // edge lists and heap
+    }
+    if (name == "bf" || name == "pape" || name == "pape_batch") {
+        return base + table + lists + side * 8;
+    }
+    if (name == "spdial" || name == "spdial_trace") {
+        const std::uint64_t w = static_cast<std::uint64_t>(facts.largest_weight);
+        std::uint64_t c =
+            name == "spdial" ? static_cast<std::uint64_t>(std::sqrt(static_cast<double>(w))) : w;
+        const std::uint64_t buckets = static_cast<std::uint64_t>(facts.n) * c + 1;
+        return base + table + lists + buckets * 24;  // one empty list per bucket
+    }
+    if (name == "fwa" || name == "fwa_batch") {
+        return base + table + static_cast<std::uint64_t>(std::max(facts.m, 0)) * 12;
+    }
+    return base + 2 * table;  // fwg: the base table and the copy
+}
+
+namespace {
+
+std::optional<std::uint64_t> read_number_file(const char* path) {
+    std::ifstream file(path);
+    std::string text;
+    if (!(file >> text) || text == "max") {
+        return std::nullopt;
+    }
+    try {
+        return std::stoull(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::uint64_t available_memory() {
+    std::uint64_t available = UINT64_MAX;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib) {
+        std::getline(meminfo, unit);
+        if (key == "MemAvailable:") {
+            available = kib * 1024;
+            break;
+        }
+    }
+    const auto limit = read_number_file("/sys/fs/cgroup/memory.max");
+    const auto used = read_number_file("/sys/fs/cgroup/memory.current");
+    if (limit) {
+        const std::uint64_t left = used && *used < *limit ? *limit - *used : 0;
+        available = std::min(available, left);
+    }
+    return available;
+}
+
+namespace {
+
+std::string mib_text(std::uint64_t bytes) {
+    char buffer[64];
+    if (bytes >= (std::uint64_t{1} << 30)) {
+        std::snprintf(buffer, sizeof buffer, "%.1f GiB", static_cast<double>(bytes) / (1 << 30));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.0f MiB", static_cast<double>(bytes) / (1 << 20));
+    }
+    return buffer;
+}
+
+}  // namespace
+
+// ---- known reasons ----------------------------------------------------------------------------
+
+std::string known_rejection(const ProgramInfo& program, const NetworkFacts& facts) {
+    const std::string_view name = program.name;
+    if (name == "spdial" || name == "spdial_trace") {
+        if (facts.zero_weight_cycle) {
+            return "the bucket search refuses a cycle of zero-weight arcs";
+        }
+        const std::int64_t w = facts.largest_weight;
+        const std::int64_t c =
+            name == "spdial" ? static_cast<std::int64_t>(std::sqrt(static_cast<double>(w))) : w;
+        if (std::int64_t{facts.n} * c + 1 > INT32_MAX) {
+            return "the bucket range n*C + 1 is above 2147483647";
+        }
+    }
+    if ((name == "fwa" || name == "fwa_batch") && facts.arc_lines > facts.m) {
+        return "the arc list holds only m records and the file has more arc lines";
+    }
+    return {};
+}
+
+std::string known_difference(const ProgramInfo& program, const NetworkFacts& facts,
+                             bool reference_is_floyd_warshall) {
+    std::vector<std::string> reasons;
+    if (reference_is_floyd_warshall) {
+        if (facts.heavy_weight) {
+            reasons.push_back("weights >= 9999999: fwa and fwg treat INF differently");
+        }
+    } else if (program.floyd_warshall) {
+        if (facts.heavier_last_parallel > 0) {
+            reasons.push_back(
+                "parallel arcs: Floyd-Warshall keeps the last line, not the lightest");
+        }
+        if (facts.heavy_weight) {
+            reasons.push_back("weights >= 9999999 enter the Floyd-Warshall table");
+        }
+        if (facts.node0_transit) {
+            reasons.push_back("paths through node 0: Floyd-Warshall never routes through it");
+        }
+    }
+    std::string text;
+    for (const std::string& reason : reasons) {
+        text += (text.empty() ? "" : "; ") + reason;
+    }
+    return text;
+}
+
+// ---- running ----------------------------------------------------------------------------------
+
+namespace {
+
+std::string first_line(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+struct Attempt {
+    bool ok = false;
+    ParsedReport report;
+};
+
+// One program run with `count` iterations; on failure fills the record's outcome and message.
+Attempt attempt(const Workspace& workspace, const Network& network, const ProgramInfo& program,
+                const RunSettings& settings, std::int32_t count, RunRecord& record) {
+    const Invocation call = invocation_for(program.profile, network.link, count);
+    const fs::path exe = settings.bin_dir / std::string(program.name);
+    const ProcessResult result = run_process(exe.string(), call.args, call.input,
+                                             workspace.work().string(), settings.timeout);
+    record.iterations = count;
+    Attempt out;
+    if (!result.started) {
+        record.outcome = Outcome::failed;
+        record.message = result.launch_error;
+        return out;
+    }
+    if (result.interrupted) {
+        record.outcome = Outcome::interrupted;
+        record.message = "interrupted";
+        return out;
+    }
+    if (result.timed_out) {
+        record.outcome = Outcome::timeout;
+        std::ostringstream text;
+        text << "timeout after " << settings.timeout << " s at " << count << " iterations";
+        record.message = text.str();
+        return out;
+    }
+    if (result.exit_status != 0) {
+        const std::string rejection =
+            network.facts_error.empty() ? known_rejection(program, network.facts) : "";
+        std::string error = first_line(result.err);
+        if (error.empty()) {
+            error = result.exit_status >= 0 ? "exit status " + std::to_string(result.exit_status)
+                                            : "killed by signal " + std::to_string(result.signal);
+        }
+        record.outcome = !rejection.empty() && result.exit_status == exit_bad_input
+                             ? Outcome::rejected
+                             : Outcome::failed;
+        record.message = error;
+        return out;
+    }
+    try {
+        out.report = parse_report(result.out, program.profile.report_form);
+    } catch (const ReportError& e) {
+        record.outcome = Outcome::failed;
+        record.message = e.what();
+        return out;
+    }
+    if (out.report.n && network.facts_error.empty() &&
+        (*out.report.n != network.facts.n || *out.report.m != network.facts.m)) {
+        record.outcome = Outcome::failed;
+        record.message = "the report shows n " + std::to_string(*out.report.n) + ", m " +
+                         std::to_string(*out.report.m) + "; the file says " +
+                         std::to_string(network.facts.n) + ", " + std::to_string(network.facts.m);
+        return out;
+    }
+    out.ok = true;
+    return out;
+}
+
+// A later run must repeat the probe's sum and its counter scaled by the count.
+bool consistent(const ParsedReport& probe, const ParsedReport& run, std::int32_t count,
+                RunRecord& record) {
+    const auto per_iteration = static_cast<std::uint32_t>(probe.counter);
+    const auto expected =
+        static_cast<std::uint32_t>(per_iteration * static_cast<std::uint32_t>(count));
+    if (run.sum != probe.sum || static_cast<std::uint32_t>(run.counter) != expected) {
+        record.outcome = Outcome::failed;
+        record.message = "results changed with the count: one iteration gave sum " +
+                         std::to_string(probe.sum) + ", counter " + std::to_string(probe.counter) +
+                         "; " + std::to_string(count) + " gave sum " + std::to_string(run.sum) +
+                         ", counter " + std::to_string(run.counter);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
+                      std::size_t index, const ProgramInfo& program, const RunSettings& settings) {
+    const Network& network = networks[index];
+    RunRecord record;
+    record.network = index;
+    record.program = std::string(program.name);
+    if (network.facts_error.empty() && settings.memory_budget > 0) {
+        const std::uint64_t need = estimate_memory(program, network.facts);
+        if (need > settings.memory_budget) {
+            record.outcome = Outcome::skipped;
+            record.message = "needs about " + mib_text(need) + ", " +
+                             mib_text(settings.memory_budget) + " available";
+            return record;
+        }
+    }
+
+    // The probe: one iteration gives the work per iteration before any counter can wrap.
+    const Attempt probe = attempt(workspace, network, program, settings, 1, record);
+    if (!probe.ok) {
+        return record;
+    }
+    record.sum = probe.report.sum;
+    record.work_per_iteration = static_cast<std::uint32_t>(probe.report.counter);
+
+    std::int32_t count = settings.iterations > 0 ? settings.iterations : 1;
+    Attempt first = probe;
+    if (settings.iterations > 1) {
+        first = attempt(workspace, network, program, settings, count, record);
+    } else if (settings.iterations == 0) {
+        double seconds = probe.report.seconds;
+        while (seconds < settings.min_time && count < INT32_MAX) {
+            // Aim past the target so that one more run usually suffices.
+            double next =
+                seconds > 0 ? std::ceil(count * settings.min_time * 1.5 / seconds) : count * 10.0;
+            next = std::clamp(next, count * 2.0, count * 100.0);
+            count = static_cast<std::int32_t>(std::min<double>(next, INT32_MAX));
+            first = attempt(workspace, network, program, settings, count, record);
+            if (!first.ok) {
+                return record;
+            }
+            seconds = first.report.seconds;
+        }
+    }
+    if (!first.ok || !consistent(probe.report, first.report, count, record)) {
+        return record;
+    }
+    record.iterations = count;
+    record.seconds.push_back(first.report.seconds);
+    for (int r = 1; r < settings.repeat; ++r) {
+        const Attempt again = attempt(workspace, network, program, settings, count, record);
+        if (!again.ok || !consistent(probe.report, again.report, count, record)) {
+            return record;
+        }
+        record.seconds.push_back(again.report.seconds);
+    }
+    record.outcome = Outcome::ok;
+    return record;
+}
+
+// ---- agreement --------------------------------------------------------------------------------
+
+void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+    for (std::size_t index = 0; index < networks.size(); ++index) {
+        std::vector<RunRecord*> ran;
+        bool any_search = false;
+        for (RunRecord& record : records) {
+            if (record.network == index && record.outcome == Outcome::ok) {
+                ran.push_back(&record);
+                any_search = any_search || !program_info(record.program).floyd_warshall;
+            }
+        }
+        // The most common sum of the reference group; the earlier record wins a tie.
+        std::map<std::int32_t, int> votes;
+        std::optional<std::int32_t> reference;
+        int best = 0;
+        for (const RunRecord* record : ran) {
+            if (any_search && program_info(record->program).floyd_warshall) {
+                continue;
+            }
+            if (++votes[record->sum] > best) {
+                best = votes[record->sum];
+                reference = record->sum;
+            }
+        }
+        for (RunRecord* record : ran) {
+            if (ran.size() == 1) {
+                record->agreement = "only run";
+            } else if (record->sum == *reference) {
+                record->agreement = "yes";
+            } else {
+                const std::string reason = known_difference(program_info(record->program),
+                                                            networks[index].facts, !any_search);
+                if (!reason.empty() && networks[index].facts_error.empty()) {
+                    record->agreement = "no, known: " + reason;
+                } else {
+                    record->agreement =
+                        "NO: differs from " + std::to_string(*reference) + " with no known reason";
+                    record->unexplained = true;
+                }
+            }
+        }
+    }
+    for (RunRecord& record : records) {
+        switch (record.outcome) {
+            case Outcome::ok:
+                break;
+            case Outcome::failed:
+                record.agreement = "FAILED: " + record.message;
+                record.unexplained = true;
+                break;
+            case Outcome::rejected:
+                record.agreement =
+                    "rejected, known: " +
+                    known_rejection(program_info(record.program), networks[record.network].facts) +
+                    " (" + record.message + ")";
+                break;
+            case Outcome::timeout:
+                record.agreement = record.message;
+                break;
+            case Outcome::skipped:
+                record.agreement = "skipped: " + record.message;
+                break;
+            case Outcome::interrupted:
+                record.agreement = "interrupted";
+                record.unexplained = true;
+                break;
+        }
+    }
+}
+
+int exit_status_for(const std::vector<RunRecord>& records) {
+    for (const RunRecord& record : records) {
+        if (record.unexplained) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// ---- output -----------------------------------------------------------------------------------
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+std::string format_seconds(double seconds) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3g", seconds);
+    return buffer;
+}
+
+std::string seconds_per_iteration_text(const RunRecord& record) {
+    if (record.outcome != Outcome::ok || record.seconds.empty()) {
+        return "-";
+    }
+    const double count = record.iterations;
+    const auto per = [count](double s) { return s / count; };
+    if (record.seconds.size() == 1) {
+        // The clock has millisecond steps: a run that shows 0 took less than one step.
+        return record.seconds[0] > 0 ? format_seconds(per(record.seconds[0]))
+                                     : "<" + format_seconds(per(0.001));
+    }
+    const auto [low, high] = std::minmax_element(record.seconds.begin(), record.seconds.end());
+    return format_seconds(per(median(record.seconds))) + " [" + format_seconds(per(*low)) + ".." +
+           format_seconds(per(*high)) + "]";
+}
+
+namespace {
+
+std::vector<std::vector<std::string>> table_rows(const std::vector<RunRecord>& records,
+                                                 const std::vector<Network>& networks) {
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"network", "n", "m", "program", "iterations", "sum", "s/iteration",
+                    "work/iteration", "agrees"});
+    for (const RunRecord& record : records) {
+        const Network& network = networks[record.network];
+        const bool known = network.facts_error.empty();
+        const bool ok = record.outcome == Outcome::ok;
+        rows.push_back({
+            network.label,
+            known ? std::to_string(network.facts.n) : "?",
+            known ? std::to_string(network.facts.m) : "?",
+            record.program,
+            ok ? std::to_string(record.iterations) : "-",
+            ok ? std::to_string(record.sum) : "-",
+            seconds_per_iteration_text(record),
+            ok && record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "-",
+            record.agreement,
+        });
+    }
+    return rows;
+}
+
+// Columns that hold numbers are aligned right.
+constexpr bool right_aligned[] = {false, true, true, false, true, true, true, true, false};
+
+}  // namespace
+
+void print_table(std::ostream& out, const std::vector<RunRecord>& records,
+                 const std::vector<Network>& networks) {
+    const auto rows = table_rows(records, networks);
+    std::vector<std::size_t> width(rows[0].size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            width[c] = std::max(width[c], row[c].size());
+        }
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string line;
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& cell = rows[r][c];
+            const std::string pad(width[c] - cell.size(), ' ');
+            const bool last = c + 1 == rows[r].size();
+            line += right_aligned[c] ? pad + cell : (last ? cell : cell + pad);
+            if (!last) {
+                line += "  ";
+            }
+        }
+        out << line << '\n';
+        if (r == 0) {
+            std::size_t total = 0;
+            for (std::size_t c = 0; c < width.size(); ++c) {
+                total += width[c] + (c + 1 < width.size() ? 2 : 0);
+            }
+            out << std::string(total, '-') << '\n';
+        }
+    }
+}
+
+void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
+                    const std::vector<Network>& networks) {
+    const auto rows = table_rows(records, networks);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        out << '|';
+        for (std::string cell : rows[r]) {
+            for (std::size_t at = cell.find('|'); at != std::string::npos;
+                 at = cell.find('|', at + 2)) {
+                cell.replace(at, 1, "\\|");
+            }
+            out << ' ' << cell << " |";
+        }
+        out << '\n';
+        if (r == 0) {
+            out << '|';
+            for (std::size_t c = 0; c < rows[r].size(); ++c) {
+                out << (right_aligned[c] ? "---:|" : "---|");
+            }
+            out << '\n';
+        }
+    }
+}
+
+namespace {
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string number_text(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", value);
+    return buffer;
+}
+
+const char* outcome_name(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::ok:
+            return "ok";
+        case Outcome::failed:
+            return "failed";
+        case Outcome::rejected:
+            return "rejected";
+        case Outcome::timeout:
+            return "timeout";
+        case Outcome::skipped:
+            return "skipped";
+        case Outcome::interrupted:
+            return "interrupted";
+    }
+    return "";
+}
+
+}  // namespace
+
+void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
+               const std::vector<Network>& networks) {
+    out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
+           "seconds_per_iteration,work_per_iteration,agrees\n";
+    for (const RunRecord& record : records) {
+        const Network& network = networks[record.network];
+        const std::string head = csv_field(network.label) + "," + csv_field(network.path) + "," +
+                                 std::to_string(network.facts.n) + "," +
+                                 std::to_string(network.facts.m) + "," + record.program + "," +
+                                 outcome_name(record.outcome) + ",";
+        const std::string tail = "," + csv_field(record.agreement) + "\n";
+        if (record.outcome != Outcome::ok) {
+            out << head << ",,,,,," << tail.substr(1);
+            continue;
+        }
+        for (std::size_t r = 0; r < record.seconds.size(); ++r) {
+            out << head << r + 1 << ',' << record.iterations << ',' << record.sum << ','
+                << number_text(record.seconds[r]) << ','
+                << number_text(record.seconds[r] / record.iterations) << ','
+                << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "")
+                << tail;
+        }
+    }
+}
+
+void write_json(std::ostream& out, const std::vector<RunRecord>& records,
+                const std::vector<Network>& networks) {
+    out << "{\n  \"runs\": [";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const RunRecord& record = records[i];
+        const Network& network = networks[record.network];
+        out << (i == 0 ? "\n" : ",\n") << "    {\"network\": " << json_string(network.label)
+            << ", \"path\": " << json_string(network.path) << ", \"n\": " << network.facts.n
+            << ", \"m\": " << network.facts.m << ", \"program\": " << json_string(record.program)
+            << ", \"outcome\": \"" << outcome_name(record.outcome) << '"';
+        if (record.outcome == Outcome::ok) {
+            out << ", \"iterations\": " << record.iterations << ", \"sum\": " << record.sum
+                << ", \"work_per_iteration\": "
+                << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "null")
+                << ", \"seconds\": [";
+            for (std::size_t r = 0; r < record.seconds.size(); ++r) {
+                out << (r == 0 ? "" : ", ") << number_text(record.seconds[r]);
+            }
+            out << "], \"seconds_per_iteration\": [";
+            for (std::size_t r = 0; r < record.seconds.size(); ++r) {
+                out << (r == 0 ? "" : ", ") << number_text(record.seconds[r] / record.iterations);
+            }
+            out << "]";
+        } else {
+            out << ", \"message\": " << json_string(record.message);
+        }
+        out << ", \"agrees\": " << json_string(record.agreement)
+            << ", \"unexplained\": " << (record.unexplained ? "true" : "false") << "}";
+    }
+    out << "\n  ]\n}\n";
+}
+
+void write_outputs(const OutputFiles& files, const std::vector<RunRecord>& records,
+                   const std::vector<Network>& networks) {
+    using Writer =
+        void (*)(std::ostream&, const std::vector<RunRecord>&, const std::vector<Network>&);
+    const std::pair<const std::string*, Writer> outputs[] = {
+        {&files.csv, write_csv}, {&files.json, write_json}, {&files.markdown, write_markdown}};
+    for (const auto& [path, writer] : outputs) {
+        if (path->empty()) {
+            continue;
+        }
+        if (*path == "-") {
+            writer(std::cout, records, networks);
+            continue;
+        }
+        std::ofstream file(*path);
+        if (!file) {
+            throw std::runtime_error("cannot open '" + *path + "' for writing");
+        }
+        writer(file, records, networks);
+        file.close();
+        if (!file) {
+            throw std::runtime_error("cannot write '" + *path + "'");
+        }
+    }
+}
+
+}  // namespace apsp::compare

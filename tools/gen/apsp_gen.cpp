@@ -1,0 +1,93 @@
+// apsp-gen: writes a seeded random, grid or complete network in the problem/arc line format.
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+#include "tools/gen/network_gen.h"
+
+namespace {
+
+void add_common_options(CLI::App& command, apsp::gen::GenOptions& o, std::string& output) {
+    command.add_option("--min-weight", o.min_weight, "smallest arc weight")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    command.add_option("--max-weight", o.max_weight, "largest arc weight")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    command.add_option("--zero-weights", o.zero_fraction, "share of arcs (0..1) given weight 0")
+        ->check(CLI::Range(0.0, 1.0));
+    command
+        .add_option("--parallel", o.parallel,
+                    "extra arcs repeating the tail and head of an arc, with their own weight")
+        ->check(CLI::NonNegativeNumber);
+    command.add_option("--self-loops", o.self_loops, "extra arcs from a node to itself")
+        ->check(CLI::NonNegativeNumber);
+    command.add_option("--seed", o.seed, "seed of the random draws")->capture_default_str();
+    command.add_option("-o,--output", output, "file to write (default: standard output)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Writes a network in the problem/arc line format, the same bytes for the same options "
+        "and seed."};
+    app.require_subcommand(1);
+    apsp::gen::GenOptions o;
+    std::string output;
+
+    CLI::App* random = app.add_subcommand("random", "n nodes and m distinct random arcs");
+    random->add_option("-n,--nodes", o.nodes, "number of nodes")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    random->add_option("-m,--arcs", o.arcs, "number of distinct arcs (self-loops not included)")
+        ->required()
+        ->check(CLI::NonNegativeNumber);
+    random->add_flag("--connected", o.connected,
+                     "start with a cycle through every node so that every node reaches every node");
+    add_common_options(*random, o, output);
+
+    CLI::App* grid =
+        app.add_subcommand("grid", "rows x cols nodes, arcs both ways between neighbours");
+    grid->add_option("--rows", o.rows, "number of rows")->required()->check(CLI::PositiveNumber);
+    grid->add_option("--cols", o.cols, "number of columns")->required()->check(CLI::PositiveNumber);
+    add_common_options(*grid, o, output);
+
+    CLI::App* complete =
+        app.add_subcommand("complete", "an arc between every ordered pair of nodes");
+    complete->add_option("-n,--nodes", o.nodes, "number of nodes")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    add_common_options(*complete, o, output);
+
+    CLI11_PARSE(app, argc, argv);
+    o.family = random->parsed() ? apsp::gen::Family::random
+               : grid->parsed() ? apsp::gen::Family::grid
+                                : apsp::gen::Family::complete;
+    try {
+        const apsp::gen::GeneratedNetwork network = apsp::gen::generate(o);
+        const std::vector<std::string> comments = {"made by: " + apsp::gen::describe(o)};
+        if (output.empty() || output == "-") {
+            apsp::gen::write_network(std::cout, network, comments);
+            std::cout.flush();
+            if (!std::cout) {
+                throw std::runtime_error("cannot write to standard output");
+            }
+        } else {
+            std::ofstream file(output);
+            if (!file) {
+                throw std::runtime_error("cannot open '" + output + "' for writing");
+            }
+            apsp::gen::write_network(file, network, comments);
+            file.close();
+            if (!file) {
+                throw std::runtime_error("cannot write '" + output + "'");
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "apsp-gen: " << e.what() << '\n';
+        return 2;
+    }
+    return 0;
+}
