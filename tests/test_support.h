@@ -2,10 +2,10 @@
 // reports with their clock values masked.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,10 +66,29 @@ inline RunResult run_in_process(RunProfile profile, AlgorithmModule& module,
 // The report with clock readings and running time replaced by "T", so that it can be
 // compared byte for byte.
 inline std::string mask_clock(const std::string& report) {
-    static const std::regex clock_value(
-        "^(start: |stop: |Running time of SP computation: |Running time: )[-0-9.e+]+$",
-        std::regex::multiline);
-    return std::regex_replace(report, clock_value, "$1T");
+    static const char* const clock_labels[] = {
+        "start: ", "stop: ", "Running time of SP computation: ", "Running time: "};
+    std::string masked;
+    std::size_t begin = 0;
+    while (begin < report.size()) {
+        std::size_t end = report.find('\n', begin);
+        end = end == std::string::npos ? report.size() : end + 1;
+        std::string line = report.substr(begin, end - begin);
+        for (const std::string label : clock_labels) {
+            const bool has_newline = line.ends_with('\n');
+            const std::string value = line.substr(
+                std::min(label.size(), line.size()),
+                line.size() - std::min(label.size(), line.size()) - (has_newline ? 1 : 0));
+            if (line.starts_with(label) && !value.empty() &&
+                value.find_first_not_of("-0123456789.e+") == std::string::npos) {
+                line = label + "T" + (has_newline ? "\n" : "");
+                break;
+            }
+        }
+        masked += line;
+        begin = end;
+    }
+    return masked;
 }
 
 // Value printed after `label` in a report, as a signed integer.
