@@ -15,13 +15,9 @@ namespace apsp {
 namespace {
 
 using testing::mask_clock;
+using testing::read_file;
 using testing::RunResult;
 using testing::TempDir;
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::string quoted(const std::string& text) {
     std::string q = "'";

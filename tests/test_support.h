@@ -40,6 +40,13 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 struct RunResult {
     int status = -1;
     std::string out;

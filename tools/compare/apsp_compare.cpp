@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <iostream>
 
+#include "tools/cli_checks.h"
 #include "tools/compare/compare.h"
 #include "tools/compare/process.h"
 #include "tools/compare/scaling.h"
 
 namespace fs = std::filesystem;
 using namespace apsp::compare;
+using apsp::cli::integer_in;
+using apsp::cli::number_in;
 
 namespace {
 
@@ -34,30 +37,32 @@ void add_common_options(CLI::App& command, CommonOptions& o) {
     for (const ProgramInfo& program : suite_programs()) {
         names.emplace_back(program.name);
     }
+    // One word per -p (spheap,bf), so that the network files after it stay network files.
     command.add_option("-p,--programs", o.programs, "programs to run (default: all nine)")
         ->delimiter(',')
+        ->allow_extra_args(false)
         ->check(CLI::IsMember(names));
     CLI::Option* iterations =
         command.add_option("-i,--iterations", o.iterations, "a fixed iteration count per run")
-            ->check(CLI::Range(1, 2147483647));
+            ->transform(integer_in(1, INT32_MAX));
     command
         .add_option("--min-time", o.min_time,
                     "calibrate: raise the count until one run takes this many processor seconds")
         ->capture_default_str()
-        ->check(CLI::Range(0.001, 3600.0))
+        ->check(number_in(0.001, 3600))
         ->excludes(iterations);
     command.add_option("-t,--timeout", o.timeout, "wall-clock seconds per program run (0: none)")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->check(number_in(0, 1e6));
     command
         .add_option("-r,--repeat", o.repeat,
-                    "runs per program and network; the table shows the median")
+                    "runs per program and network; the table shows the median and min..max")
         ->capture_default_str()
-        ->check(CLI::Range(1, 1000));
+        ->transform(integer_in(1, 1000));
     command
         .add_option("--memory-limit", o.memory_limit_mib,
                     "MiB a program may use (default: the memory available now)")
-        ->check(CLI::PositiveNumber);
+        ->check(number_in(1, 1e12));
     command.add_option("--csv", o.outputs.csv, "write every run as CSV to this file ('-': stdout)");
     command.add_option("--json", o.outputs.json,
                        "write every run as JSON to this file ('-': stdout)");
@@ -91,6 +96,11 @@ RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
 
 std::vector<std::string> chosen_programs(const CommonOptions& o) {
     if (!o.programs.empty()) {
+        for (auto it = o.programs.begin(); it != o.programs.end(); ++it) {
+            if (std::find(o.programs.begin(), it, *it) != it) {
+                throw std::runtime_error("--programs names " + *it + " twice");
+            }
+        }
         return o.programs;
     }
     std::vector<std::string> all;
@@ -175,21 +185,37 @@ int compare_networks(const CommonOptions& o, const std::vector<std::string>& arg
     return exit_status_for(records);
 }
 
+// The options given on the command line itself, not in a subcommand.
+std::vector<std::string> top_level_options_given(const CLI::App& app) {
+    std::vector<std::string> given;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() > 0 && !option->get_positional()) {
+            given.push_back(option->get_name());
+        }
+    }
+    return given;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
         "Runs the suite's programs on network files through their own front ends and compares "
-        "sums, times and work counters.\nExit status: 0 when every sum agrees or differs for a "
-        "known reason, 1 when a program fails or a sum differs without one, 2 on bad use."};
+        "sums, times and work counters."};
     app.footer(
-        "Timeouts, memory skips and known refusals are shown in the table and do not change "
-        "the exit status.");
+        "Exit status: 0 when every program ran and every sum agrees or differs for a known "
+        "reason, 1 when a program fails or a sum differs without one, 2 on bad use. Timeouts, "
+        "memory skips and known refusals are shown in the table and do not change it.");
     CommonOptions compare_options;
     std::vector<std::string> networks;
     add_common_options(app, compare_options);
     app.add_option("networks", networks,
                    "network files or folders of .gr files (default: the bundled inputs/)");
+    std::string inputs_dir = APSP_BUNDLED_INPUTS;
+    CLI::Option* inputs_option =
+        app.add_option("--inputs", inputs_dir, "folder of the bundled networks")
+            ->capture_default_str()
+            ->check(CLI::ExistingDirectory);
 
     CLI::App* scale = app.add_subcommand(
         "scale", "scaling study: generated networks of growing size, exponents and a log-log plot");
@@ -202,45 +228,77 @@ int main(int argc, char** argv) {
     scale->add_option("--family", study.family, "network family")
         ->capture_default_str()
         ->check(CLI::IsMember({"random", "grid", "complete"}));
-    scale
-        ->add_option("--sizes", study.sizes,
-                     "explicit sizes: n, or the side of a square grid (overrides --min-n/--max-n)")
-        ->delimiter(',')
-        ->check(CLI::Range(2, 2000000));
+    CLI::Option* sizes =
+        scale
+            ->add_option("--sizes", study.sizes,
+                         "explicit sizes: n, or the side of a square grid (instead of "
+                         "--min-n, --max-n and --steps)")
+            ->delimiter(',')
+            ->allow_extra_args(false)
+            ->transform(integer_in(2, 2000000));
     scale->add_option("--min-n", study.min_n, "smallest n")
         ->capture_default_str()
-        ->check(CLI::Range(2, 2000000000));
+        ->transform(integer_in(2, INT32_MAX))
+        ->excludes(sizes);
     scale->add_option("--max-n", study.max_n, "largest n")
         ->capture_default_str()
-        ->check(CLI::Range(2, 2000000000));
+        ->transform(integer_in(2, INT32_MAX))
+        ->excludes(sizes);
     scale->add_option("--steps", study.steps, "number of sizes")
         ->capture_default_str()
-        ->check(CLI::Range(1, 100));
-    scale->add_option("--degree", study.degree, "random family: arcs per node")
-        ->capture_default_str()
-        ->check(CLI::Range(1, 100000));
+        ->transform(integer_in(1, 100))
+        ->excludes(sizes);
+    CLI::Option* degree =
+        scale->add_option("--degree", study.degree, "random family: arcs per node")
+            ->capture_default_str()
+            ->transform(integer_in(1, 100000));
     scale->add_option("--max-weight", study.max_weight, "largest arc weight (smallest is 1)")
         ->capture_default_str()
-        ->check(CLI::Range(1, 2147483647));
-    scale->add_option("--seed", study.seed, "seed passed to apsp-gen")->capture_default_str();
-    scale->add_option("--plot", study.plot, "PNG file to write")->capture_default_str();
-    scale->add_flag("--no-plot", no_plot, "do not draw the plot");
-    scale->add_option("--gnuplot", study.gnuplot, "gnuplot executable")->capture_default_str();
-    scale->add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
-    std::string inputs_dir = APSP_BUNDLED_INPUTS;
-    app.add_option("--inputs", inputs_dir, "folder of the bundled networks")
+        ->transform(integer_in(1, INT32_MAX));
+    scale->add_option("--seed", study.seed, "seed passed to apsp-gen")
         ->capture_default_str()
-        ->check(CLI::ExistingDirectory);
+        ->transform(integer_in(0, UINT64_MAX));
+    CLI::Option* no_plot_flag = scale->add_flag("--no-plot", no_plot, "do not draw the plot");
+    scale->add_option("--plot", study.plot, "file to draw the plot in: .png or .svg")
+        ->capture_default_str()
+        ->excludes(no_plot_flag);
+    scale->add_option("--gnuplot", study.gnuplot, "gnuplot executable")
+        ->capture_default_str()
+        ->excludes(no_plot_flag);
+    scale->add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
 
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
+        return status;
+    }
     catch_interrupts();
     try {
         if (scale->parsed()) {
+            // Options before `scale` belong to the comparison and would be ignored.
+            const std::vector<std::string> ignored = top_level_options_given(app);
+            if (!ignored.empty()) {
+                throw std::runtime_error(ignored.front() +
+                                         " stands before 'scale'; give the study's options "
+                                         "after the word scale");
+            }
             if (!networks.empty()) {
                 throw std::runtime_error("scale takes no network files");
             }
             if (study.min_n > study.max_n) {
                 throw std::runtime_error("--min-n is above --max-n");
+            }
+            if (degree->count() > 0 && study.family != "random") {
+                throw std::runtime_error("--degree applies to the random family only");
+            }
+            if (no_plot) {
+                study.plot.clear();
+            } else {
+                // An unknown file type or a missing folder is refused before the study.
+                plot_terminals(study.plot);
+                const fs::path folder = fs::absolute(study.plot).parent_path();
+                if (!fs::is_directory(folder)) {
+                    throw std::runtime_error("the folder of --plot, " + folder.string() +
+                                             ", does not exist");
+                }
             }
             const fs::path bin_dir =
                 scale_options.bin_dir.empty() ? own_folder() : fs::path(scale_options.bin_dir);
@@ -251,9 +309,6 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("apsp-gen was not found at " + study.gen +
                                          ": build the tools, or pass --gen");
             }
-            if (no_plot) {
-                study.plot.clear();
-            }
             const std::vector<std::string> programs = chosen_programs(scale_options);
             check_programs(bin_dir, programs);
             return run_scaling(study, settings_from(scale_options, bin_dir), programs,
@@ -261,6 +316,10 @@ int main(int argc, char** argv) {
         }
         if (networks.empty()) {
             networks.push_back(inputs_dir);
+        } else if (inputs_option->count() > 0) {
+            throw std::runtime_error(
+                "--inputs names the default networks; with network files "
+                "on the command line it would be ignored");
         }
         return compare_networks(compare_options, networks);
     } catch (const std::exception& e) {

@@ -84,9 +84,7 @@ std::string Workspace::add_network(const fs::path& file) {
     for (int copy = 2; fs::exists(fs::symlink_status(inputs() / name)); ++copy) {
         name = std::to_string(copy) + "-" + base;
     }
-    if (fs::absolute(file).parent_path() != inputs()) {
-        fs::create_symlink(fs::absolute(file), inputs() / name);
-    }
+    fs::create_symlink(fs::absolute(file), inputs() / name);
     return name;
 }
 
@@ -121,11 +119,15 @@ std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& fa
         return base + table + lists + side * 8;
     }
     if (name == "spdial" || name == "spdial_trace") {
+        // n*C + 1 buckets of one 32-bit entry each, grown up to the largest label (below
+        // INF) when a label lies beyond them, and two links per node.
         const std::uint64_t w = static_cast<std::uint64_t>(facts.largest_weight);
-        std::uint64_t c =
+        const std::uint64_t c =
             name == "spdial" ? static_cast<std::uint64_t>(std::sqrt(static_cast<double>(w))) : w;
-        const std::uint64_t buckets = static_cast<std::uint64_t>(facts.n) * c + 1;
-        return base + table + lists + buckets * 24;  // one empty list per bucket
+        const std::uint64_t n = static_cast<std::uint64_t>(facts.n);
+        const std::uint64_t longest = std::min<std::uint64_t>(n * w, INF);
+        const std::uint64_t buckets = std::max(n * c + 1, longest + 1);
+        return base + table + lists + buckets * 4 + side * 8;
     }
     if (name == "fwa" || name == "fwa_batch") {
         return base + table + static_cast<std::uint64_t>(std::max(facts.m, 0)) * 12;

@@ -50,6 +50,14 @@ bool drain(int fd, std::string& into, bool keep_tail) {
     return true;
 }
 
+// The program runs in a process group of its own, so that whatever it starts is stopped
+// with it and the pipes close.
+void stop(pid_t pid) {
+    if (kill(-pid, SIGKILL) != 0) {
+        kill(pid, SIGKILL);
+    }
+}
+
 }  // namespace
 
 void catch_interrupts() {
@@ -101,6 +109,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
     if (pid == 0) {
         // Child: only async-signal-safe calls from here to exec.
+        setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
@@ -120,6 +129,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         _exit(127);
     }
     result.started = true;
+    setpgid(pid, pid);  // also here, so the group exists before any stop()
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
@@ -158,7 +168,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         }
         if (!killed &&
             (interrupted_flag != 0 || (timeout_seconds > 0 && clock::now() >= deadline))) {
-            kill(pid, SIGKILL);
+            stop(pid);
             killed = true;
             result.timed_out = interrupted_flag == 0;
             result.interrupted = interrupted_flag != 0;
@@ -196,7 +206,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         }
         if (done == 0 &&
             (interrupted_flag != 0 || (timeout_seconds > 0 && clock::now() >= deadline))) {
-            kill(pid, SIGKILL);
+            stop(pid);
             killed = true;
             result.timed_out = interrupted_flag == 0;
             result.interrupted = interrupted_flag != 0;

@@ -1,5 +1,5 @@
 // Starting one program with its standard input answered from a string, collecting its
-// output, and stopping it when it runs past a deadline.
+// output, and stopping it, with whatever it started, when it runs past a deadline.
 #pragma once
 
 #include <string>

@@ -74,6 +74,17 @@ std::optional<double> growth_exponent(const std::vector<Point>& points) {
     return (count * sxy - sx * sy) / spread;
 }
 
+std::vector<std::string> plot_terminals(const std::string& plot) {
+    const std::string extension = fs::path(plot).extension().string();
+    if (extension == ".png") {
+        return {"pngcairo size 960,640 noenhanced font ',11'", "png size 960,640 noenhanced"};
+    }
+    if (extension == ".svg") {
+        return {"svg size 960,640 dynamic noenhanced font ',11'"};
+    }
+    throw std::runtime_error("--plot '" + plot + "' must end in .png or .svg");
+}
+
 std::string find_executable(const std::string& name) {
     if (name.find('/') != std::string::npos) {
         return access(name.c_str(), X_OK) == 0 ? name : "";
@@ -91,6 +102,27 @@ std::string find_executable(const std::string& name) {
 }
 
 namespace {
+
+// The lines of `text` that hold more than blanks and carets.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find_first_not_of(" \t^") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// `text` as a gnuplot string in single quotes, in which '' stands for one quote.
+std::string gnuplot_quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
 
 std::vector<std::string> gen_arguments(const ScaleSettings& scale, std::int32_t size,
                                        const std::string& file) {
@@ -110,6 +142,20 @@ std::vector<std::string> gen_arguments(const ScaleSettings& scale, std::int32_t 
     return args;
 }
 
+// One colour per algorithm module; the second program of a module is dashed with open
+// squares, so that two lines lying on top of each other stay visible.
+std::string line_style(const std::string& program) {
+    static const std::map<std::string, std::string> styles = {
+        {"spheap", "lc rgb '#1f77b4' dt 1 pt 7"}, {"bf", "lc rgb '#2ca02c' dt 1 pt 7"},
+        {"spdial", "lc rgb '#ff7f0e' dt 1 pt 7"}, {"spdial_trace", "lc rgb '#ff7f0e' dt 2 pt 4"},
+        {"pape", "lc rgb '#d62728' dt 1 pt 7"},   {"pape_batch", "lc rgb '#d62728' dt 2 pt 4"},
+        {"fwa", "lc rgb '#9467bd' dt 1 pt 7"},    {"fwa_batch", "lc rgb '#9467bd' dt 2 pt 4"},
+        {"fwg", "lc rgb '#8c564b' dt 1 pt 7"},
+    };
+    const auto found = styles.find(program);
+    return found != styles.end() ? found->second : "pt 7";
+}
+
 // Draws one line per program; throws std::runtime_error when gnuplot is missing or fails.
 void draw_plot(const ScaleSettings& scale, const Workspace& workspace,
                const std::map<std::string, std::vector<Point>>& series,
@@ -124,6 +170,7 @@ void draw_plot(const ScaleSettings& scale, const Workspace& workspace,
     const fs::path target = fs::absolute(scale.plot);
     std::ostringstream plot_line;
     std::size_t lines = 0;
+    std::set<double> sizes;  // the n of every point: the x axis is marked at each
     for (const std::string& program : programs) {
         const auto found = series.find(program);
         if (found == series.end() || found->second.empty()) {
@@ -133,6 +180,7 @@ void draw_plot(const ScaleSettings& scale, const Workspace& workspace,
         std::ofstream file(data);
         for (const Point& p : found->second) {
             file << p.n << ' ' << p.seconds << '\n';
+            sizes.insert(p.n);
         }
         std::string title = program;
         const auto exponent = exponents.at(program);
@@ -141,11 +189,14 @@ void draw_plot(const ScaleSettings& scale, const Workspace& workspace,
             std::snprintf(buffer, sizeof buffer, " (n^%.2f)", *exponent);
             title += buffer;
         }
-        plot_line << (lines++ == 0 ? "plot " : ", \\\n     ") << "'" << data.string()
-                  << "' using 1:2 with linespoints lw 2 pt 7 title '" << title << "'";
+        plot_line << (lines++ == 0 ? "plot " : ", \\\n     ") << gnuplot_quoted(data.string())
+                  << " using 1:2 with linespoints lw 2 ps 1.2 " << line_style(program) << " title "
+                  << gnuplot_quoted(title);
     }
     if (lines == 0) {
-        throw std::runtime_error("no program finished a run, so there is nothing to plot");
+        throw std::runtime_error(
+            "no run took a measurable time, so there is nothing to plot: calibrate with "
+            "--min-time instead of a fixed --iterations");
     }
     std::ostringstream title;
     title << "Processor seconds per iteration, " << scale.family << " networks";
@@ -153,14 +204,21 @@ void draw_plot(const ScaleSettings& scale, const Workspace& workspace,
         title << " (" << scale.degree << " arcs per node)";
     }
     title << ", weights 1.." << scale.max_weight;
+    std::ostringstream xtics;
+    for (const double n : sizes) {
+        xtics << (xtics.tellp() == 0 ? "(" : ", ") << n;
+    }
+    xtics << ")";
     const fs::path script = workspace.root / "scaling.gp";
-    for (const char* terminal :
-         {"pngcairo size 960,640 noenhanced font ',11'", "png size 960,640 noenhanced"}) {
+    const std::vector<std::string> terminals = plot_terminals(scale.plot);
+    for (const std::string& terminal : terminals) {
         std::ofstream file(script);
         file << "set terminal " << terminal << "\n"
-             << "set output '" << target.string() << "'\n"
-             << "set title '" << title.str() << "'\n"
+             << "set output " << gnuplot_quoted(target.string()) << "\n"
+             << "set title " << gnuplot_quoted(title.str()) << "\n"
              << "set logscale xy\n"
+             << "set xrange [" << *sizes.begin() / 1.15 << ":" << *sizes.rbegin() * 1.15 << "]\n"
+             << "set xtics " << xtics.str() << "\n"
              << "set xlabel 'n (nodes)'\n"
              << "set ylabel 'seconds per iteration'\n"
              << "set format y '%.0e'\n"
@@ -173,10 +231,20 @@ void draw_plot(const ScaleSettings& scale, const Workspace& workspace,
         if (result.exit_status == 0) {
             return;
         }
-        if (std::string(terminal).starts_with("png ")) {
-            throw std::runtime_error(
-                "gnuplot failed: " + result.err.substr(0, result.err.find('\n')) +
-                result.launch_error);
+        if (terminal == terminals.back()) {
+            // gnuplot echoes the failing command and a caret before its message.
+            std::string why = result.launch_error;
+            for (const std::string& line : lines_of(result.err)) {
+                if (why.empty() || line.find("line ") != std::string::npos) {
+                    why = line;
+                }
+            }
+            if (why.empty()) {
+                why = result.timed_out     ? "no plot after 60 s"
+                      : result.signal != 0 ? "killed by signal " + std::to_string(result.signal)
+                                           : "exit status " + std::to_string(result.exit_status);
+            }
+            throw std::runtime_error("gnuplot failed: " + why);
         }
     }
 }
@@ -199,6 +267,8 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
                                  "install gnuplot-nox), pass --gnuplot PATH, or pass --no-plot");
     }
     Workspace workspace;
+    const fs::path generated = workspace.root / "generated";
+    fs::create_directory(generated);
     std::vector<Network> networks;
     std::vector<RunRecord> records;
     std::map<std::string, std::int64_t> timed_out_at;
@@ -211,7 +281,7 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
                      << "distort its times\n";
         }
         const std::string name = scale.family + "-n" + std::to_string(n) + ".gr";
-        const fs::path file = workspace.inputs() / name;
+        const fs::path file = generated / name;
         const ProcessResult made = run_process(scale.gen, gen_arguments(scale, size, file.string()),
                                                "", workspace.root.string(), 0);
         if (made.exit_status != 0) {
@@ -252,9 +322,11 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
 
     std::map<std::string, std::vector<Point>> series;
     for (const RunRecord& record : records) {
-        if (record.outcome == Outcome::ok) {
+        // A run that read as 0 ms lies below the clock's resolution: no point on a log scale.
+        const double seconds = record.outcome == Outcome::ok ? median(record.seconds) : 0;
+        if (seconds > 0) {
             series[record.program].push_back({static_cast<double>(networks[record.network].facts.n),
-                                              median(record.seconds) / record.iterations});
+                                              seconds / record.iterations});
         }
     }
     std::map<std::string, std::optional<double>> exponents;

@@ -21,7 +21,7 @@ struct ScaleSettings {
     std::int32_t degree = 4;  // random: arcs per node
     std::int32_t max_weight = 1000;
     std::uint64_t seed = 1;
-    std::string plot = "scaling.png";  // empty: no plot
+    std::string plot = "scaling.png";  // .png or .svg; empty: no plot
     std::string gnuplot = "gnuplot";
     std::string gen;  // the apsp-gen executable
 };
@@ -37,6 +37,10 @@ struct Point {
     double seconds = 0;
 };
 std::optional<double> growth_exponent(const std::vector<Point>& points);
+
+// The gnuplot terminals that can draw the plot file `plot`, best first, chosen by its
+// extension (.png or .svg); throws std::runtime_error for any other file name.
+std::vector<std::string> plot_terminals(const std::string& plot);
 
 // The absolute path of `name` on PATH (or `name` itself when it holds a '/'), or empty.
 std::string find_executable(const std::string& name);

@@ -4,26 +4,32 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "tools/cli_checks.h"
 #include "tools/gen/network_gen.h"
 
 namespace {
 
+using apsp::cli::integer_in;
+using apsp::cli::number_in;
+
 void add_common_options(CLI::App& command, apsp::gen::GenOptions& o, std::string& output) {
     command.add_option("--min-weight", o.min_weight, "smallest arc weight")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->transform(integer_in(0, INT32_MAX));
     command.add_option("--max-weight", o.max_weight, "largest arc weight")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber);
+        ->transform(integer_in(0, INT32_MAX));
     command.add_option("--zero-weights", o.zero_fraction, "share of arcs (0..1) given weight 0")
-        ->check(CLI::Range(0.0, 1.0));
+        ->check(number_in(0, 1));
     command
         .add_option("--parallel", o.parallel,
                     "extra arcs repeating the tail and head of an arc, with their own weight")
-        ->check(CLI::NonNegativeNumber);
+        ->transform(integer_in(0, INT32_MAX));
     command.add_option("--self-loops", o.self_loops, "extra arcs from a node to itself")
-        ->check(CLI::NonNegativeNumber);
-    command.add_option("--seed", o.seed, "seed of the random draws")->capture_default_str();
+        ->transform(integer_in(0, INT32_MAX));
+    command.add_option("--seed", o.seed, "seed of the random draws")
+        ->capture_default_str()
+        ->transform(integer_in(0, UINT64_MAX));
     command.add_option("-o,--output", output, "file to write (default: standard output)");
 }
 
@@ -33,6 +39,9 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Writes a network in the problem/arc line format, the same bytes for the same options "
         "and seed."};
+    app.footer(
+        "Exit status: 0 when the network was written, 2 on bad use or options that "
+        "cannot be met.");
     app.require_subcommand(1);
     apsp::gen::GenOptions o;
     std::string output;
@@ -40,28 +49,34 @@ int main(int argc, char** argv) {
     CLI::App* random = app.add_subcommand("random", "n nodes and m distinct random arcs");
     random->add_option("-n,--nodes", o.nodes, "number of nodes")
         ->required()
-        ->check(CLI::PositiveNumber);
+        ->transform(integer_in(1, INT32_MAX));
     random->add_option("-m,--arcs", o.arcs, "number of distinct arcs (self-loops not included)")
         ->required()
-        ->check(CLI::NonNegativeNumber);
+        ->transform(integer_in(0, INT32_MAX));
     random->add_flag("--connected", o.connected,
                      "start with a cycle through every node so that every node reaches every node");
     add_common_options(*random, o, output);
 
     CLI::App* grid =
         app.add_subcommand("grid", "rows x cols nodes, arcs both ways between neighbours");
-    grid->add_option("--rows", o.rows, "number of rows")->required()->check(CLI::PositiveNumber);
-    grid->add_option("--cols", o.cols, "number of columns")->required()->check(CLI::PositiveNumber);
+    grid->add_option("--rows", o.rows, "number of rows")
+        ->required()
+        ->transform(integer_in(1, INT32_MAX));
+    grid->add_option("--cols", o.cols, "number of columns")
+        ->required()
+        ->transform(integer_in(1, INT32_MAX));
     add_common_options(*grid, o, output);
 
     CLI::App* complete =
         app.add_subcommand("complete", "an arc between every ordered pair of nodes");
     complete->add_option("-n,--nodes", o.nodes, "number of nodes")
         ->required()
-        ->check(CLI::PositiveNumber);
+        ->transform(integer_in(1, INT32_MAX));
     add_common_options(*complete, o, output);
 
-    CLI11_PARSE(app, argc, argv);
+    if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
+        return status;
+    }
     o.family = random->parsed() ? apsp::gen::Family::random
                : grid->parsed() ? apsp::gen::Family::grid
                                 : apsp::gen::Family::complete;

@@ -1,9 +1,11 @@
 #include "tools/gen/network_gen.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_set>
 
 namespace apsp::gen {
@@ -207,7 +209,10 @@ std::string describe(const GenOptions& o) {
     }
     text << " --min-weight " << o.min_weight << " --max-weight " << o.max_weight;
     if (o.zero_fraction > 0) {
-        text << " --zero-weights " << o.zero_fraction;
+        // The shortest text that reads back as the same double, so the line reproduces it.
+        char buffer[32];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, o.zero_fraction);
+        text << " --zero-weights " << std::string_view(buffer, written.ptr);
     }
     if (o.parallel > 0) {
         text << " --parallel " << o.parallel;

@@ -1,0 +1,155 @@
+// apsp-compare and apsp-gen as a user starts them: the table, progress, output files only
+// when asked for, the exit status, and loud refusal of options that cannot be used.
+#include <gtest/gtest.h>
+
+#include "tests/tools/tool_test_support.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+// Two small networks in a folder of their own, and an empty folder to run in.
+struct Folders {
+    TempDir networks;
+    TempDir cwd;
+    Folders() {
+        networks.write("a.gr", chain_network);
+        networks.write("b.gr", "p sp 3 3\na 1 2 1\na 1 2 7\na 2 3 2\n");
+        networks.write("notes.txt", "not a network");
+    }
+};
+
+TEST(CompareCommand, PrintsTheTableAndProgressAndWritesNothingUnasked) {
+    Folders s;
+    const auto result = run_tool(compare_exe,
+                                 {"-i", "1", "--bin-dir", bin_dir.string(), "-p",
+                                  "spheap,fwa_batch", s.networks.path().string()},
+                                 s.cwd.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const auto table = lines_of(result.out);
+    ASSERT_EQ(table.size(), 2u + 4u) << result.out;
+    EXPECT_TRUE(table[0].starts_with("network")) << table[0];
+    EXPECT_NE(table[2].find("a.gr"), std::string::npos);
+    EXPECT_NE(table[5].find("b.gr"), std::string::npos);
+    EXPECT_NE(table[5].find("no, known: parallel arcs"), std::string::npos) << table[5];
+    EXPECT_EQ(lines_of(result.err),
+              (std::vector<std::string>{"[1/4] spheap on a.gr", "[2/4] fwa_batch on a.gr",
+                                        "[3/4] spheap on b.gr", "[4/4] fwa_batch on b.gr"}));
+    EXPECT_TRUE(std::filesystem::is_empty(s.cwd.path()));
+}
+
+TEST(CompareCommand, WritesCsvJsonAndMarkdownWhenAskedAndIsQuiet) {
+    Folders s;
+    const auto result = run_tool(
+        compare_exe,
+        {"-q", "-i", "1", "-r", "2", "-p", "bf", "--bin-dir", bin_dir.string(), "--csv", "runs.csv",
+         "--json", "runs.json", "--markdown", "table.md", s.networks.path().string()},
+        s.cwd.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const auto csv = lines_of(read_file(s.cwd.path() / "runs.csv"));
+    ASSERT_EQ(csv.size(), 1u + 2u * 2u);  // header, two networks, two repeats each
+    EXPECT_TRUE(csv[0].starts_with("network,path,n,m,program,outcome,repeat")) << csv[0];
+    EXPECT_TRUE(csv[2].starts_with("a.gr,")) << csv[2];
+    EXPECT_NE(read_file(s.cwd.path() / "runs.json").find("\"runs\": ["), std::string::npos);
+    const auto markdown = lines_of(read_file(s.cwd.path() / "table.md"));
+    ASSERT_EQ(markdown.size(), 2u + 2u);
+    EXPECT_TRUE(markdown[0].starts_with("| network |")) << markdown[0];
+}
+
+TEST(CompareCommand, ExitStatusIsOneWhenAProgramFails) {
+    Folders s;
+    const auto bad = s.networks.write("bad.gr", "p sp 3 1\na 1 9 1\n");
+    const auto result = run_tool(
+        compare_exe, {"-q", "-i", "1", "--bin-dir", bin_dir.string(), "-p", "bf", bad.string()},
+        s.cwd.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.out.find("FAILED: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("node 9 is outside 0..3"), std::string::npos) << result.out;
+}
+
+TEST(CompareCommand, UnknownOrMalformedOptionsAreRefused) {
+    Folders s;
+    const std::string net = (s.networks.path() / "a.gr").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus", net},
+        {"-i", "0", net},
+        {"-i", "5x", net},
+        {"-i", "99999999999", net},
+        {"--timeout", "nan", net},
+        {"--timeout", "-1", net},
+        {"--min-time", "0.5", "-i", "3", net},
+        {"-r", "0", net},
+        {"-p", "bf,dijkstra", net},
+        {"-p", "bf,bf", net},
+        {"--inputs", s.networks.path().string(), net},
+        {"--seed", "3", net},
+        {(s.networks.path() / "missing.gr").string()},
+        {(s.networks.path() / "notes.txt").string() + "/x"},
+        {"--iterations", "3", "scale"},
+        {"scale", net},
+        {"scale", "--sizes", "20", "--min-n", "30"},
+        {"scale", "--family", "grid", "--degree", "3"},
+        {"scale", "--family", "cube"},
+        {"scale", "--plot", "study.pdf"},
+        {"scale", "--plot", "no/such/folder/study.png"},
+        {"scale", "--no-plot", "--plot", "study.png"},
+        {"scale", "--min-n", "500", "--max-n", "50"},
+        {"scale", "--seed", "-4"},
+        {"scale", "--inputs", "/tmp"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const std::string& arg : args) {
+            shown += arg + " ";
+        }
+        const auto result = run_tool(compare_exe, args, s.cwd.path());
+        EXPECT_EQ(result.exit_status, 2) << shown << "\n" << result.out;
+        EXPECT_FALSE(result.err.empty()) << shown;
+        EXPECT_EQ(result.out.find("network "), std::string::npos) << shown;  // nothing ran
+    }
+}
+
+TEST(GenCommand, UnknownOrMalformedOptionsAreRefused) {
+    TempDir cwd;
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"random", "-n", "5"},
+        {"random", "-n", "5", "-m", "3", "--seed", "-1"},
+        {"random", "-n", "5", "-m", "3", "--seed", "1x"},
+        {"random", "-n", "5", "-m", "3", "--seed", "99999999999999999999"},
+        {"--seed", "3", "random", "-n", "5", "-m", "3"},
+        {"random", "-n", "5", "-m", "30"},
+        {"random", "-n", "5", "-m", "3", "--max-weight", "3000000000"},
+        {"random", "-n", "5", "-m", "3", "--min-weight", "-1"},
+        {"random", "-n", "5", "-m", "3", "--min-weight", "9", "--max-weight", "8"},
+        {"random", "-n", "5", "-m", "3", "extra"},
+        {"random", "-n", "5", "-m", "3", "--rows", "2"},
+        {"grid", "--rows", "3"},
+        {"grid", "--rows", "3", "--cols", "0"},
+        {"complete", "-n", "3", "--zero-weights", "1.5"},
+        {"complete", "-n", "3", "--zero-weights", "nan"},
+        {"complete", "-n", "3", "random"},
+        {"complete", "-n", "3", "-o", "no/such/folder/x.gr"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const std::string& arg : args) {
+            shown += arg + " ";
+        }
+        const auto result = run_tool(gen_exe, args, cwd.path());
+        EXPECT_EQ(result.exit_status, 2) << shown;
+        EXPECT_FALSE(result.err.empty()) << shown;
+        EXPECT_EQ(result.out.find("p sp"), std::string::npos) << shown;
+    }
+}
+
+TEST(GenCommand, DecimalNumbersWithLeadingZerosAreNotOctal) {
+    TempDir cwd;
+    const auto result = run_tool(gen_exe, {"complete", "-n", "010", "--seed", "010"}, cwd.path());
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("\np sp 10 90\n"), std::string::npos);
+    EXPECT_NE(result.out.find("--seed 10\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests

@@ -1,0 +1,59 @@
+// Helpers of the tool tests: scratch folders, small networks, fake programs, and the paths
+// of the built programs and tools.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "tools/compare/process.h"
+
+namespace apsp::tool_tests {
+
+// Set by tests/tools/CMakeLists.txt.
+inline const std::filesystem::path bin_dir = APSP_BIN_DIR;
+inline const std::string gen_exe = APSP_GEN;
+inline const std::string compare_exe = APSP_COMPARE;
+
+// The worked example: sum 10 in every program.
+inline const std::string chain_network = "c chain\np sp 4 4\na 1 2 1\na 1 3 5\na 2 3 1\na 3 4 1\n";
+
+using apsp::testing::read_file;
+using apsp::testing::TempDir;
+
+// A shell script in `dir` that stands in for a program.
+inline std::filesystem::path write_script(const TempDir& dir, const std::string& name,
+                                          const std::string& body) {
+    const auto file = dir.write(name, "#!/bin/sh\n" + body + "\n");
+    chmod(file.c_str(), 0755);
+    return file;
+}
+
+// A link in `dir` to one of the real programs, so a folder can mix real and fake ones.
+inline void link_program(const TempDir& dir, const std::string& name) {
+    std::filesystem::create_symlink(bin_dir / name, dir.path() / name);
+}
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Runs a tool in `workdir` with a generous limit that only a hang reaches.
+inline apsp::compare::ProcessResult run_tool(const std::string& exe,
+                                             const std::vector<std::string>& args,
+                                             const std::filesystem::path& workdir) {
+    return apsp::compare::run_process(exe, args, "", workdir.string(), 120);
+}
+
+}  // namespace apsp::tool_tests
