@@ -22,6 +22,28 @@ long processor_milliseconds() {
     }
 }
 
+namespace {
+
+// A name or an argument as a message shows it: control bytes (a newline, a NUL) appear as
+// \xNN, so that the message stays one line and says what was given.
+std::string shown(const std::string& text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string result;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            result += "\\x";
+            result += hex[byte >> 4];
+            result += hex[byte & 15];
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 std::int32_t parse_count_argument(const std::string& text) {
     std::size_t pos = 0;
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
@@ -43,13 +65,14 @@ std::int32_t parse_count_argument(const std::string& text) {
         }
     }
     if (pos == first_digit) {
-        throw InputError("iteration count '" + text + "' is not a number");
+        throw InputError("iteration count '" + shown(text) + "' is not a number");
     }
     if (negative) {
         value = -value;
     }
     if (out_of_range || value > INT32_MAX || value < INT32_MIN) {
-        throw InputError("iteration count '" + text + "' is outside -2147483648..2147483647");
+        throw InputError("iteration count '" + shown(text) +
+                         "' is outside -2147483648..2147483647");
     }
     return static_cast<std::int32_t>(value);
 }
@@ -107,15 +130,21 @@ void check_table_fits(std::int32_t n) {
     std::free(probe);
 }
 
-// Opens the network file; a path that names no readable regular file is bad input.
+// Opens the network file; a path that names no readable regular file is bad input. A NUL
+// byte cannot stand in a file name: the system would see only the part before it and open
+// another file than the one named.
 void open_network(const std::string& path, std::ifstream& file) {
+    if (path.find('\0') != std::string::npos) {
+        throw InputError("cannot open network file '" + shown(path) +
+                         "': a file name cannot hold a NUL byte");
+    }
     std::error_code ec;
     if (path.empty() || std::filesystem::is_directory(path, ec)) {
-        throw InputError("cannot read network file '" + path + "': not a file");
+        throw InputError("cannot read network file '" + shown(path) + "': not a file");
     }
     file.open(path);
     if (!file.is_open()) {
-        throw InputError("cannot open network file '" + path + "'");
+        throw InputError("cannot open network file '" + shown(path) + "'");
     }
 }
 
@@ -147,15 +176,15 @@ int run(const RunProfile& profile, AlgorithmModule& module, std::span<const std:
     const std::string path = std::string(profile.dir_prefix) + name;
     std::ifstream file;
     open_network(path, file);
-    NetworkSource source{file, path};
+    NetworkSource source{file, shown(path)};
     const ProblemLine problem = read_problem_line(source);
     check_table_fits(problem.n);
     module.begin_network(problem.n, problem.m);
     read_arc_lines(source, [&](const Arc& arc) {
         for (const std::int32_t node : {arc.tail, arc.head}) {
             if (node > problem.n) {
-                throw InputError(path + ", line " + std::to_string(source.line_number) + ": node " +
-                                 std::to_string(node) + " is outside 0.." +
+                throw InputError(source.path + ", line " + std::to_string(source.line_number) +
+                                 ": node " + std::to_string(node) + " is outside 0.." +
                                  std::to_string(problem.n));
             }
         }

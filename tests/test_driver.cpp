@@ -171,6 +171,49 @@ TEST_F(DriverTest, BadInputEndsWithOneLineAndNoReport) {
     }
 }
 
+// A typed name holding a NUL byte used to open the file named by the part before it and
+// report on that network; a newline in an argument used to split the message in two.
+TEST_F(DriverTest, NamesWithControlBytesAreRefusedOnOneLine) {
+    const std::string d = dir.path().string() + "/";
+    const struct {
+        RunProfile profile;
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {profiles::spheap,
+         {},
+         std::string("chain4.gr\0x 1\n", 14),
+         "Please input network filename: \n",
+         "cannot open network file '" + d +
+             "chain4.gr\\x00x': a file name cannot hold a NUL byte\n"},
+        {profiles::spdial_trace,
+         {},
+         std::string("chain4.gr\0 1\n", 13),
+         "",
+         "cannot open network file '" + d +
+             "chain4.gr\\x00': a file name cannot hold a NUL byte\n"},
+        {profiles::bf,
+         {"chain4.gr\nx", "1"},
+         "",
+         "",
+         "cannot open network file '" + d + "chain4.gr\\x0ax'\n"},
+        {profiles::bf,
+         {"chain4.gr", "\x7f\t"},
+         "",
+         "",
+         "iteration count '\\x7f\\x09' is not a number\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const auto r = run(c.profile, c.args, c.input);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 TEST_F(DriverTest, EmptyNetworkRunsOnAOneEntryTable) {
     dir.write("empty.gr", "c no problem line\n");
     const auto r = run(profiles::spheap, {}, "empty.gr 4\n");

@@ -2,30 +2,20 @@
 // folder beside inputs/, answering prompts on standard input. Clock values are masked.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "program_runner.h"
 #include "test_support.h"
 
 namespace apsp {
 namespace {
 
+using testing::ChildResult;
 using testing::mask_clock;
-using testing::read_file;
-using testing::RunResult;
+using testing::run_child;
 using testing::TempDir;
-
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (const char c : text) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
 
 // A scratch layout: inputs/ holds the bundled networks, run/ is the working folder of the
 // programs that look in "../inputs/"; the others start in the layout's root.
@@ -36,24 +26,10 @@ class ProgramTest : public ::testing::Test {
         std::filesystem::create_directory(dir.path() / "run");
     }
 
-    RunResult run(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& input, bool from_root = false) const {
-        const auto stdin_file = dir.write("stdin.txt", input);
-        std::string command = "cd " +
-                              quoted((from_root ? dir.path() : dir.path() / "run").string()) +
-                              " && " + quoted(std::string(APSP_BIN_DIR "/") + program);
-        for (const std::string& arg : args) {
-            command.append(" ").append(quoted(arg));
-        }
-        command += " <" + quoted(stdin_file.string()) + " >" +
-                   quoted((dir.path() / "out.txt").string()) + " 2>" +
-                   quoted((dir.path() / "err.txt").string());
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = read_file(dir.path() / "out.txt");
-        result.err = read_file(dir.path() / "err.txt");
-        return result;
+    ChildResult run(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& input, bool from_root = false) const {
+        return run_child(dir, from_root ? dir.path() : dir.path() / "run",
+                         std::string(APSP_BIN_DIR "/") + program, args, input, false);
     }
 
     TempDir dir;
@@ -101,7 +77,7 @@ TEST_F(ProgramTest, EveryProgramPrintsItsWorkedExampleExactly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.input);
-        const RunResult r = run(c.program, c.args, c.input, c.from_root);
+        const ChildResult r = run(c.program, c.args, c.input, c.from_root);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(mask_clock(r.out), c.expected);
         EXPECT_EQ(r.err, "");
@@ -109,13 +85,13 @@ TEST_F(ProgramTest, EveryProgramPrintsItsWorkedExampleExactly) {
 }
 
 TEST_F(ProgramTest, ExitCodesForUsageAndBadInput) {
-    const RunResult usage = run("bf", {"chain4.gr"}, "");
+    const ChildResult usage = run("bf", {"chain4.gr"}, "");
     EXPECT_EQ(usage.status, 1);
     EXPECT_EQ(usage.out,
               "Please provide the network filename and the total number of iterations as "
               "command-line arguments.\n");
 
-    const RunResult missing = run("spheap", {}, "nosuch.gr\n1\n");
+    const ChildResult missing = run("spheap", {}, "nosuch.gr\n1\n");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.out, "Please input network filename: \n");  // asked no count
     EXPECT_EQ(missing.err, "cannot open network file '../inputs/nosuch.gr'\n");
@@ -123,7 +99,7 @@ TEST_F(ProgramTest, ExitCodesForUsageAndBadInput) {
     // The count is asked for only after the file has been read, so a bad line stops the
     // run before it.
     dir.write("inputs/bad.gr", "p sp 2 1\na 1 2\n");
-    const RunResult bad = run("spheap", {}, "bad.gr\n1\n");
+    const ChildResult bad = run("spheap", {}, "bad.gr\n1\n");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "Please input network filename: \n");
     EXPECT_EQ(bad.err, "../inputs/bad.gr, line 2: arc line has 2 number(s), needs 3\n");
@@ -135,11 +111,10 @@ TEST_F(ProgramTest, ProgramsFindTheBundledNetworksFromTheBuildFolder) {
     if (!std::filesystem::exists(bin.parent_path() / "inputs" / "chain4.gr")) {
         GTEST_SKIP() << "build folder is not beside inputs/";
     }
-    const std::string command = "cd " + quoted(bin.string()) +
-                                " && printf 'chain4.gr\\n1\\n' | ./spheap >" +
-                                quoted((dir.path() / "out.txt").string());
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(mask_clock(read_file(dir.path() / "out.txt")), prompts + long_report(4, 4, 10, 7));
+    const ChildResult r =
+        run_child(dir, bin, (bin / "spheap").string(), {}, "chain4.gr\n1\n", false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(mask_clock(r.out), prompts + long_report(4, 4, 10, 7));
 }
 
 }  // namespace

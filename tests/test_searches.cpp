@@ -181,6 +181,11 @@ TEST(SpdialTest, RejectsWhatWouldNeverEndOrCannotBeIndexed) {
          3,
          {{1, 2, 1073741824}},
          "bucket range n*C + 1 = 3221225473 is above 2147483647 (n = 3, C = 1073741824)"},
+        {"n*C + 1 beyond 32 bits with the square root",
+         SpdialVariant::root,
+         46342,
+         {{1, 2, 2147483647}},
+         "bucket range n*C + 1 = 2147488281 is above 2147483647 (n = 46342, C = 46340)"},
     };
     for (const auto& c : cases) {
         std::ostringstream trace;

@@ -7,9 +7,12 @@
 //
 // Every run must end in one of three ways: the report with status 0 and nothing on the
 // error stream; the usage line with status 1; or one line on the error stream, no report
-// and status 2. A reference decides which one is due, and for a report it recomputes the
-// sum of distances (true shortest paths for the searches; the Floyd-Warshall rules, counter
-// included, for fwa and fwg) in 64-bit arithmetic, reduced modulo 2^32 at the end.
+// and status 2. A reference decides which one is due. For an error it also knows which
+// kind of message comes first (count, file, line, out of memory, module limit) and what
+// standard output holds by then (the prompts and weight echoes printed before it, nothing
+// more). For a report it recomputes the sum of distances (true shortest paths for the
+// searches; the Floyd-Warshall rules, counter included, for fwa and fwg) in 64-bit
+// arithmetic, reduced modulo 2^32 at the end.
 //
 // Inputs that would only make a run slow or big (n above 24 with a table that can still be
 // allocated, more than 3 iterations, m above 100000 for fwa, large bucket arrays for the
@@ -68,6 +71,8 @@ const Program programs[] = {
 
 constexpr std::int32_t max_small_n = 24;
 constexpr std::int64_t max_buckets = 50000;
+constexpr const char* name_prompt = "Please input network filename: \n";
+constexpr const char* count_prompt = "Please input the total number of iteration: \n";
 constexpr const char* usage_line =
     "Please provide the network filename and the total number of iterations as command-line "
     "arguments.\n";
@@ -105,8 +110,8 @@ std::unique_ptr<apsp::AlgorithmModule> make_module(Kind kind, std::ostream& out)
 
 struct Network {
     apsp::ProblemLine problem;
-    std::vector<apsp::Arc> arcs;
-    bool bad = false;  // a reading error or a node outside 0..n
+    std::vector<apsp::Arc> arcs;  // the good arc lines before the first bad one
+    bool bad = false;             // a reading error or a node outside 0..n
 };
 
 Network read_network(const std::string& text) {
@@ -316,23 +321,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool usage = front_end == apsp::FrontEnd::arguments && args.size() < 2;
     const bool reads_network = name == "net.gr";
 
-    // What is due: a report, or an error, or a skip when the run would only be big.
+    // What is due: a report, or an error, or a skip when the run would only be big. An
+    // error is known by the start of its message; `taken` is the number of arcs handed to
+    // the module before it, `counted` whether the count prompt came first.
     const Network net = read_network(text);
     const std::int32_t n = net.problem.n;
-    bool error_due = bad_count || !reads_network;
+    std::string error_start;
+    std::size_t taken = 0;
+    bool counted = false;
+    if (bad_count) {
+        error_start = "iteration count '";
+    } else if (!reads_network) {
+        error_start = "cannot ";
+    }
     if (!usage && !bad_count && reads_network) {
+        const std::int64_t m = net.problem.m;
         if (n > max_small_n) {
             if (table_exists(n)) {
                 return 0;
             }
-            error_due = true;  // out of memory, before any store is built
+            error_start = "out of memory: ";  // before any store is built
+        } else if (program.kind == Kind::fwa && m > 100000) {
+            return 0;
+        } else if (program.kind == Kind::fwa && static_cast<std::int64_t>(net.arcs.size()) > m) {
+            error_start = "the file holds more arc lines than m = ";
+            taken = static_cast<std::size_t>(m);
         } else if (net.bad) {
-            error_due = true;
-        } else if (program.kind == Kind::fwa) {
-            if (net.problem.m > 100000) {
-                return 0;
-            }
-            error_due = static_cast<std::int64_t>(net.arcs.size()) > net.problem.m;
+            error_start = scratch_dir() + "net.gr, line ";
+            taken = net.arcs.size();
         } else if (program.kind == Kind::spdial_root || program.kind == Kind::spdial_trace) {
             const std::int32_t largest = largest_weight(net);
             const std::int64_t c = program.kind == Kind::spdial_trace
@@ -340,8 +356,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        : static_cast<std::int64_t>(std::sqrt(double(largest)));
             const std::int64_t buckets = std::int64_t{n} * c + 1;
             const std::int64_t label_bound = std::min<std::int64_t>(INF, std::int64_t{n} * largest);
-            if (has_zero_weight_cycle(net) || buckets > 2147483647) {
-                error_due = true;
+            taken = net.arcs.size();
+            counted = true;
+            if (has_zero_weight_cycle(net)) {
+                error_start = "node ";
+            } else if (buckets > 2147483647) {
+                error_start = "bucket range n*C + 1 = ";
             } else if (buckets > max_buckets || label_bound > max_buckets) {
                 return 0;
             }
@@ -366,12 +386,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(status == 1 && o == usage_line && e.empty());
         return 0;
     }
-    const bool report = o.find("Sum of distances: ") != std::string::npos;
-    if (error_due) {
-        check(status == 2 && !report && !e.empty() && e.find('\n') == e.size() - 1);
+    if (!error_start.empty()) {
+        std::string expected_out;
+        if (front_end == apsp::FrontEnd::prompted) {
+            expected_out = std::string(name_prompt) + (counted ? count_prompt : "");
+        } else if (program.kind == Kind::spdial_trace) {
+            for (std::size_t i = 0; i < taken; ++i) {
+                expected_out += std::to_string(net.arcs[i].weight) + "\n";
+            }
+        }
+        check(status == 2 && o == expected_out && e.rfind(error_start, 0) == 0 &&
+              e.size() > error_start.size() && e.find('\n') == e.size() - 1);
         return 0;
     }
-    check(status == 0 && report && e.empty());
+    const std::size_t report_at = o.find("Sum of distances: ");
+    check(status == 0 && report_at != std::string::npos && e.empty());
+    check(o.rfind("Sum of distances: ") == report_at);
+    if (front_end == apsp::FrontEnd::prompted) {
+        check(o.rfind(std::string(name_prompt) + count_prompt, 0) == 0);
+    }
 
     Totals expected;
     if (count >= 1) {
