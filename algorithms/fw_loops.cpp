@@ -9,6 +9,15 @@
 
 #include "harness/reader.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define FW_TARGET(isa) __attribute__((target(isa)))
+#define FW_HAS_VERSIONS 1
+#else
+#define FW_TARGET(isa)
+#define FW_HAS_VERSIONS 0
+#endif
+
 namespace apsp {
 namespace {
 
@@ -138,9 +147,114 @@ FW_INLINE std::uint32_t relax_tile(std::uint32_t* const* c_rows, const std::uint
     return total;
 }
 
+// How the tiles of step 3 are relaxed: the 16-lane vector code above, or AVX-512 code
+// that keeps each compare in a mask register, counts with one masked subtract and skips
+// the work of an INF leg D[i][k] with one branch per row and step.
+enum class Tiles { lanes, avx512 };
+
+#if FW_HAS_VERSIONS
+// relax_tile in AVX-512, the same triples in the same order. Only called from the AVX-512
+// versions. fwa: sum < c lowers and counts (INF legs are kNever in the copies and can never
+// be below an entry). fwg: c takes the minimum, and a lane counts when both legs are finite
+// and the sum is below c or c is INF, that is, unless c is not INF and c <= sum.
+template <Rule rule, std::int32_t rows>
+FW_TARGET("avx512f")
+__attribute__((noinline)) std::uint32_t
+    relax_tile_avx512(std::uint32_t* const* c_rows, const std::uint32_t* const* a_rows,
+                      const std::uint32_t* b_tile, std::int32_t steps) {
+    const __m512i inf = _mm512_set1_epi32(static_cast<int>(kInf));
+    const __m512i minus_one = _mm512_set1_epi32(-1);
+    // The masked forms with every lane selected: the plain ones trip GCC 12's
+    // uninitialised-value warning inside the intrinsics header.
+    const __mmask16 all_lanes = 0xFFFF;
+    std::uint32_t finite_legs = 0;  // fwg: triples with both legs finite
+    __m512i c[rows][kTileVectors];
+    __m512i counted[rows];  // fwa: lowered entries; fwg: finite-leg triples not counted
+    for (std::int32_t r = 0; r < rows; ++r) {
+        counted[r] = _mm512_setzero_si512();
+        for (std::int32_t v = 0; v < kTileVectors; ++v) {
+            c[r][v] = _mm512_loadu_si512(c_rows[r] + v * kLanes);
+        }
+    }
+    for (std::int32_t s = 0; s < steps; ++s) {
+        __m512i b[kTileVectors];
+        __mmask16 b_finite[kTileVectors];
+        std::uint32_t legs_in_step = 0;
+        for (std::int32_t v = 0; v < kTileVectors; ++v) {
+            b[v] = _mm512_loadu_si512(b_tile + s * kTileWidth + v * kLanes);
+            if constexpr (rule == Rule::fwg) {
+                b_finite[v] = _mm512_cmpneq_epu32_mask(b[v], inf);
+                legs_in_step += static_cast<std::uint32_t>(__builtin_popcount(b_finite[v]));
+            }
+        }
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const std::uint32_t a_value = a_rows[r][s];
+            const __m512i a = _mm512_set1_epi32(static_cast<int>(a_value));
+            if constexpr (rule == Rule::fwa) {
+                if (a_value == kNever) {
+                    continue;  // an INF leg: no sum gets below an entry
+                }
+                for (std::int32_t v = 0; v < kTileVectors; ++v) {
+                    const __m512i sum = _mm512_add_epi32(b[v], a);
+                    const __mmask16 lower = _mm512_cmplt_epu32_mask(sum, c[r][v]);
+                    c[r][v] = _mm512_mask_min_epu32(c[r][v], all_lanes, sum, c[r][v]);
+                    counted[r] = _mm512_mask_sub_epi32(counted[r], lower, counted[r], minus_one);
+                }
+            } else {
+                // An INF leg D[i][k] counts nothing; its sum can still lower an entry
+                // above INF.
+                if (a_value == kInf) {
+                    for (std::int32_t v = 0; v < kTileVectors; ++v) {
+                        const __m512i sum = _mm512_add_epi32(b[v], a);
+                        c[r][v] = _mm512_mask_min_epu32(c[r][v], all_lanes, sum, c[r][v]);
+                    }
+                    continue;
+                }
+                // Counted as the lanes with a finite leg D[k][j] (counted once per step)
+                // less the lanes among them where c is not INF and not above the sum: two
+                // compares chained through their masks, no mask arithmetic per lane.
+                finite_legs += legs_in_step;
+                for (std::int32_t v = 0; v < kTileVectors; ++v) {
+                    const __m512i sum = _mm512_add_epi32(b[v], a);
+                    const __mmask16 legs = b_finite[v];
+                    __mmask16 missed = _mm512_mask_cmpneq_epu32_mask(legs, c[r][v], inf);
+                    missed = _mm512_mask_cmple_epu32_mask(missed, c[r][v], sum);
+                    c[r][v] = _mm512_mask_min_epu32(c[r][v], all_lanes, sum, c[r][v]);
+                    counted[r] = _mm512_mask_sub_epi32(counted[r], missed, counted[r], minus_one);
+                }
+            }
+        }
+    }
+    std::uint32_t total = 0;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        for (std::int32_t v = 0; v < kTileVectors; ++v) {
+            _mm512_storeu_si512(c_rows[r] + v * kLanes, c[r][v]);
+        }
+        std::uint32_t lanes[kLanes];
+        _mm512_storeu_si512(lanes, counted[r]);
+        for (const std::uint32_t lane : lanes) {
+            total += lane;
+        }
+    }
+    return rule == Rule::fwa ? total : finite_legs - total;
+}
+#endif
+
+template <Rule rule, std::int32_t rows, Tiles tiles>
+FW_INLINE std::uint32_t relax_tile_with(std::uint32_t* const* c_rows,
+                                        const std::uint32_t* const* a_rows,
+                                        const std::uint32_t* b_tile, std::int32_t steps) {
+#if FW_HAS_VERSIONS
+    if constexpr (tiles == Tiles::avx512) {
+        return relax_tile_avx512<rule, rows>(c_rows, a_rows, b_tile, steps);
+    }
+#endif
+    return relax_tile<rule, rows>(c_rows, a_rows, b_tile, steps);
+}
+
 // A tile narrower than kTileWidth (the end of a column range) runs on padded copies of its
 // rows, whose extra entries are 0 and so neither change nor count.
-template <Rule rule, std::int32_t rows>
+template <Rule rule, std::int32_t rows, Tiles tiles>
 FW_INLINE std::uint32_t relax_tile_at(std::uint32_t* d, std::size_t stride,
                                       const std::int32_t* row_ids, std::int32_t j0,
                                       std::int32_t width, const std::uint32_t* col_copy,
@@ -152,7 +266,7 @@ FW_INLINE std::uint32_t relax_tile_at(std::uint32_t* d, std::size_t stride,
         a_rows[r] = col_copy + static_cast<std::size_t>(kBlock) * row_ids[r];
     }
     if (width == kTileWidth) {
-        return relax_tile<rule, rows>(c_rows, a_rows, b_tile, steps);
+        return relax_tile_with<rule, rows, tiles>(c_rows, a_rows, b_tile, steps);
     }
     std::uint32_t pad[rows][kTileWidth] = {};
     std::uint32_t* pad_rows[rows];
@@ -161,7 +275,8 @@ FW_INLINE std::uint32_t relax_tile_at(std::uint32_t* d, std::size_t stride,
         std::memcpy(pad[r], c_rows[r], bytes);
         pad_rows[r] = pad[r];
     }
-    const std::uint32_t counted = relax_tile<rule, rows>(pad_rows, a_rows, b_tile, steps);
+    const std::uint32_t counted =
+        relax_tile_with<rule, rows, tiles>(pad_rows, a_rows, b_tile, steps);
     for (std::int32_t r = 0; r < rows; ++r) {
         std::memcpy(c_rows[r], pad[r], bytes);
     }
@@ -173,7 +288,7 @@ FW_INLINE std::uint32_t copy_value(std::uint32_t x) {
     return rule == Rule::fwa && x == kInf ? kNever : x;
 }
 
-template <Rule rule>
+template <Rule rule, Tiles tiles>
 FW_INLINE std::uint32_t blocked_loop_body(std::uint32_t* d, std::int32_t n) {
     const std::size_t stride = static_cast<std::size_t>(n) + 1;
     // Row copies: row_copy[s * row_stride + j] is D[k0 + s][j] as it stood at step k0 + s,
@@ -262,13 +377,14 @@ FW_INLINE std::uint32_t blocked_loop_body(std::uint32_t* d, std::int32_t n) {
                 const std::size_t others = other_rows.size();
                 std::size_t r = 0;
                 for (; r + kTileRows <= others; r += kTileRows) {
-                    count +=
-                        relax_tile_at<rule, kTileRows>(d, stride, other_rows.data() + r, j0, width,
-                                                       col_copy.data(), b_tile.data(), steps);
+                    count += relax_tile_at<rule, kTileRows, tiles>(d, stride, other_rows.data() + r,
+                                                                   j0, width, col_copy.data(),
+                                                                   b_tile.data(), steps);
                 }
                 for (; r < others; ++r) {
-                    count += relax_tile_at<rule, 1>(d, stride, other_rows.data() + r, j0, width,
-                                                    col_copy.data(), b_tile.data(), steps);
+                    count +=
+                        relax_tile_at<rule, 1, tiles>(d, stride, other_rows.data() + r, j0, width,
+                                                      col_copy.data(), b_tile.data(), steps);
                 }
             }
         }
@@ -278,31 +394,24 @@ FW_INLINE std::uint32_t blocked_loop_body(std::uint32_t* d, std::int32_t n) {
 
 // One version per instruction set. Each inlines the whole loop above, so the compiler
 // builds it for that set.
-#if defined(__x86_64__) || defined(__i386__)
-#define FW_TARGET(isa) __attribute__((target(isa)))
-#define FW_HAS_VERSIONS 1
-#else
-#define FW_TARGET(isa)
-#define FW_HAS_VERSIONS 0
-#endif
 
 std::uint32_t fwa_baseline(std::uint32_t* d, std::int32_t n) {
-    return blocked_loop_body<Rule::fwa>(d, n);
+    return blocked_loop_body<Rule::fwa, Tiles::lanes>(d, n);
 }
 std::uint32_t fwg_baseline(std::uint32_t* d, std::int32_t n) {
-    return blocked_loop_body<Rule::fwg>(d, n);
+    return blocked_loop_body<Rule::fwg, Tiles::lanes>(d, n);
 }
 FW_TARGET("avx2") std::uint32_t fwa_avx2(std::uint32_t* d, std::int32_t n) {
-    return blocked_loop_body<Rule::fwa>(d, n);
+    return blocked_loop_body<Rule::fwa, Tiles::lanes>(d, n);
 }
 FW_TARGET("avx2") std::uint32_t fwg_avx2(std::uint32_t* d, std::int32_t n) {
-    return blocked_loop_body<Rule::fwg>(d, n);
+    return blocked_loop_body<Rule::fwg, Tiles::lanes>(d, n);
 }
 FW_TARGET("avx512f") std::uint32_t fwa_avx512(std::uint32_t* d, std::int32_t n) {
-    return blocked_loop_body<Rule::fwa>(d, n);
+    return blocked_loop_body<Rule::fwa, Tiles::avx512>(d, n);
 }
 FW_TARGET("avx512f") std::uint32_t fwg_avx512(std::uint32_t* d, std::int32_t n) {
-    return blocked_loop_body<Rule::fwg>(d, n);
+    return blocked_loop_body<Rule::fwg, Tiles::avx512>(d, n);
 }
 
 }  // namespace

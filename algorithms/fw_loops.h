@@ -21,6 +21,11 @@
 //   of values as in the plain loop. The same triples are counted, in another order.
 // - fwa's copies carry 2147483647 in place of INF: a sum with that leg is never below an
 //   entry, so the INF guards cost nothing in the inner loop.
+// - The AVX-512 version relaxes those tiles with intrinsics: each compare lands in a mask
+//   register and a masked subtract counts it. fwg counts the lanes whose leg D[k][j] is
+//   finite, less those where C[i][j] is neither INF nor above the sum. A row whose leg
+//   D[i][k] is INF takes one branch per step: fwa skips it (no sum can be below an entry),
+//   fwg only lowers (an entry above INF can still drop) and counts nothing.
 // - The loops are written once over 16-lane vectors and compiled three times, for AVX-512,
 //   AVX2 and the baseline instruction set (function multiversioning through target
 //   attributes). The first call picks the best version this processor runs, so a default

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,16 @@ void dial_search(const AdjacencyLists& store, std::int32_t c, std::int32_t s, Di
     while (true) {
         const std::size_t end = first.size();
         const std::int32_t* const heads_of = first.data();
+        // Every index is stepped through, eight buckets per test while they are all empty:
+        // `none` has every bit set, so eight empty heads AND together to all ones.
+        while (k + 8 <= end) {
+            std::uint64_t words[4];
+            std::memcpy(words, heads_of + k, sizeof words);
+            if ((words[0] & words[1] & words[2] & words[3]) != ~std::uint64_t{0}) {
+                break;
+            }
+            k += 8;
+        }
         while (k < end && heads_of[k] == none) {
             ++k;
         }
