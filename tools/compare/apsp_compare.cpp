@@ -38,7 +38,11 @@ void add_common_options(CLI::App& command, CommonOptions& o) {
         names.emplace_back(program.name);
     }
     // One word per -p (spheap,bf), so that the network files after it stay network files.
-    command.add_option("-p,--programs", o.programs, "programs to run (default: all nine)")
+    command
+        .add_option("-p,--programs", o.programs,
+                    "programs to run, comma-separated (-p spheap,bf) or -p repeated "
+                    "(default: all nine)")
+        ->type_name("NAME[,NAME...]")
         ->delimiter(',')
         ->allow_extra_args(false)
         ->check(CLI::IsMember(names));
