@@ -73,17 +73,7 @@ DistanceTable one_pass(AlgorithmModule& module, std::int32_t n, const std::vecto
         module.take_arc(arc);
     }
     module.prepare_run();
-    DistanceTable table;
-    if (module.table_supply() == TableSupply::none) {
-        table = DistanceTable{n, {}};
-    } else {
-        table = make_inf_table(n);
-        if (module.table_supply() == TableSupply::inf_zero_diagonal) {
-            for (std::int32_t v = 1; v <= n; ++v) {
-                table.row(v)[v] = 0;
-            }
-        }
-    }
+    DistanceTable table = testing::supplied_table(module, n);
     module.run_pass(table, counter);
     return table;
 }

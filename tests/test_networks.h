@@ -19,6 +19,20 @@ struct PassResult {
     std::vector<std::vector<std::int32_t>> rows;  // rows and columns 1..n of the last table
 };
 
+// A fresh table for one pass, as the driver supplies it to `module`.
+inline DistanceTable supplied_table(const AlgorithmModule& module, std::int32_t n) {
+    if (module.table_supply() == TableSupply::none) {
+        return DistanceTable{n, {}};
+    }
+    DistanceTable table = make_inf_table(n);
+    if (module.table_supply() == TableSupply::inf_zero_diagonal) {
+        for (std::int32_t v = 1; v <= n; ++v) {
+            table.row(v)[v] = 0;
+        }
+    }
+    return table;
+}
+
 // Feeds the arcs to the module as the driver does and runs `iterations` passes, each on a
 // table supplied as the module asks.
 inline PassResult run_passes(AlgorithmModule& module, std::int32_t n, const std::vector<Arc>& arcs,
@@ -31,16 +45,7 @@ inline PassResult run_passes(AlgorithmModule& module, std::int32_t n, const std:
     PassResult result;
     DistanceTable table;
     for (int i = 0; i < iterations; ++i) {
-        if (module.table_supply() == TableSupply::none) {
-            table = DistanceTable{n, {}};
-        } else {
-            table = make_inf_table(n);
-            if (module.table_supply() == TableSupply::inf_zero_diagonal) {
-                for (std::int32_t v = 1; v <= n; ++v) {
-                    table.row(v)[v] = 0;
-                }
-            }
-        }
+        table = supplied_table(module, n);
         module.run_pass(table, result.counter);
         result.sum = sum_finite(table);
     }
