@@ -456,11 +456,39 @@ std::uint32_t fwa_triple_loop_with(FwCode code, std::int32_t* d, std::int32_t n)
     return fwa_baseline(entries, n);
 }
 
+namespace {
+
+// True when fwg's rule comes down to fwa's on this table: every entry of rows and columns
+// 1..n is at most INF, and any two finite entries add up to less than INF. Entries only
+// decrease, so this holds at every step once it holds at the start. A triple with two
+// finite legs then has a sum below INF, so "below C[i][j], or C[i][j] is INF" is just
+// "below C[i][j]"; a triple with an INF leg has a sum of at least INF, never below an entry
+// of at most INF, so it neither lowers nor counts. Lowering and counting are then fwa's.
+bool rule_as_rebuilt(const std::uint32_t* c, std::int32_t n) {
+    const std::size_t stride = static_cast<std::size_t>(n) + 1;
+    std::uint32_t largest_finite = 0;
+    bool above_inf = false;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::uint32_t* row = c + stride * static_cast<std::size_t>(i);
+        for (std::int32_t j = 1; j <= n; ++j) {
+            const std::uint32_t x = row[j];
+            above_inf |= x > kInf;
+            largest_finite = std::max(largest_finite, x == kInf ? 0u : x);
+        }
+    }
+    return !above_inf && std::uint64_t{largest_finite} * 2 < kInf;
+}
+
+}  // namespace
+
 std::uint32_t fwg_triple_loop_with(FwCode code, std::int32_t* c, std::int32_t n) {
     if (n <= 0) {
         return 0;
     }
     std::uint32_t* entries = reinterpret_cast<std::uint32_t*>(c);
+    if (rule_as_rebuilt(entries, n)) {
+        return fwa_triple_loop_with(code, c, n);  // one compare per lane instead of two
+    }
     switch (code) {
         case FwCode::avx512:
             return fwg_avx512(entries, n);

@@ -26,6 +26,9 @@
 //   finite, less those where C[i][j] is neither INF nor above the sum. A row whose leg
 //   D[i][k] is INF takes one branch per step: fwa skips it (no sum can be below an entry),
 //   fwg only lowers (an entry above INF can still drop) and counts nothing.
+// - fwg runs fwa's loop when no entry exceeds INF and no two finite entries add up to INF
+//   or more (checked on the table first, in one pass over it): then both rules lower and
+//   count exactly the same triples, and fwa's needs one compare per lane instead of two.
 // - The loops are written once over 16-lane vectors and compiled three times, for AVX-512,
 //   AVX2 and the baseline instruction set (function multiversioning through target
 //   attributes). The first call picks the best version this processor runs, so a default

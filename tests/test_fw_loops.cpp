@@ -196,6 +196,10 @@ TEST(FwLoopsTest, GuardsOnInfAndEntriesAboveInf) {
          kInf + 5},
         {"legs near 2147483647 do not wrap", 2147483647, 2147483647, kInf, kInf, 0, kInf, 1, kInf},
         {"zero legs", 0, 0, 7, kInf, 1, 0, 1, 0},
+        // Two largest finite entries just below INF together, and reaching it: fwg's rule
+        // is fwa's only in the first case.
+        {"legs adding up to INF - 1", 4999999, 4999999, kInf, kInf, 1, kInf - 1, 1, kInf - 1},
+        {"legs of INF / 2 + 1 adding up to INF", 5000000, 4999999, kInf, kInf, 0, kInf, 1, kInf},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
