@@ -39,6 +39,7 @@
 #include "algorithms/spheap.h"
 #include "harness/reader.h"
 #include "harness/run_benchmark.h"
+#include "tests/reference_distances.h"
 
 // The probe for a table that cannot exist asks for more than the sanitizer's allocation
 // limit; it must get a null pointer back, as it would from the C library.
@@ -178,7 +179,7 @@ struct Totals {
     bool counter_known = false;
 };
 
-using Matrix = std::vector<std::vector<std::int64_t>>;
+using apsp::testing::Matrix;
 
 std::uint32_t sum_below_inf(const Matrix& d, std::int32_t n) {
     std::uint32_t sum = 0;
@@ -192,65 +193,20 @@ std::uint32_t sum_below_inf(const Matrix& d, std::int32_t n) {
     return sum;
 }
 
-// True shortest-path distances over nodes 0..n; those of INF or more count as no path.
+// True shortest-path distances; those of INF or more count as no path.
 std::uint32_t reference_search_sum(const Network& net) {
-    const std::int32_t n = net.problem.n;
-    const std::int64_t none = std::int64_t{1} << 40;
-    Matrix d(n + 1, std::vector<std::int64_t>(n + 1, none));
-    for (std::int32_t v = 0; v <= n; ++v) {
-        d[v][v] = 0;
-    }
-    for (const apsp::Arc& a : net.arcs) {
-        d[a.tail][a.head] = std::min<std::int64_t>(d[a.tail][a.head], a.weight);
-    }
-    for (std::int32_t k = 0; k <= n; ++k) {
-        for (std::int32_t i = 0; i <= n; ++i) {
-            for (std::int32_t j = 0; j <= n; ++j) {
-                d[i][j] = std::min(d[i][j], d[i][k] + d[k][j]);
-            }
-        }
-    }
-    for (auto& row : d) {
-        for (auto& x : row) {
-            if (x >= INF) {
-                x = INF;
-            }
-        }
-    }
-    return sum_below_inf(d, n);
+    return sum_below_inf(apsp::testing::reference_searches(net.problem.n, net.arcs), net.problem.n);
 }
 
-// One pass of either Floyd-Warshall rule, as written in the module descriptions.
+// One pass of either Floyd-Warshall rule.
 Totals reference_floyd(const Network& net, bool copied_table_rule) {
-    const std::int32_t n = net.problem.n;
-    Matrix c(n + 1, std::vector<std::int64_t>(n + 1, INF));
-    for (const apsp::Arc& a : net.arcs) {
-        c[a.tail][a.head] = a.weight;
-    }
-    for (std::int32_t v = 1; v <= n; ++v) {
-        c[v][v] = 0;
-    }
+    std::uint64_t count = 0;
+    const Matrix c =
+        apsp::testing::reference_floyd(net.problem.n, net.arcs, copied_table_rule, count);
     Totals t;
     t.counter_known = true;
-    for (std::int32_t k = 1; k <= n; ++k) {
-        for (std::int32_t i = 1; i <= n; ++i) {
-            for (std::int32_t j = 1; j <= n; ++j) {
-                const std::int64_t via = c[i][k] + c[k][j];
-                if (copied_table_rule) {
-                    if (c[i][k] != INF && c[k][j] != INF && (via < c[i][j] || c[i][j] == INF)) {
-                        ++t.counter;
-                    }
-                    if (via < c[i][j]) {
-                        c[i][j] = via;
-                    }
-                } else if (c[i][k] != INF && c[k][j] != INF && via < c[i][j]) {
-                    ++t.counter;
-                    c[i][j] = via;
-                }
-            }
-        }
-    }
-    t.sum = sum_below_inf(c, n);
+    t.counter = static_cast<std::uint32_t>(count);
+    t.sum = sum_below_inf(c, net.problem.n);
     return t;
 }
 
