@@ -440,11 +440,50 @@ FwCode best_fw_code() {
     return best;
 }
 
+namespace {
+
+// Below this many nodes the plain k-i-j loop is faster than setting up the blocked one.
+constexpr std::int32_t kSmallTable = 16;
+
+// The plain k-i-j loop, for small tables.
+template <Rule rule>
+std::uint32_t plain_loop(std::uint32_t* d, std::int32_t n) {
+    const std::size_t stride = static_cast<std::size_t>(n) + 1;
+    std::uint32_t count = 0;
+    for (std::int32_t k = 1; k <= n; ++k) {
+        const std::uint32_t* row_k = d + stride * k;
+        for (std::int32_t i = 1; i <= n; ++i) {
+            std::uint32_t* row_i = d + stride * i;
+            for (std::int32_t j = 1; j <= n; ++j) {
+                const std::uint32_t a = row_i[k];
+                const std::uint32_t b = row_k[j];
+                const bool finite_legs = a != kInf && b != kInf;
+                const std::uint32_t sum = a + b;
+                if (rule == Rule::fwa) {
+                    if (finite_legs && sum < row_i[j]) {
+                        row_i[j] = sum;
+                        ++count;
+                    }
+                } else {
+                    count += finite_legs && (sum < row_i[j] || row_i[j] == kInf) ? 1 : 0;
+                    row_i[j] = std::min(row_i[j], sum);
+                }
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
 std::uint32_t fwa_triple_loop_with(FwCode code, std::int32_t* d, std::int32_t n) {
     if (n <= 0) {
         return 0;
     }
     std::uint32_t* entries = reinterpret_cast<std::uint32_t*>(d);
+    if (n < kSmallTable) {
+        return plain_loop<Rule::fwa>(entries, n);
+    }
     switch (code) {
         case FwCode::avx512:
             return fwa_avx512(entries, n);
@@ -488,6 +527,9 @@ std::uint32_t fwg_triple_loop_with(FwCode code, std::int32_t* c, std::int32_t n)
     std::uint32_t* entries = reinterpret_cast<std::uint32_t*>(c);
     if (rule_as_rebuilt(entries, n)) {
         return fwa_triple_loop_with(code, c, n);  // one compare per lane instead of two
+    }
+    if (n < kSmallTable) {
+        return plain_loop<Rule::fwg>(entries, n);
     }
     switch (code) {
         case FwCode::avx512:

@@ -29,6 +29,8 @@
 // - fwg runs fwa's loop when no entry exceeds INF and no two finite entries add up to INF
 //   or more (checked on the table first, in one pass over it): then both rules lower and
 //   count exactly the same triples, and fwa's needs one compare per lane instead of two.
+// - Tables of fewer than 16 nodes run the plain loop: there the blocked loop's set-up
+//   costs more than the whole pass.
 // - The loops are written once over 16-lane vectors and compiled three times, for AVX-512,
 //   AVX2 and the baseline instruction set (function multiversioning through target
 //   attributes). The first call picks the best version this processor runs, so a default
