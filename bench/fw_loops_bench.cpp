@@ -45,55 +45,6 @@ std::vector<std::int32_t> random_table(std::int32_t n) {
     return t;
 }
 
-// The loops as they were before blocking and vectorising, to measure the gain against.
-std::uint32_t plain_fwa(std::int32_t* d, std::int32_t n) {
-    const std::size_t stride = static_cast<std::size_t>(n) + 1;
-    std::uint32_t count = 0;
-    for (std::int32_t k = 1; k <= n; ++k) {
-        const std::int32_t* row_k = d + stride * k;
-        for (std::int32_t i = 1; i <= n; ++i) {
-            std::int32_t* row_i = d + stride * i;
-            const std::int32_t d_ik = row_i[k];
-            if (d_ik == kInf) {
-                continue;
-            }
-            for (std::int32_t j = 1; j <= n; ++j) {
-                const std::uint32_t sum =
-                    static_cast<std::uint32_t>(d_ik) + static_cast<std::uint32_t>(row_k[j]);
-                if (sum < static_cast<std::uint32_t>(row_i[j]) && row_k[j] != kInf) {
-                    ++count;
-                    row_i[j] = static_cast<std::int32_t>(sum);
-                }
-            }
-        }
-    }
-    return count;
-}
-
-std::uint32_t plain_fwg(std::int32_t* c, std::int32_t n) {
-    const std::size_t stride = static_cast<std::size_t>(n) + 1;
-    std::uint32_t count = 0;
-    for (std::int32_t k = 1; k <= n; ++k) {
-        const std::int32_t* row_k = c + stride * k;
-        for (std::int32_t i = 1; i <= n; ++i) {
-            std::int32_t* row_i = c + stride * i;
-            const std::int32_t c_ik = row_i[k];
-            for (std::int32_t j = 1; j <= n; ++j) {
-                const std::uint32_t sum =
-                    static_cast<std::uint32_t>(c_ik) + static_cast<std::uint32_t>(row_k[j]);
-                const std::uint32_t target = static_cast<std::uint32_t>(row_i[j]);
-                if (c_ik != kInf && row_k[j] != kInf && (sum < target || row_i[j] == kInf)) {
-                    ++count;
-                }
-                if (sum < target) {
-                    row_i[j] = static_cast<std::int32_t>(sum);
-                }
-            }
-        }
-    }
-    return count;
-}
-
 enum class Version { plain, baseline, avx2, avx512 };
 
 void run_loop(benchmark::State& state, bool fwg, Version version) {
@@ -115,7 +66,8 @@ void run_loop(benchmark::State& state, bool fwg, Version version) {
         state.ResumeTiming();
         const std::clock_t t0 = std::clock();
         if (version == Version::plain) {
-            count = fwg ? plain_fwg(table.data(), n) : plain_fwa(table.data(), n);
+            count =
+                fwg ? apsp::fwg_plain_loop(table.data(), n) : apsp::fwa_plain_loop(table.data(), n);
         } else {
             count = fwg ? apsp::fwg_triple_loop_with(code, table.data(), n)
                         : apsp::fwa_triple_loop_with(code, table.data(), n);
