@@ -15,7 +15,7 @@ bin=$(cd "${1:-$root/build}" 2>/dev/null && pwd) || {
     exit 1
 }
 command -v valgrind >/dev/null || {
-    echo "valgrind.sh: valgrind is not installed" >&2
+    echo "valgrind.sh: valgrind is not installed (tools/setup valgrind, or apt-get install valgrind)" >&2
     exit 1
 }
 

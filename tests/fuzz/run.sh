@@ -19,6 +19,10 @@ root=$(cd "$here/../.." && pwd)
 build=${APSP_FUZZ_BUILD:-$root/build-fuzz}
 cxx=${APSP_FUZZ_CXX:-clang++-14}
 
+command -v "$cxx" >/dev/null || {
+    echo "run.sh: $cxx is not installed (tools/setup fuzz, or apt-get install clang-14 libclang-rt-14-dev)" >&2
+    exit 1
+}
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" >/dev/null || exit 1
 cmake --build "$build" -j2 || exit 1
 
