@@ -88,7 +88,7 @@ fs::path own_folder() {
 
 RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     RunSettings settings;
-    settings.bin_dir = bin_dir;
+    settings.bin_dir = fs::absolute(bin_dir);  // the programs run from the workspace
     settings.iterations = o.iterations;
     settings.min_time = o.min_time;
     settings.timeout = o.timeout;
