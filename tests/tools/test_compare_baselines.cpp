@@ -157,7 +157,8 @@ TEST(Baselines, ReportWithoutACounterAndTheFileNameAsGiven) {
               (std::vector<std::string>{"inputs/net.gr", "7"}));
 }
 
-// A folder with links to the nine programs and fake baselines that check the file they are
+// A folder with links to the nine programs and fake baselines (named by a path relative to
+// the folder apsp-compare runs in) that check the file they are
 // given and report a fixed sum per network (a.gr: the chain, sum 10; b.gr: parallel arcs,
 // sum 6 for the searches, 18 for Floyd-Warshall).
 struct FakeBaselines {
@@ -184,9 +185,17 @@ struct FakeBaselines {
     }
 
     compare::ProcessResult run(const std::vector<std::string>& extra) const {
-        std::vector<std::string> args = {
-            "-q",         "-i",    "1",        "--bin-dir",  bin.path().string(), "-p",
-            "spheap,fwa", "--csv", "runs.csv", "--markdown", "table.md"};
+        std::vector<std::string> args = {"-q",
+                                         "-i",
+                                         "1",
+                                         "--bin-dir",
+                                         std::filesystem::relative(bin.path(), cwd.path()).string(),
+                                         "-p",
+                                         "spheap,fwa",
+                                         "--csv",
+                                         "runs.csv",
+                                         "--markdown",
+                                         "table.md"};
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(networks.path().string());
         return run_tool(compare_exe, args, cwd.path());
