@@ -99,7 +99,7 @@ void supply_table(TableSupply supply, std::int32_t n, DistanceTable& table) {
 }
 
 void print_report(std::ostream& out, ReportForm form, const ProblemLine& problem,
-                  const RunTotals& totals) {
+                  const RunTotals& totals, std::string_view counter_note) {
     const double seconds = static_cast<double>(totals.stop_ticks - totals.start_ticks) / 1000.0;
     const auto sum = static_cast<std::int32_t>(totals.last_sum);
     const auto counter = static_cast<std::int32_t>(totals.work_counter);
@@ -114,7 +114,12 @@ void print_report(std::ostream& out, ReportForm form, const ProblemLine& problem
         out << "Sum of distances: " << sum << std::endl;
         out << "Running time: " << seconds << std::endl;
     }
-    out << "Total number of nontrivial triple comparisons: " << counter << std::endl;
+    out << "Total number of nontrivial triple comparisons: ";
+    if (counter_note.empty()) {
+        out << counter << std::endl;
+    } else {
+        out << counter_note << std::endl;
+    }
 }
 
 // Fails with std::bad_alloc when the (n+1)^2 table of a network cannot be had, before any
@@ -211,7 +216,7 @@ int run(const RunProfile& profile, AlgorithmModule& module, std::span<const std:
     }
     totals.stop_ticks = processor_milliseconds();
 
-    print_report(out, profile.report_form, problem, totals);
+    print_report(out, profile.report_form, problem, totals, module.counter_note());
     return exit_ok;
 }
 

@@ -65,6 +65,9 @@ struct AlgorithmModule {
     virtual void prepare_run() {}
     virtual void run_pass(DistanceTable& table, std::uint32_t& work_counter) = 0;
     virtual TableSupply table_supply() const = 0;
+    // Shown after the work counter's label instead of a number when the module keeps no
+    // counter (a library's algorithm, e.g. "not counted by LEMON"); empty for a counter.
+    virtual std::string_view counter_note() const { return {}; }
 };
 
 struct RunTotals {

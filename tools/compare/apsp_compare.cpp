@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "tools/cli_checks.h"
+#include "tools/compare/baselines.h"
 #include "tools/compare/compare.h"
 #include "tools/compare/process.h"
 #include "tools/compare/scaling.h"
@@ -87,7 +88,7 @@ fs::path own_folder() {
 
 RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     RunSettings settings;
-    settings.bin_dir = bin_dir;
+    settings.bin_dir = fs::absolute(bin_dir);  // the programs run from the workspace
     settings.iterations = o.iterations;
     settings.min_time = o.min_time;
     settings.timeout = o.timeout;
@@ -150,10 +151,15 @@ std::vector<fs::path> network_files(const std::vector<std::string>& arguments) {
     return files;
 }
 
-int compare_networks(const CommonOptions& o, const std::vector<std::string>& arguments) {
+int compare_networks(const CommonOptions& o, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& baseline_names) {
     const fs::path bin_dir = o.bin_dir.empty() ? own_folder() : fs::path(o.bin_dir);
-    const std::vector<std::string> programs = chosen_programs(o);
+    std::vector<std::string> programs = chosen_programs(o);
     check_programs(bin_dir, programs);
+    if (!baseline_names.empty()) {
+        const std::vector<std::string> baselines = chosen_baselines(baseline_names, bin_dir);
+        programs.insert(programs.end(), baselines.begin(), baselines.end());
+    }
     const std::vector<fs::path> files = network_files(arguments);
     const RunSettings settings = settings_from(o, bin_dir);
 
@@ -181,6 +187,7 @@ int compare_networks(const CommonOptions& o, const std::vector<std::string>& arg
     }
     judge_agreement(records, networks);
     print_table(std::cout, records, networks);
+    print_ratios(std::cout, records, networks);
     std::cout.flush();
     write_outputs(o.outputs, records, networks);
     if (interrupt_requested()) {
@@ -215,6 +222,14 @@ int main(int argc, char** argv) {
     add_common_options(app, compare_options);
     app.add_option("networks", networks,
                    "network files or folders of .gr files (default: the bundled inputs/)");
+    std::vector<std::string> baseline_names;
+    app.add_option("--baselines", baseline_names,
+                   "also run baselines: all (the library baselines that were built and the plain "
+                   "ports present) or a comma-separated list; shows each program's time as a "
+                   "ratio to the fastest library baseline of its kind and to its plain port")
+        ->type_name("all|NAME[,NAME...]")
+        ->delimiter(',')
+        ->allow_extra_args(false);
     std::string inputs_dir = APSP_BUNDLED_INPUTS;
     CLI::Option* inputs_option =
         app.add_option("--inputs", inputs_dir, "folder of the bundled networks")
@@ -325,7 +340,7 @@ int main(int argc, char** argv) {
                 "--inputs names the default networks; with network files "
                 "on the command line it would be ignored");
         }
-        return compare_networks(compare_options, networks);
+        return compare_networks(compare_options, networks, baseline_names);
     } catch (const std::exception& e) {
         std::cerr << "apsp-compare: " << e.what() << '\n';
         return 2;

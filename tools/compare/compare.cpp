@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/compare/baselines.h"
 #include "tools/compare/process.h"
 #include "tools/compare/report.h"
 
@@ -35,18 +36,23 @@ const ProgramInfo& program_info(std::string_view name) {
             return program;
         }
     }
+    if (const BaselineInfo* baseline = find_baseline(name)) {
+        return baseline->program;
+    }
     throw std::out_of_range("'" + std::string(name) + "' is not one of the nine programs");
 }
 
 Invocation invocation_for(const RunProfile& profile, const std::string& link, std::int32_t count) {
     const std::string count_text = std::to_string(count);
+    // Without a folder prefix the file name is used as given: the path from work/.
+    const std::string name = profile.dir_prefix.empty() ? "inputs/" + link : link;
     switch (profile.front_end) {
         case FrontEnd::prompted:
-            return {{}, link + "\n" + count_text + "\n"};
+            return {{}, name + "\n" + count_text + "\n"};
         case FrontEnd::arguments:
-            return {{link, count_text}, ""};
+            return {{name, count_text}, ""};
         case FrontEnd::silent:
-            return {{}, link + " " + count_text + "\n"};
+            return {{}, name + " " + count_text + "\n"};
     }
     return {};
 }
@@ -104,6 +110,9 @@ Network prepare_network(Workspace& workspace, const fs::path& path, std::string 
 // ---- memory ---------------------------------------------------------------------------------
 
 std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& facts) {
+    if (const BaselineInfo* baseline = find_baseline(program.name)) {
+        return baseline_memory(*baseline, facts);
+    }
     const std::uint64_t side = static_cast<std::uint64_t>(facts.n) + 1;
     const std::uint64_t table = side * side * sizeof(std::int32_t);
     const std::uint64_t arcs =
@@ -191,6 +200,10 @@ std::string mib_text(std::uint64_t bytes) {
 // ---- known reasons ----------------------------------------------------------------------------
 
 std::string known_rejection(const ProgramInfo& program, const NetworkFacts& facts) {
+    if (const BaselineInfo* baseline = find_baseline(program.name)) {
+        // A plain port refuses what its program refuses; a library refuses nothing.
+        return baseline->ports.empty() ? "" : known_rejection(program_info(baseline->ports), facts);
+    }
     const std::string_view name = program.name;
     if (name == "spdial" || name == "spdial_trace") {
         if (facts.zero_weight_cycle) {
@@ -352,7 +365,9 @@ RunRecord run_program(const Workspace& workspace, const std::vector<Network>& ne
         return record;
     }
     record.sum = probe.report.sum;
-    record.work_per_iteration = static_cast<std::uint32_t>(probe.report.counter);
+    if (probe.report.counted) {
+        record.work_per_iteration = static_cast<std::uint32_t>(probe.report.counter);
+    }
 
     std::int32_t count = settings.iterations > 0 ? settings.iterations : 1;
     Attempt first = probe;
@@ -585,6 +600,7 @@ void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
             out << '\n';
         }
     }
+    write_ratios_markdown(out, records, networks);
 }
 
 namespace {
@@ -658,14 +674,16 @@ const char* outcome_name(Outcome outcome) {
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks) {
     out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
-           "seconds_per_iteration,work_per_iteration,agrees\n";
+           "seconds_per_iteration,work_per_iteration,agrees,"
+        << ratio_csv_header() << '\n';
     for (const RunRecord& record : records) {
         const Network& network = networks[record.network];
         const std::string head = csv_field(network.label) + "," + csv_field(network.path) + "," +
                                  std::to_string(network.facts.n) + "," +
                                  std::to_string(network.facts.m) + "," + record.program + "," +
                                  outcome_name(record.outcome) + ",";
-        const std::string tail = "," + csv_field(record.agreement) + "\n";
+        const std::string tail =
+            "," + csv_field(record.agreement) + "," + ratio_csv_cells(records, record) + "\n";
         if (record.outcome != Outcome::ok) {
             out << head << ",,,,,," << tail.substr(1);
             continue;

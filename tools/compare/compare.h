@@ -32,10 +32,12 @@ struct ProgramInfo {
 
 // The nine programs, in the suite's order.
 const std::vector<ProgramInfo>& suite_programs();
-// Throws std::out_of_range for a name that is not one of the nine.
+// One of the nine programs or a baseline (tools/compare/baselines.h); throws
+// std::out_of_range for any other name.
 const ProgramInfo& program_info(std::string_view name);
 
 // How a program is asked to run `link` `count` times: its arguments and its standard input.
+// A profile without a folder prefix is given the path from work/, "inputs/<link>".
 struct Invocation {
     std::vector<std::string> args;
     std::string input;

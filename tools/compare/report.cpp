@@ -60,7 +60,12 @@ double read_seconds(std::string_view output, std::string_view label) {
 ParsedReport parse_report(std::string_view output, ReportForm form) {
     ParsedReport report;
     report.sum = read_integer(output, "Sum of distances: ");
-    report.counter = read_integer(output, "Total number of nontrivial triple comparisons: ");
+    constexpr std::string_view counter_label = "Total number of nontrivial triple comparisons: ";
+    if (require_value(output, counter_label).starts_with("not counted by ")) {
+        report.counted = false;
+    } else {
+        report.counter = read_integer(output, counter_label);
+    }
     if (form == ReportForm::long_form) {
         report.seconds = read_seconds(output, "Running time of SP computation: ");
         report.n = read_integer(output, "n: ");

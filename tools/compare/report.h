@@ -2,7 +2,8 @@
 //
 // The report is the last lines a program prints; prompts, the weight echo and "C = " lines
 // may come before it. Each value is taken from the last line that starts with its label,
-// and the whole rest of that line must be the value.
+// and the whole rest of that line must be the value. A library baseline's counter line says
+// "not counted by LIBRARY" instead of a number.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ struct ParsedReport {
     std::int32_t sum = 0;
     double seconds = 0;             // processor seconds over all iterations
     std::int32_t counter = 0;       // work counter over all iterations, as printed (wraps)
+    bool counted = true;            // false when the line says "not counted by ..." (0 then)
     std::optional<std::int32_t> n;  // long report only
     std::optional<std::int32_t> m;
 };

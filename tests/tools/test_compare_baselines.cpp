@@ -1,0 +1,244 @@
+// apsp-compare's baselines: which ones --baselines takes, how their reports are read and
+// judged, and the ratios of the programs' times to them.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/tools/tool_test_support.h"
+#include "tools/compare/baselines.h"
+#include "tools/compare/report.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+using compare::Outcome;
+using compare::RunRecord;
+
+TEST(Baselines, ChoosesWhatIsThereAndRefusesWhatIsNot) {
+    TempDir bin;
+    write_script(bin, "plain-bf", "exit 0");
+    write_script(bin, "lib-lemon-dijkstra", "exit 0");
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(compare::chosen_baselines({"all"}, bin.path()),
+              (Names{"plain-bf", "lib-lemon-dijkstra"}));
+    EXPECT_EQ(compare::chosen_baselines({"lib-lemon-dijkstra", "plain-bf"}, bin.path()),
+              (Names{"lib-lemon-dijkstra", "plain-bf"}));
+
+    TempDir empty;
+    struct Case {
+        Names names;
+        const std::filesystem::path* bin_dir;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"dijkstra"}, &bin.path(), "'dijkstra' is no baseline; --baselines takes all or"},
+        {{"all", "plain-bf"}, &bin.path(), "--baselines all takes no other names"},
+        {{"plain-bf", "plain-bf"}, &bin.path(), "--baselines names plain-bf twice"},
+        {{"lib-boost-dijkstra"}, &bin.path(), "install libboost-graph-dev and build again"},
+        {{"lib-igraph-floyd-warshall"}, &bin.path(), "install libigraph-dev"},
+        {{"plain-spheap"}, &bin.path(), "build the suite's plain ports"},
+        {{"all"}, &empty.path(), "no baseline was found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            compare::chosen_baselines(c.names, *c.bin_dir);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Baselines, KindsAndPlainPortsOfTheNinePrograms) {
+    using compare::AlgorithmKind;
+    struct Case {
+        const char* program;
+        AlgorithmKind kind;
+        const char* plain_port;
+    };
+    const Case cases[] = {
+        {"spheap", AlgorithmKind::dijkstra, "plain-spheap"},
+        {"spdial", AlgorithmKind::dijkstra, "plain-spdial"},
+        {"spdial_trace", AlgorithmKind::dijkstra, "plain-spdial_trace"},
+        {"bf", AlgorithmKind::bellman_ford, "plain-bf"},
+        {"pape", AlgorithmKind::bellman_ford, "plain-pape"},
+        {"pape_batch", AlgorithmKind::bellman_ford, "plain-pape"},
+        {"fwa", AlgorithmKind::floyd_warshall, "plain-fwa"},
+        {"fwa_batch", AlgorithmKind::floyd_warshall, "plain-fwa"},
+        {"fwg", AlgorithmKind::floyd_warshall, "plain-fwg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(compare::program_kind(c.program), c.kind);
+        EXPECT_EQ(compare::plain_port_of(c.program), c.plain_port);
+        const compare::BaselineInfo* port = compare::find_baseline(c.plain_port);
+        ASSERT_NE(port, nullptr);
+        EXPECT_EQ(port->kind, c.kind);
+        // A plain port sums as its program does; the library baselines all sum as searches.
+        EXPECT_EQ(port->program.floyd_warshall, compare::program_info(c.program).floyd_warshall);
+    }
+    for (const compare::BaselineInfo& baseline : compare::all_baselines()) {
+        EXPECT_EQ(compare::program_info(baseline.program.name).name, baseline.program.name);
+        if (!baseline.library.empty()) {
+            EXPECT_FALSE(baseline.program.floyd_warshall) << baseline.program.name;
+        }
+    }
+}
+
+RunRecord timed(std::size_t network, const std::string& program, double seconds,
+                std::int32_t iterations) {
+    RunRecord record;
+    record.network = network;
+    record.program = program;
+    record.iterations = iterations;
+    record.seconds = {seconds};
+    return record;
+}
+
+TEST(Baselines, RatiosToTheFastestLibraryOfTheKindAndToThePlainPort) {
+    std::vector<RunRecord> records = {
+        timed(0, "spheap", 2.0, 10),                     // 0.2 s per iteration
+        timed(0, "pape_batch", 3.0, 10),                 // 0.3
+        timed(0, "fwa", 1.0, 1),                         // no yardstick ran
+        timed(0, "lib-boost-dijkstra", 4.0, 10),         // 0.4
+        timed(0, "lib-lemon-dijkstra", 5.0, 20),         // 0.25: the fastest clean one
+        timed(0, "lib-lemon-dijkstra-bucket", 1.0, 10),  // 0.1 but its sum was wrong
+        timed(0, "lib-boost-bellman-ford", 0.6, 10),     // 0.06: another kind for spheap
+        timed(0, "plain-spheap", 1.6, 10),               // 0.16
+        timed(0, "plain-pape", 6.0, 10),                 // 0.6, the port of pape_batch too
+        timed(1, "spheap", 1.0, 10),                     // a network with no baseline run
+        timed(1, "bf", 0.0, 10),                         // below the clock's step
+        timed(1, "lib-igraph-bellman-ford", 1.0, 10),
+    };
+    records[5].unexplained = true;
+    const auto ratios = compare::program_ratios(records);
+    ASSERT_EQ(ratios.size(), 5u);
+
+    EXPECT_EQ(ratios[0].program, "spheap");
+    EXPECT_EQ(ratios[0].fastest_library, "lib-lemon-dijkstra");
+    EXPECT_DOUBLE_EQ(*ratios[0].to_fastest_library, 0.2 / 0.25);
+    EXPECT_DOUBLE_EQ(*ratios[0].to_plain_port, 0.2 / 0.16);
+
+    EXPECT_EQ(ratios[1].program, "pape_batch");
+    EXPECT_EQ(ratios[1].fastest_library, "lib-boost-bellman-ford");
+    EXPECT_DOUBLE_EQ(*ratios[1].to_fastest_library, 0.3 / 0.06);
+    EXPECT_EQ(ratios[1].plain_port, "plain-pape");
+    EXPECT_DOUBLE_EQ(*ratios[1].to_plain_port, 0.3 / 0.6);
+
+    for (std::size_t i = 2; i < 5; ++i) {
+        SCOPED_TRACE(ratios[i].program);
+        EXPECT_FALSE(ratios[i].to_plain_port);
+        EXPECT_EQ(ratios[i].fastest_library.empty(), ratios[i].program != "bf");
+        EXPECT_FALSE(ratios[i].to_fastest_library);  // none ran, or the program's time is 0
+    }
+
+    EXPECT_EQ(compare::ratio_csv_cells(records, records[0]),
+              "lib-lemon-dijkstra,0.8,plain-spheap,1.25");
+    EXPECT_EQ(compare::ratio_csv_cells(records, records[2]), ",,,");
+    EXPECT_EQ(compare::ratio_csv_cells(records, records[3]), ",,,");  // a baseline's own row
+}
+
+TEST(Baselines, ReportWithoutACounterAndTheFileNameAsGiven) {
+    const auto report = compare::parse_report(
+        "Sum of distances: 10\nRunning time: 0.5\n"
+        "Total number of nontrivial triple comparisons: not counted by igraph\n",
+        ReportForm::short_form);
+    EXPECT_FALSE(report.counted);
+    EXPECT_EQ(report.sum, 10);
+    EXPECT_THROW(compare::parse_report("Sum of distances: 10\nRunning time: 0.5\n"
+                                       "Total number of nontrivial triple comparisons: none\n",
+                                       ReportForm::short_form),
+                 compare::ReportError);
+
+    // A baseline uses its file name as given: from the work folder, inputs/ holds the link.
+    const auto& baseline = compare::program_info("lib-boost-dijkstra");
+    EXPECT_EQ(compare::invocation_for(baseline.profile, "net.gr", 7).args,
+              (std::vector<std::string>{"inputs/net.gr", "7"}));
+}
+
+// A folder with links to the nine programs and fake baselines (named by a path relative to
+// the folder apsp-compare runs in) that check the file they are
+// given and report a fixed sum per network (a.gr: the chain, sum 10; b.gr: parallel arcs,
+// sum 6 for the searches, 18 for Floyd-Warshall).
+struct FakeBaselines {
+    TempDir bin;
+    TempDir networks;
+    TempDir cwd;
+
+    FakeBaselines(const std::string& dijkstra_sum_on_b, const std::string& fwa_sum_on_b) {
+        for (const compare::ProgramInfo& program : compare::suite_programs()) {
+            link_program(bin, std::string(program.name));
+        }
+        networks.write("a.gr", chain_network);
+        networks.write("b.gr", "p sp 3 3\na 1 2 1\na 1 2 7\na 2 3 2\n");
+        const auto fake = [&](const std::string& name, const std::string& sum_on_b,
+                              const std::string& counter) {
+            write_script(bin, name,
+                         "[ -f \"$1\" ] || exit 3\ncase \"$1\" in *b.gr) s=" + sum_on_b +
+                             ";; *) s=10;; esac\nprintf 'Sum of distances: %s\\nRunning time: "
+                             "0.5\\nTotal number of nontrivial triple comparisons: %s\\n' $s '" +
+                             counter + "'");
+        };
+        fake("lib-boost-dijkstra", dijkstra_sum_on_b, "not counted by Boost.Graph");
+        fake("plain-fwa", fwa_sum_on_b, "3");
+    }
+
+    compare::ProcessResult run(const std::vector<std::string>& extra) const {
+        std::vector<std::string> args = {"-q",
+                                         "-i",
+                                         "1",
+                                         "--bin-dir",
+                                         std::filesystem::relative(bin.path(), cwd.path()).string(),
+                                         "-p",
+                                         "spheap,fwa",
+                                         "--csv",
+                                         "runs.csv",
+                                         "--markdown",
+                                         "table.md"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(networks.path().string());
+        return run_tool(compare_exe, args, cwd.path());
+    }
+};
+
+TEST(Baselines, JudgedAsTheProgramsAndShownWithRatios) {
+    const FakeBaselines agreeing("6", "18");
+    const auto result = agreeing.run({"--baselines", "all"});
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    const auto lines = lines_of(result.out);
+    const auto row = [&](const std::string& network, const std::string& program) {
+        for (const std::string& line : lines) {
+            if (line.starts_with(network) && line.find(" " + program + " ") != std::string::npos) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    EXPECT_TRUE(row("b.gr", "lib-boost-dijkstra").ends_with("  -  yes")) << result.out;
+    EXPECT_NE(row("b.gr", "plain-fwa").find("no, known: parallel arcs"), std::string::npos)
+        << result.out;
+    // The section after the table: both programs against both fakes, 0.5 s each.
+    const auto section = result.out.find("Seconds per iteration as a ratio");
+    ASSERT_NE(section, std::string::npos) << result.out;
+    EXPECT_EQ(lines_of(result.out.substr(section)).size(), 3u + 4u) << result.out;
+
+    const auto csv = lines_of(read_file(agreeing.cwd.path() / "runs.csv"));
+    EXPECT_TRUE(csv[0].ends_with(",agrees," + compare::ratio_csv_header())) << csv[0];
+    const auto markdown = read_file(agreeing.cwd.path() / "table.md");
+    EXPECT_NE(markdown.find("| network | program | kind |"), std::string::npos) << markdown;
+
+    const FakeBaselines disagreeing("7", "18");
+    const auto failed = disagreeing.run({"--baselines", "lib-boost-dijkstra,plain-fwa"});
+    EXPECT_EQ(failed.exit_status, 1);
+    EXPECT_NE(failed.out.find("NO: differs from 6 with no known reason"), std::string::npos)
+        << failed.out;
+
+    const auto refused = disagreeing.run({"--baselines", "lib-lemon-dijkstra"});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_NE(refused.err.find("install liblemon-dev"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests
