@@ -71,7 +71,7 @@ std::vector<Study> make_presets() {
         Study quick;
         quick.name = "quick";
         quick.description =
-            "seven networks of 300 to 800 nodes, one calibrated run each; about 1-2 minutes";
+            "seven networks of 400 to 800 nodes, one calibrated run each; about 1-2 minutes";
         quick.min_time = 0.05;
         quick.repeat = 1;
         quick.timeout = 10;
@@ -82,7 +82,7 @@ std::vector<Study> make_presets() {
             grid_network("grid-square", 24, 24, why_square_grid),
             grid_network("grid-long", 5, 120, why_long_grid),
             grid_network("grid-wide", 120, 5, why_wide_grid),
-            complete_network("complete", 300, why_dense),
+            complete_network("complete", 400, why_dense),
         };
         presets.push_back(quick);
     }
@@ -216,24 +216,25 @@ std::string first_line_of(const fs::path& file) {
 
 fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                         std::ostream& progress) {
-    const fs::path file =
-        cache.folder / (network.label + "-" + cache_key(network.gen_args) + ".gr");
+    // apsp-gen runs in the cache folder: every path it is given is absolute.
+    const fs::path folder = fs::absolute(cache.folder);
+    const fs::path file = folder / (network.label + "-" + cache_key(network.gen_args) + ".gr");
     const std::string expected = "c made by: " + gen_command(network);
     if (!cache.refresh && fs::is_regular_file(file) && first_line_of(file) == expected) {
         return file;
     }
     std::error_code ec;
-    fs::create_directories(cache.folder, ec);
-    if (ec || !fs::is_directory(cache.folder)) {
-        throw std::runtime_error("cannot create the network cache folder '" +
-                                 cache.folder.string() + "'" +
-                                 (ec ? ": " + ec.message() : std::string()) + "; pass --cache DIR");
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder)) {
+        throw std::runtime_error("cannot create the network cache folder '" + folder.string() +
+                                 "'" + (ec ? ": " + ec.message() : std::string()) +
+                                 "; pass --cache DIR");
     }
     progress << "making " << network.label << ": " << gen_command(network) << std::endl;
     std::vector<std::string> args = network.gen_args;
     args.insert(args.end(), {"-o", file.string()});
     // apsp-gen writes under a temporary name and renames, so the cache never holds half a file.
-    const ProcessResult made = run_process(cache.gen, args, "", cache.folder.string(), 0);
+    const ProcessResult made = run_process(cache.gen, args, "", folder.string(), 0);
     if (made.exit_status != 0) {
         throw std::runtime_error("apsp-gen failed on " + network.label + ": " +
                                  (made.launch_error.empty()

@@ -163,9 +163,13 @@ std::vector<std::vector<std::string>> work_summary_rows(const std::vector<RunRec
 
 namespace {
 
-// The first column is left-aligned, the others right-aligned.
+// Column c is aligned left when align[c] is 'l' (and when align is shorter), right otherwise.
+bool left_aligned(const std::string& align, std::size_t column) {
+    return column >= align.size() ? false : align[column] == 'l';
+}
+
 void print_aligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
-                   std::size_t left_columns) {
+                   const std::string& align) {
     std::vector<std::size_t> width(rows[0].size(), 0);
     for (const auto& row : rows) {
         for (std::size_t c = 0; c < row.size(); ++c) {
@@ -177,7 +181,7 @@ void print_aligned(std::ostream& out, const std::vector<std::vector<std::string>
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
             const std::string& cell = rows[r][c];
             const std::string pad(width[c] - cell.size(), ' ');
-            line += (c < left_columns ? cell + pad : pad + cell) + "  ";
+            line += (left_aligned(align, c) ? cell + pad : pad + cell) + "  ";
         }
         while (!line.empty() && line.back() == ' ') {
             line.pop_back();
@@ -190,7 +194,7 @@ void print_aligned(std::ostream& out, const std::vector<std::vector<std::string>
 }
 
 void markdown_table(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
-                    std::size_t left_columns) {
+                    const std::string& align) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         out << '|';
         for (std::string cell : rows[r]) {
@@ -204,13 +208,15 @@ void markdown_table(std::ostream& out, const std::vector<std::vector<std::string
         if (r == 0) {
             out << '|';
             for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                out << (c < left_columns ? "---|" : "---:|");
+                out << (left_aligned(align, c) ? "---|" : "---:|");
             }
             out << '\n';
         }
     }
 }
 
+// network, n, m, fastest, s/iteration, then one column per program.
+const char* const time_align = "lrrlr";
 const char* const time_heading =
     "Time per iteration as a multiple of the fastest program on each network (x1.0 = fastest; "
     "processor seconds):";
@@ -227,9 +233,9 @@ void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
         return;
     }
     out << time_heading << "\n\n";
-    print_aligned(out, time_summary_rows(records, networks), 1);
+    print_aligned(out, time_summary_rows(records, networks), time_align);
     out << '\n' << work_heading << "\n\n";
-    print_aligned(out, work_summary_rows(records, networks), 1);
+    print_aligned(out, work_summary_rows(records, networks), "l");
 }
 
 // ---- report folder ------------------------------------------------------------------------
@@ -314,7 +320,7 @@ Plot bar_plot(const std::string& name, const std::string& caption, const std::st
            << "set ylabel " << gnuplot_string(ylabel) << "\n"
            << "set grid ytics\n"
            << "set key outside right top\n"
-           << "set xtics rotate by -25 nomirror\n"
+           << "set xtics rotate by 30 right nomirror\n"
            << "plot ";
     for (std::size_t p = 0; p < programs.size(); ++p) {
         script << (p == 0 ? "" : ", \\\n     ") << gnuplot_string(data_file.string()) << " using "
@@ -401,8 +407,17 @@ void draw(const std::string& gnuplot, const Plot& plot, const fs::path& folder,
             fs::rename(temporary, target);
             return;
         }
-        why = result.launch_error.empty() ? result.err.substr(0, result.err.find('\n'))
-                                          : result.launch_error;
+        // gnuplot echoes the failing command before its message: keep the last line.
+        why = result.launch_error;
+        std::istringstream lines(result.err);
+        for (std::string line; result.launch_error.empty() && std::getline(lines, line);) {
+            if (line.find_first_not_of(" \t^") != std::string::npos) {
+                why = line;
+            }
+        }
+        if (why.empty()) {
+            why = "exit status " + std::to_string(result.exit_status);
+        }
     }
     std::error_code ignored;
     fs::remove(temporary, ignored);
@@ -442,7 +457,7 @@ std::string utc_now() {
 void write_report(const ReportSettings& settings, const std::vector<RunRecord>& records,
                   const std::vector<Network>& networks, std::ostream& warnings) {
     prepare_report_folder(settings.folder);
-    const fs::path folder = settings.folder;
+    const fs::path folder = fs::absolute(settings.folder);  // gnuplot runs in another folder
     const std::vector<std::string> programs = programs_of(records);
 
     // Plot data and scripts go to a scratch folder that is removed afterwards.
@@ -527,11 +542,11 @@ void write_report(const ReportSettings& settings, const std::vector<RunRecord>& 
                             index < settings.network_notes.size() ? settings.network_notes[index]
                                                                   : networks[index].path});
         }
-        markdown_table(out, rows, 1);
+        markdown_table(out, rows, "lrrl");
         out << "\n## Summary\n\n" << time_heading << "\n\n";
-        markdown_table(out, time_summary_rows(records, networks), 1);
+        markdown_table(out, time_summary_rows(records, networks), time_align);
         out << '\n' << work_heading << "\n\n";
-        markdown_table(out, work_summary_rows(records, networks), 1);
+        markdown_table(out, work_summary_rows(records, networks), "l");
         out << "\n## Plots\n\n";
         if (drawn.empty()) {
             out << "No plots: gnuplot was not found (`apt-get install gnuplot-nox`).\n";
