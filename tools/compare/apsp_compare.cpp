@@ -294,9 +294,8 @@ int main(int argc, char** argv) {
                  "print the summary after the table also for named networks");
     app.add_option("--report", extras.report_folder,
                    "write report.md with the table, the summary and plots into this folder");
-    CLI::Option* gnuplot_option =
-        app.add_option("--gnuplot", extras.gnuplot, "gnuplot executable for --report")
-            ->capture_default_str();
+    app.add_option("--gnuplot", extras.gnuplot, "gnuplot executable for --report")
+        ->capture_default_str();
 
     CLI::App* scale = app.add_subcommand(
         "scale", "scaling study: generated networks of growing size, exponents and a log-log plot");
@@ -436,10 +435,6 @@ int main(int argc, char** argv) {
         if (access(cache.gen.c_str(), X_OK) != 0) {
             throw std::runtime_error("apsp-gen was not found at " + cache.gen +
                                      ": build the tools first");
-        }
-        if (!extras.report_folder.empty() && gnuplot_option->count() > 0 &&
-            find_executable(extras.gnuplot).empty()) {
-            throw std::runtime_error("--gnuplot '" + extras.gnuplot + "' was not found");
         }
         StudyOutputs outputs;
         outputs.files = o.outputs;

@@ -43,11 +43,11 @@ StudyNetwork complete_network(const std::string& label, int n, const std::string
 }
 
 const char* const why_small_weights =
-    "sparse random, weights 1..10: few distinct labels, so the bucket search scans few empty "
-    "buckets and the label-setting searches do little more than one scan per arc";
+    "sparse random, weights 1..10: C is small, so the bucket search's n*C + 1 buckets are few "
+    "and densely used, its best case";
 const char* const why_moderate_weights =
-    "sparse random, weights 1..1000: the usual test case, on which the heap, the FIFO queue "
-    "and the buckets are close";
+    "sparse random, weights 1..1000: the common setting; spdial_trace (C = 1000) already pays "
+    "for its n*C + 1 buckets, spdial (C = 31) hardly";
 const char* const why_large_weights =
     "sparse random, weights 1..10000: the bucket search allocates and walks n*C + 1 buckets "
     "per source, so spdial_trace (C = largest weight) pays where spdial (C = its square root) "

@@ -63,7 +63,7 @@ WholeNetwork read_whole(const CutOptions& o, std::ostream& progress) {
             whole.arcs.push_back(arc);
             const auto read = static_cast<std::int64_t>(whole.arcs.size());
             if (report && read >= next_report && read < problem.m) {
-                progress << "cut: read " << read << " of " << problem.m << " arc lines ("
+                progress << "apsp-gen cut: read " << read << " of " << problem.m << " arc lines ("
                          << read * 100 / problem.m << "%)" << std::endl;
                 next_report += problem.m / 10;
             }
