@@ -235,6 +235,9 @@ fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
     args.insert(args.end(), {"-o", file.string()});
     // apsp-gen writes under a temporary name and renames, so the cache never holds half a file.
     const ProcessResult made = run_process(cache.gen, args, "", folder.string(), 0);
+    if (made.interrupted) {
+        throw std::runtime_error("interrupted while making " + network.label);
+    }
     if (made.exit_status != 0) {
         throw std::runtime_error("apsp-gen failed on " + network.label + ": " +
                                  (made.launch_error.empty()
