@@ -231,6 +231,49 @@ std::vector<std::string> top_level_options_given(const CLI::App& app) {
     return given;
 }
 
+struct StudyChoice {
+    std::string name = "quick";
+    std::uint64_t seed = 1;
+    std::string cache_dir;
+    bool no_cache = false;
+};
+
+// The study run when no network is named: its own calibration, repeats and time limit
+// unless the command line gives them.
+int run_chosen_study(const CLI::App& app, const CommonOptions& given, const StudyChoice& choice,
+                     const Extras& extras) {
+    const Study study = with_seed(study_preset(choice.name), choice.seed);
+    CommonOptions o = given;
+    if (app.get_option("--min-time")->count() == 0) {
+        o.min_time = study.min_time;
+    }
+    if (app.get_option("--repeat")->count() == 0) {
+        o.repeat = study.repeat;
+    }
+    if (app.get_option("--timeout")->count() == 0) {
+        o.timeout = study.timeout;
+    }
+    const fs::path bin_dir = o.bin_dir.empty() ? own_folder() : fs::path(o.bin_dir);
+    const std::vector<std::string> programs = chosen_programs(o);
+    check_programs(bin_dir, programs);
+    NetworkCache cache;
+    cache.folder =
+        choice.cache_dir.empty() ? default_cache_folder(own_folder()) : fs::path(choice.cache_dir);
+    cache.gen = (own_folder() / "apsp-gen").string();
+    cache.refresh = choice.no_cache;
+    if (access(cache.gen.c_str(), X_OK) != 0) {
+        throw std::runtime_error("apsp-gen was not found at " + cache.gen +
+                                 ": build the tools first");
+    }
+    StudyOutputs outputs;
+    outputs.files = o.outputs;
+    outputs.report_folder = extras.report_folder;
+    outputs.gnuplot = extras.gnuplot;
+    outputs.command = extras.command;
+    return run_study(study, settings_from(o, bin_dir), programs, cache, outputs, o.quiet, std::cout,
+                     std::cerr);
+}
+
 // The command line as it could be typed again.
 std::string command_text(int argc, char** argv) {
     std::string text = "apsp-compare";
@@ -267,27 +310,24 @@ int main(int argc, char** argv) {
                        "networks lie in the default)")
             ->capture_default_str()
             ->check(CLI::ExistingDirectory);
-    std::string study_name = "quick";
+    StudyChoice choice;
     std::string study_names;
     for (const Study& study : study_presets()) {
         study_names += (study_names.empty() ? "" : "|") + study.name;
     }
     CLI::Option* study_option =
-        app.add_option("--study", study_name,
+        app.add_option("--study", choice.name,
                        "the study run when no network is named (" + study_names + ")")
             ->capture_default_str();
-    std::uint64_t study_seed = 1;
     CLI::Option* seed_option =
-        app.add_option("--seed", study_seed, "study: the seed of every generated network")
+        app.add_option("--seed", choice.seed, "study: the seed of every generated network")
             ->capture_default_str()
             ->transform(integer_in(0, UINT64_MAX));
-    std::string cache_dir;
     CLI::Option* cache_option = app.add_option(
-        "--cache", cache_dir,
+        "--cache", choice.cache_dir,
         "study: folder of the generated networks (default: study-cache beside apsp-compare)");
-    bool no_cache = false;
-    CLI::Option* no_cache_option =
-        app.add_flag("--no-cache", no_cache, "study: make the networks again even when cached");
+    CLI::Option* no_cache_option = app.add_flag("--no-cache", choice.no_cache,
+                                                "study: make the networks again even when cached");
     Extras extras;
     extras.command = command_text(argc, argv);
     app.add_flag("--summary", extras.summary,
@@ -413,36 +453,7 @@ int main(int argc, char** argv) {
             }
             return compare_networks(compare_options, networks, extras);
         }
-        Study study = with_seed(study_preset(study_name), study_seed);
-        // The study's own calibration, repeats and time limit, unless given.
-        CommonOptions o = compare_options;
-        if (app.get_option("--min-time")->count() == 0) {
-            o.min_time = study.min_time;
-        }
-        if (app.get_option("--repeat")->count() == 0) {
-            o.repeat = study.repeat;
-        }
-        if (app.get_option("--timeout")->count() == 0) {
-            o.timeout = study.timeout;
-        }
-        const fs::path bin_dir = o.bin_dir.empty() ? own_folder() : fs::path(o.bin_dir);
-        const std::vector<std::string> programs = chosen_programs(o);
-        check_programs(bin_dir, programs);
-        NetworkCache cache;
-        cache.folder = cache_dir.empty() ? default_cache_folder(own_folder()) : fs::path(cache_dir);
-        cache.gen = (own_folder() / "apsp-gen").string();
-        cache.refresh = no_cache;
-        if (access(cache.gen.c_str(), X_OK) != 0) {
-            throw std::runtime_error("apsp-gen was not found at " + cache.gen +
-                                     ": build the tools first");
-        }
-        StudyOutputs outputs;
-        outputs.files = o.outputs;
-        outputs.report_folder = extras.report_folder;
-        outputs.gnuplot = extras.gnuplot;
-        outputs.command = extras.command;
-        return run_study(study, settings_from(o, bin_dir), programs, cache, outputs, o.quiet,
-                         std::cout, std::cerr);
+        return run_chosen_study(app, compare_options, choice, extras);
     } catch (const std::exception& e) {
         std::cerr << "apsp-compare: " << e.what() << '\n';
         return 2;
