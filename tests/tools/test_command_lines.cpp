@@ -67,6 +67,39 @@ TEST(CompareCommand, ExitStatusIsOneWhenAProgramFails) {
     EXPECT_NE(result.out.find("node 9 is outside 0..3"), std::string::npos) << result.out;
 }
 
+TEST(CompareCommand, WithNoNetworkNamedItRunsTheQuickStudyOnCachedNetworks) {
+    TempDir cwd;
+    const std::vector<std::string> args = {"-i", "1", "-p", "bf", "--cache", "cache"};
+    const auto first = run_tool(compare_exe, args, cwd.path());
+    ASSERT_EQ(first.exit_status, 0) << first.out << first.err;
+    const auto lines = lines_of(first.out);
+    ASSERT_GE(lines.size(), 2u + 7u);
+    for (const std::string label : {"random-w10", "random-w1000", "random-w10000", "grid-square",
+                                    "grid-long", "grid-wide", "complete"}) {
+        EXPECT_NE(first.out.find("\n" + label + " "), std::string::npos) << label;
+        EXPECT_NE(first.err.find("making " + label + ":"), std::string::npos) << label;
+    }
+    EXPECT_NE(first.out.find("\nTime per iteration as a multiple of the fastest"),
+              std::string::npos);
+    // The second run finds every network in the cache.
+    const auto second = run_tool(compare_exe, args, cwd.path());
+    EXPECT_EQ(second.exit_status, 0);
+    EXPECT_EQ(second.err.find("making"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("[7/7] bf on complete"), std::string::npos) << second.err;
+}
+
+TEST(CompareCommand, NamingTheBundledFolderRunsTheToyNetworks) {
+    TempDir cwd;
+    const auto result = run_tool(
+        compare_exe,
+        {"-q", "-i", "1", "-p", "fwg", "--bin-dir", bin_dir.string(), APSP_SOURCE_DIR "/inputs"},
+        cwd.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const auto lines = lines_of(result.out);
+    ASSERT_EQ(lines.size(), 2u + 5u) << result.out;
+    EXPECT_TRUE(lines[2].starts_with("chain4.gr")) << lines[2];
+}
+
 TEST(CompareCommand, UnknownOrMalformedOptionsAreRefused) {
     Folders s;
     const std::string net = (s.networks.path() / "a.gr").string();
@@ -96,6 +129,13 @@ TEST(CompareCommand, UnknownOrMalformedOptionsAreRefused) {
         {"scale", "--min-n", "500", "--max-n", "50"},
         {"scale", "--seed", "-4"},
         {"scale", "--inputs", "/tmp"},
+        {"--study", "fast"},
+        {"--study", "quick", net},
+        {"--no-cache", net},
+        {"--cache", s.cwd.path().string(), net},
+        {"--seed", "3", "--inputs", s.networks.path().string()},
+        {"--report", (s.networks.path() / "notes.txt").string() + "/report"},
+        {"--report", (s.networks.path() / "notes.txt").string() + "/report", net},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -130,6 +170,11 @@ TEST(GenCommand, UnknownOrMalformedOptionsAreRefused) {
         {"complete", "-n", "3", "--zero-weights", "nan"},
         {"complete", "-n", "3", "random"},
         {"complete", "-n", "3", "-o", "no/such/folder/x.gr"},
+        {"cut", "--nodes", "3"},
+        {"cut", "--from", "no-such-file.gr", "--nodes", "3"},
+        {"cut", "--from", "/dev/null"},
+        {"cut", "--from", "/dev/null", "--nodes", "0"},
+        {"cut", "--from", "/dev/null", "--nodes", "2", "--seed", "4"},
     };
     for (const auto& args : cases) {
         std::string shown;

@@ -1,6 +1,7 @@
 // apsp-compare: runs the suite's programs on networks through their own front ends and
-// prints one table of sums, times and work counters; `apsp-compare scale` runs a scaling
-// study on generated networks and plots it.
+// prints one table of sums, times and work counters. With no network named it runs a study
+// (quick by default) on generated, cached networks and prints a summary; `--report DIR`
+// writes report.md with plots. `apsp-compare scale` runs a scaling study and plots it.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -13,6 +14,8 @@
 #include "tools/compare/compare.h"
 #include "tools/compare/process.h"
 #include "tools/compare/scaling.h"
+#include "tools/compare/study.h"
+#include "tools/compare/summary.h"
 
 namespace fs = std::filesystem;
 using namespace apsp::compare;
@@ -126,20 +129,24 @@ void check_programs(const fs::path& bin_dir, const std::vector<std::string>& pro
     }
 }
 
-// The network files named on the command line; a folder stands for its *.gr files.
+// The network files named on the command line; a folder stands for its *.gr and *.gr.gz
+// files.
 std::vector<fs::path> network_files(const std::vector<std::string>& arguments) {
     std::vector<fs::path> files;
     for (const std::string& argument : arguments) {
         if (fs::is_directory(argument)) {
             std::vector<fs::path> found;
             for (const auto& entry : fs::directory_iterator(argument)) {
-                if (entry.path().extension() == ".gr" && !fs::is_directory(entry.path())) {
+                const std::string name = entry.path().filename().string();
+                if ((name.ends_with(".gr") || name.ends_with(".gr.gz")) &&
+                    !fs::is_directory(entry.path())) {
                     found.push_back(entry.path());
                 }
             }
             std::sort(found.begin(), found.end());
             if (found.empty()) {
-                throw std::runtime_error("the folder '" + argument + "' holds no .gr files");
+                throw std::runtime_error("the folder '" + argument +
+                                         "' holds no .gr or .gr.gz files");
             }
             files.insert(files.end(), found.begin(), found.end());
         } else if (fs::is_regular_file(argument)) {
@@ -151,8 +158,17 @@ std::vector<fs::path> network_files(const std::vector<std::string>& arguments) {
     return files;
 }
 
+// What a comparison writes besides the table.
+struct Extras {
+    bool summary = false;
+    std::string report_folder;
+    std::string gnuplot = "gnuplot";
+    std::string command;
+};
+
 int compare_networks(const CommonOptions& o, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& baseline_names) {
+                     const std::vector<std::string>& baseline_names,
+                     const Extras& extras) {
     const fs::path bin_dir = o.bin_dir.empty() ? own_folder() : fs::path(o.bin_dir);
     std::vector<std::string> programs = chosen_programs(o);
     check_programs(bin_dir, programs);
@@ -162,6 +178,9 @@ int compare_networks(const CommonOptions& o, const std::vector<std::string>& arg
     }
     const std::vector<fs::path> files = network_files(arguments);
     const RunSettings settings = settings_from(o, bin_dir);
+    if (!extras.report_folder.empty()) {
+        prepare_report_folder(extras.report_folder);
+    }
 
     Workspace workspace;
     std::vector<Network> networks;
@@ -188,8 +207,20 @@ int compare_networks(const CommonOptions& o, const std::vector<std::string>& arg
     judge_agreement(records, networks);
     print_table(std::cout, records, networks);
     print_ratios(std::cout, records, networks);
+    if (extras.summary || !extras.report_folder.empty()) {
+        std::cout << '\n';
+        print_summary(std::cout, records, networks);
+    }
     std::cout.flush();
     write_outputs(o.outputs, records, networks);
+    if (!extras.report_folder.empty() && !interrupt_requested()) {
+        ReportSettings report;
+        report.folder = extras.report_folder;
+        report.command = extras.command;
+        report.gnuplot = extras.gnuplot;
+        write_report(report, records, networks, std::cerr);
+        std::cout << "\nReport written to " << fs::absolute(extras.report_folder).string() << '\n';
+    }
     if (interrupt_requested()) {
         return 130;
     }
@@ -207,6 +238,66 @@ std::vector<std::string> top_level_options_given(const CLI::App& app) {
     return given;
 }
 
+struct StudyChoice {
+    std::string name = "quick";
+    std::uint64_t seed = 1;
+    std::string cache_dir;
+    bool no_cache = false;
+};
+
+// The study run when no network is named: its own calibration, repeats and time limit
+// unless the command line gives them.
+int run_chosen_study(const CLI::App& app, const CommonOptions& given, const StudyChoice& choice,
+                     const std::vector<std::string>& baseline_names, const Extras& extras) {
+    const Study study = with_seed(study_preset(choice.name), choice.seed);
+    CommonOptions o = given;
+    if (app.get_option("--min-time")->count() == 0) {
+        o.min_time = study.min_time;
+    }
+    if (app.get_option("--repeat")->count() == 0) {
+        o.repeat = study.repeat;
+    }
+    if (app.get_option("--timeout")->count() == 0) {
+        o.timeout = study.timeout;
+    }
+    const fs::path bin_dir = o.bin_dir.empty() ? own_folder() : fs::path(o.bin_dir);
+    std::vector<std::string> programs = chosen_programs(o);
+    check_programs(bin_dir, programs);
+    if (!baseline_names.empty()) {
+        const std::vector<std::string> baselines = chosen_baselines(baseline_names, bin_dir);
+        programs.insert(programs.end(), baselines.begin(), baselines.end());
+    }
+    NetworkCache cache;
+    cache.folder =
+        choice.cache_dir.empty() ? default_cache_folder(own_folder()) : fs::path(choice.cache_dir);
+    cache.gen = (own_folder() / "apsp-gen").string();
+    cache.refresh = choice.no_cache;
+    if (access(cache.gen.c_str(), X_OK) != 0) {
+        throw std::runtime_error("apsp-gen was not found at " + cache.gen +
+                                 ": build the tools first");
+    }
+    StudyOutputs outputs;
+    outputs.files = o.outputs;
+    outputs.report_folder = extras.report_folder;
+    outputs.gnuplot = extras.gnuplot;
+    outputs.command = extras.command;
+    return run_study(study, settings_from(o, bin_dir), programs, cache, outputs, o.quiet, std::cout,
+                     std::cerr);
+}
+
+// The command line as it could be typed again.
+std::string command_text(int argc, char** argv) {
+    std::string text = "apsp-compare";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool plain = !arg.empty() && arg.find_first_not_of(
+                                               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUV"
+                                               "WXYZ0123456789-_=.,/:+@") == std::string::npos;
+        text += " " + (plain ? arg : "'" + arg + "'");
+    }
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,7 +312,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> networks;
     add_common_options(app, compare_options);
     app.add_option("networks", networks,
-                   "network files or folders of .gr files (default: the bundled inputs/)");
+                   "network files (plain or .gz) or folders of .gr and .gr.gz files (default: "
+                   "the quick study)");
     std::vector<std::string> baseline_names;
     app.add_option("--baselines", baseline_names,
                    "also run baselines: all (the library baselines that were built and the plain "
@@ -232,9 +324,37 @@ int main(int argc, char** argv) {
         ->allow_extra_args(false);
     std::string inputs_dir = APSP_BUNDLED_INPUTS;
     CLI::Option* inputs_option =
-        app.add_option("--inputs", inputs_dir, "folder of the bundled networks")
+        app.add_option("--inputs", inputs_dir,
+                       "a folder of networks to compare instead of the study (the bundled "
+                       "networks lie in the default)")
             ->capture_default_str()
             ->check(CLI::ExistingDirectory);
+    StudyChoice choice;
+    std::string study_names;
+    for (const Study& study : study_presets()) {
+        study_names += (study_names.empty() ? "" : "|") + study.name;
+    }
+    CLI::Option* study_option =
+        app.add_option("--study", choice.name,
+                       "the study run when no network is named (" + study_names + ")")
+            ->capture_default_str();
+    CLI::Option* seed_option =
+        app.add_option("--seed", choice.seed, "study: the seed of every generated network")
+            ->capture_default_str()
+            ->transform(integer_in(0, UINT64_MAX));
+    CLI::Option* cache_option = app.add_option(
+        "--cache", choice.cache_dir,
+        "study: folder of the generated networks (default: study-cache beside apsp-compare)");
+    CLI::Option* no_cache_option = app.add_flag("--no-cache", choice.no_cache,
+                                                "study: make the networks again even when cached");
+    Extras extras;
+    extras.command = command_text(argc, argv);
+    app.add_flag("--summary", extras.summary,
+                 "print the summary after the table also for named networks");
+    app.add_option("--report", extras.report_folder,
+                   "write report.md with the table, the summary and plots into this folder");
+    app.add_option("--gnuplot", extras.gnuplot, "gnuplot executable for --report")
+        ->capture_default_str();
 
     CLI::App* scale = app.add_subcommand(
         "scale", "scaling study: generated networks of growing size, exponents and a log-log plot");
@@ -333,14 +453,26 @@ int main(int argc, char** argv) {
             return run_scaling(study, settings_from(scale_options, bin_dir), programs,
                                scale_options.outputs, scale_options.quiet, std::cout, std::cerr);
         }
-        if (networks.empty()) {
-            networks.push_back(inputs_dir);
-        } else if (inputs_option->count() > 0) {
+        if (!networks.empty() && inputs_option->count() > 0) {
             throw std::runtime_error(
-                "--inputs names the default networks; with network files "
+                "--inputs names the networks to compare; with network files "
                 "on the command line it would be ignored");
         }
-        return compare_networks(compare_options, networks, baseline_names);
+        if (!networks.empty() || inputs_option->count() > 0) {
+            for (const CLI::Option* option :
+                 {study_option, seed_option, cache_option, no_cache_option}) {
+                if (option->count() > 0) {
+                    throw std::runtime_error(option->get_name() +
+                                             " applies to the study; with network files "
+                                             "it would be ignored");
+                }
+            }
+            if (networks.empty()) {
+                networks.push_back(inputs_dir);
+            }
+            return compare_networks(compare_options, networks, baseline_names, extras);
+        }
+        return run_chosen_study(app, compare_options, choice, baseline_names, extras);
     } catch (const std::exception& e) {
         std::cerr << "apsp-compare: " << e.what() << '\n';
         return 2;

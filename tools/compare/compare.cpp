@@ -14,6 +14,7 @@
 #include "tools/compare/baselines.h"
 #include "tools/compare/process.h"
 #include "tools/compare/report.h"
+#include "tools/gzip_input.h"
 
 namespace apsp::compare {
 
@@ -94,13 +95,37 @@ std::string Workspace::add_network(const fs::path& file) {
     return name;
 }
 
+namespace {
+
+// A gzip-compressed network is unpacked into the workspace, each into a folder of its own;
+// the programs then read the copy. Other files are read where they are.
+fs::path readable_file(const Workspace& workspace, const fs::path& path) {
+    if (!io::is_gzip_file(path)) {
+        return path;
+    }
+    const fs::path unpacked = workspace.root / "unpacked";
+    fs::create_directories(unpacked);
+    const fs::path folder =
+        unpacked / std::to_string(std::distance(fs::directory_iterator(unpacked), {}));
+    fs::create_directory(folder);
+    std::string name = path.filename().string();
+    if (name.ends_with(".gz") && name.size() > 3) {
+        name.resize(name.size() - 3);
+    }
+    io::decompress_file(path, folder / name);
+    return folder / name;
+}
+
+}  // namespace
+
 Network prepare_network(Workspace& workspace, const fs::path& path, std::string label) {
     Network network;
     network.label = std::move(label);
     network.path = path.string();
-    network.link = workspace.add_network(path);
+    const fs::path readable = readable_file(workspace, path);
+    network.link = workspace.add_network(readable);
     try {
-        network.facts = read_network_facts(network.path);
+        network.facts = read_network_facts(readable.string());
     } catch (const std::exception& e) {
         network.facts_error = e.what();
     }

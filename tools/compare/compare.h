@@ -68,7 +68,8 @@ struct Workspace {
     std::string add_network(const std::filesystem::path& file);
 };
 
-// Reads the facts of `path` and links it into `workspace`.
+// Reads the facts of `path` and links it into `workspace`; a gzip-compressed file is unpacked
+// into the workspace first (throws std::runtime_error when it is truncated or corrupt).
 Network prepare_network(Workspace& workspace, const std::filesystem::path& path, std::string label);
 
 struct RunSettings {

@@ -1,10 +1,12 @@
-// apsp-gen: writes a seeded random, grid or complete network in the problem/arc line format.
+// apsp-gen: writes a seeded random, grid or complete network in the problem/arc line format,
+// or cuts a piece of a given size out of a large network file.
 #include <CLI/CLI.hpp>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
+#include "tools/atomic_file.h"
 #include "tools/cli_checks.h"
+#include "tools/gen/cut.h"
 #include "tools/gen/network_gen.h"
 
 namespace {
@@ -74,6 +76,22 @@ int main(int argc, char** argv) {
         ->transform(integer_in(1, INT32_MAX));
     add_common_options(*complete, o, output);
 
+    apsp::gen::CutOptions cut_options;
+    CLI::App* cut = app.add_subcommand(
+        "cut",
+        "the sub-network of the first K nodes a breadth-first search from a centre node reaches "
+        "(arcs followed either way), renumbered 1..K in that order; plain or .gz input");
+    cut->add_option("--from", cut_options.from, "the network file, plain or gzip-compressed")
+        ->required()
+        ->check(CLI::ExistingFile);
+    cut->add_option("-n,--nodes", cut_options.nodes, "K, the number of nodes to keep")
+        ->required()
+        ->transform(integer_in(1, INT32_MAX));
+    cut->add_option("--center", cut_options.center, "the node the search starts from")
+        ->capture_default_str()
+        ->transform(integer_in(0, INT32_MAX));
+    cut->add_option("-o,--output", output, "file to write (default: standard output)");
+
     if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
         return status;
     }
@@ -81,8 +99,16 @@ int main(int argc, char** argv) {
                : grid->parsed() ? apsp::gen::Family::grid
                                 : apsp::gen::Family::complete;
     try {
-        const apsp::gen::GeneratedNetwork network = apsp::gen::generate(o);
-        const std::vector<std::string> comments = {"made by: " + apsp::gen::describe(o)};
+        apsp::gen::GeneratedNetwork network;
+        std::vector<std::string> comments;
+        if (cut->parsed()) {
+            apsp::gen::Cut made = apsp::gen::cut_network(cut_options, std::cerr);
+            comments = apsp::gen::cut_comments(cut_options, made);
+            network = std::move(made.network);
+        } else {
+            network = apsp::gen::generate(o);
+            comments = {"made by: " + apsp::gen::describe(o)};
+        }
         if (output.empty() || output == "-") {
             apsp::gen::write_network(std::cout, network, comments);
             std::cout.flush();
@@ -90,15 +116,9 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("cannot write to standard output");
             }
         } else {
-            std::ofstream file(output);
-            if (!file) {
-                throw std::runtime_error("cannot open '" + output + "' for writing");
-            }
-            apsp::gen::write_network(file, network, comments);
-            file.close();
-            if (!file) {
-                throw std::runtime_error("cannot write '" + output + "'");
-            }
+            apsp::io::write_file_atomically(output, [&](std::ostream& file) {
+                apsp::gen::write_network(file, network, comments);
+            });
         }
     } catch (const std::exception& e) {
         std::cerr << "apsp-gen: " << e.what() << '\n';

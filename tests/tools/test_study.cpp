@@ -1,0 +1,338 @@
+// The study presets, the cache of generated networks, the summary and the report folder.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/tools/tool_test_support.h"
+#include "tools/compare/scaling.h"
+#include "tools/compare/study.h"
+#include "tools/compare/summary.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using compare::Network;
+using compare::Outcome;
+using compare::RunRecord;
+using compare::Study;
+using compare::StudyNetwork;
+
+std::string arg_after(const StudyNetwork& network, const std::string& option) {
+    for (std::size_t i = 0; i + 1 < network.gen_args.size(); ++i) {
+        if (network.gen_args[i] == option) {
+            return network.gen_args[i + 1];
+        }
+    }
+    return "";
+}
+
+std::int64_t nodes_of(const StudyNetwork& network) {
+    if (network.family == "grid") {
+        return std::stoll(arg_after(network, "--rows")) * std::stoll(arg_after(network, "--cols"));
+    }
+    return std::stoll(arg_after(network, "--nodes"));
+}
+
+TEST(StudyPresets, EachPresetSpansTheFamiliesThatSeparateTheMethods) {
+    struct Case {
+        const char* name;
+        std::int64_t largest_n;
+    };
+    const Case cases[] = {{"quick", 1000}, {"standard", 2000}, {"full", 10000}};
+    ASSERT_EQ(compare::study_presets().size(), std::size(cases));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Study& study = compare::study_preset(c.name);
+        EXPECT_EQ(study.name, c.name);
+        EXPECT_GE(study.networks.size(), 6u);
+        EXPECT_GT(study.timeout, 0);  // every run has a limit
+        std::set<std::string> families;
+        std::set<std::string> labels;
+        std::set<std::string> max_weights;
+        for (const StudyNetwork& network : study.networks) {
+            SCOPED_TRACE(network.label);
+            families.insert(network.family);
+            max_weights.insert(arg_after(network, "--max-weight"));
+            EXPECT_TRUE(labels.insert(network.label).second) << "label used twice";
+            EXPECT_EQ(network.gen_args.front(), network.family);
+            EXPECT_EQ(arg_after(network, "--seed"), "1");
+            EXPECT_FALSE(network.why.empty());
+            EXPECT_LE(nodes_of(network), c.largest_n);
+        }
+        EXPECT_EQ(families, (std::set<std::string>{"random", "grid", "complete"}));
+        // Small, moderate and large weight ranges.
+        EXPECT_TRUE(max_weights.contains("10"));
+        EXPECT_TRUE(max_weights.contains("1000"));
+        EXPECT_GE(max_weights.size(), 3u);
+    }
+}
+
+TEST(StudyPresets, AnUnknownPresetNamesTheValidOnes) {
+    try {
+        compare::study_preset("fast");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "there is no study 'fast'; the studies are quick, standard, full");
+    }
+}
+
+TEST(StudyCache, KeyFollowsTheWholeCommandAndTheSeed) {
+    const std::vector<std::string> a = {"grid", "--rows", "3", "--cols", "4", "--seed", "1"};
+    EXPECT_EQ(compare::cache_key(a), compare::cache_key(a));
+    EXPECT_EQ(compare::cache_key(a).size(), 16u);
+    EXPECT_EQ(compare::cache_key(a).find_first_not_of("0123456789abcdef"), std::string::npos);
+    const std::vector<std::vector<std::string>> others = {
+        {"grid", "--rows", "3", "--cols", "4", "--seed", "2"},
+        {"grid", "--rows", "4", "--cols", "3", "--seed", "1"},
+        {"grid", "--rows", "34", "--cols", "", "--seed", "1"},  // the same characters
+        {"grid", "--rows", "3", "--cols", "4"},
+    };
+    for (const auto& other : others) {
+        EXPECT_NE(compare::cache_key(a), compare::cache_key(other)) << other[2] << other[4];
+    }
+    const Study seeded = compare::with_seed(compare::study_preset("quick"), 7);
+    const Study& plain = compare::study_preset("quick");
+    for (std::size_t i = 0; i < plain.networks.size(); ++i) {
+        EXPECT_EQ(arg_after(seeded.networks[i], "--seed"), "7");
+        EXPECT_NE(compare::cache_key(seeded.networks[i].gen_args),
+                  compare::cache_key(plain.networks[i].gen_args));
+    }
+}
+
+TEST(StudyCache, NetworksAreMadeOnceAndAgainOnlyWhenAsked) {
+    TempDir dir;
+    compare::NetworkCache cache{dir.path() / "cache", gen_exe, false};
+    // Every network of the quick study: the cache keeps each one, so its recorded command
+    // must be the one apsp-gen writes.
+    std::vector<fs::path> files;
+    for (const StudyNetwork& network : compare::study_preset("quick").networks) {
+        std::ostringstream progress;
+        files.push_back(compare::cached_network(cache, network, progress));
+        EXPECT_NE(progress.str().find("making " + network.label), std::string::npos);
+        std::string first_line = "c made by: ";
+        first_line += compare::gen_command(network);
+        EXPECT_EQ(lines_of(read_file(files.back())).front(), first_line);
+    }
+    const StudyNetwork& first = compare::study_preset("quick").networks[0];
+    const auto made_at = fs::last_write_time(files[0]);
+    std::ostringstream again;
+    EXPECT_EQ(compare::cached_network(cache, first, again), files[0]);
+    EXPECT_EQ(again.str(), "");
+    EXPECT_EQ(fs::last_write_time(files[0]), made_at);
+
+    // A damaged file is made again, and so is every file with refresh.
+    dir.write(fs::relative(files[0], dir.path()).string(), "p sp 1 0\n");
+    std::ostringstream damaged;
+    compare::cached_network(cache, first, damaged);
+    EXPECT_NE(damaged.str().find("making"), std::string::npos);
+    cache.refresh = true;
+    std::ostringstream refreshed;
+    compare::cached_network(cache, first, refreshed);
+    EXPECT_NE(refreshed.str().find("making"), std::string::npos);
+
+    // A different seed is a different file.
+    const Study other = compare::with_seed(compare::study_preset("quick"), 2);
+    cache.refresh = false;
+    std::ostringstream seeded;
+    EXPECT_NE(compare::cached_network(cache, other.networks[0], seeded), files[0]);
+    EXPECT_NE(seeded.str().find("making"), std::string::npos);
+    // Nothing but complete files in the folder.
+    for (const auto& entry : fs::directory_iterator(cache.folder)) {
+        EXPECT_TRUE(entry.path().extension() == ".gr") << entry.path();
+    }
+}
+
+TEST(StudyCache, AFolderThatCannotBeMadeIsNamed) {
+    TempDir dir;
+    const auto blocker = dir.write("file", "x");
+    compare::NetworkCache cache{blocker / "cache", gen_exe, false};
+    std::ostringstream progress;
+    try {
+        compare::cached_network(cache, compare::study_preset("quick").networks[0], progress);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("--cache"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Summary, NumbersReadAtAGlance) {
+    const std::pair<double, const char*> multiples[] = {{1.0, "x1.0"},   {1.04, "x1.0"},
+                                                        {2.449, "x2.4"}, {9.96, "x10"},
+                                                        {37.4, "x37"},   {1234.0, "x1234"}};
+    for (const auto& [ratio, text] : multiples) {
+        EXPECT_EQ(compare::multiple_text(ratio), text) << ratio;
+    }
+    const std::pair<std::uint32_t, const char*> works[] = {
+        {0, "0"},       {999, "999"},       {1000, "1k"},          {801936, "802k"},
+        {999600, "1M"}, {1209382, "1.21M"}, {1918186939, "1.92G"}, {4294967295u, "4.29G"}};
+    for (const auto& [work, text] : works) {
+        EXPECT_EQ(compare::work_text(work), text) << work;
+    }
+}
+
+RunRecord record_of(std::size_t network, const std::string& program, Outcome outcome,
+                    std::vector<double> seconds, std::int32_t iterations, std::uint32_t work) {
+    RunRecord record;
+    record.network = network;
+    record.program = program;
+    record.outcome = outcome;
+    record.seconds = std::move(seconds);
+    record.iterations = iterations;
+    record.work_per_iteration = work;
+    return record;
+}
+
+// Two networks: on the first, bf is fastest by the median of its repeats and pape times out;
+// on the second, only fwg has a time.
+struct Fixture {
+    std::vector<Network> networks;
+    std::vector<RunRecord> records;
+    Fixture() {
+        networks.resize(2);
+        networks[0].label = "grid-n100";
+        networks[0].facts.n = 100;
+        networks[0].facts.m = 360;
+        networks[1].label = "grid-n400";
+        networks[1].facts.n = 400;
+        networks[1].facts.m = 1520;
+        records = {
+            record_of(0, "bf", Outcome::ok, {0.5, 0.2, 0.3}, 100, 5000),
+            record_of(0, "spheap", Outcome::ok, {0.6}, 100, 2500),
+            record_of(0, "pape", Outcome::timeout, {}, 0, 0),
+            record_of(0, "fwg", Outcome::ok, {1.2}, 10, 1000000),
+            record_of(1, "bf", Outcome::failed, {}, 0, 0),
+            record_of(1, "spheap", Outcome::skipped, {}, 0, 0),
+            record_of(1, "pape", Outcome::ok, {0}, 1, 7),  // below the clock's step
+            record_of(1, "fwg", Outcome::ok, {0.64}, 1, 64000000),
+        };
+    }
+};
+
+TEST(Summary, FastestProgramMultiplesAndWorkPerNetwork) {
+    const Fixture f;
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(
+        compare::time_summary_rows(f.records, f.networks),
+        (Rows{{"network", "n", "m", "fastest", "s/iteration", "bf", "spheap", "pape", "fwg"},
+              {"grid-n100", "100", "360", "bf", "0.003", "x1.0", "x2.0", "timeout", "x40"},
+              {"grid-n400", "400", "1520", "fwg", "0.64", "FAILED", "skipped", "<clock", "x1.0"}}));
+    EXPECT_EQ(compare::work_summary_rows(f.records, f.networks),
+              (Rows{{"network", "bf", "spheap", "pape", "fwg"},
+                    {"grid-n100", "5k", "2.5k", "timeout", "1M"},
+                    {"grid-n400", "FAILED", "skipped", "7", "64M"}}));
+    std::ostringstream out;
+    compare::print_summary(out, f.records, f.networks);
+    const auto lines = lines_of(out.str());
+    ASSERT_EQ(lines.size(), 2u + 4u + 3u + 4u) << out.str();
+    EXPECT_TRUE(lines[0].starts_with("Time per iteration as a multiple")) << lines[0];
+    EXPECT_EQ(lines[4],
+              "grid-n100  100   360  bf             0.003    x1.0     x2.0  timeout   x40");
+}
+
+TEST(Report, WritesMarkdownAndPlotsIncludingTheGrowingSeries) {
+    if (compare::find_executable("gnuplot").empty()) {
+        GTEST_SKIP() << "gnuplot is not installed";
+    }
+    const Fixture f;
+    TempDir dir;
+    compare::ReportSettings settings;
+    settings.folder = (dir.path() / "new" / "report").string();
+    settings.title = "Test study";
+    settings.command = "apsp-compare --report new/report";
+    std::ostringstream warnings;
+    compare::write_report(settings, f.records, f.networks, warnings);
+    EXPECT_EQ(warnings.str(), "");
+    const fs::path folder = settings.folder;
+    const std::string report = read_file(folder / "report.md");
+    for (const char* part :
+         {"# Test study\n", "Command: `apsp-compare --report new/report`", "## Summary",
+          "| grid-n100 | 100 | 360 | bf | 0.003 | x1.0 | x2.0 | timeout | x40 |",
+          "![Processor seconds per iteration by program (log scale)](time.png)", "(work.png)",
+          "(scaling-grid.png)", "## Every run", "| network | n | m | program |"}) {
+        EXPECT_NE(report.find(part), std::string::npos) << part << "\n" << report;
+    }
+    for (const char* png : {"time.png", "work.png", "scaling-grid.png"}) {
+        EXPECT_TRUE(read_file(folder / png).starts_with("\x89PNG")) << png;
+    }
+    // Nothing else is left in the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+}
+
+TEST(Report, WithoutGnuplotTheMarkdownIsWrittenAndOneLineSaysWhy) {
+    const Fixture f;
+    TempDir dir;
+    compare::ReportSettings settings;
+    settings.folder = dir.path().string();
+    settings.gnuplot = "no-such-gnuplot-here";
+    std::ostringstream warnings;
+    compare::write_report(settings, f.records, f.networks, warnings);
+    EXPECT_EQ(lines_of(warnings.str()).size(), 1u);
+    EXPECT_NE(warnings.str().find("apt-get install gnuplot-nox"), std::string::npos);
+    EXPECT_NE(read_file(dir.path() / "report.md").find("## Summary"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "time.png"));
+}
+
+TEST(Report, AFolderThatCannotBeWrittenIsRefusedBeforeTheStudyRuns) {
+    TempDir dir;
+    const auto blocker = dir.write("file", "x");
+    Study study;
+    study.name = "tiny";
+    study.networks = {
+        {"r", "random", {"random", "--nodes", "5", "--arcs", "5", "--seed", "1"}, ""}};
+    compare::RunSettings settings;
+    settings.bin_dir = bin_dir;
+    settings.iterations = 1;
+    compare::StudyOutputs outputs;
+    outputs.report_folder = (blocker / "report").string();
+    std::ostringstream out;
+    std::ostringstream progress;
+    EXPECT_THROW(compare::run_study(study, settings, {"bf"}, {dir.path() / "cache", gen_exe, false},
+                                    outputs, false, out, progress),
+                 std::runtime_error);
+    EXPECT_EQ(progress.str(), "");  // nothing was made or run
+    EXPECT_FALSE(fs::exists(dir.path() / "cache"));
+}
+
+TEST(Study, RunsEveryProgramOnEveryNetworkAndEndsWithTheSummary) {
+    TempDir dir;
+    Study study;
+    study.name = "tiny";
+    study.networks = {
+        {"r-n12",
+         "random",
+         {"random", "--nodes", "12", "--arcs", "40", "--connected", "--min-weight", "1",
+          "--max-weight", "9", "--seed", "1"},
+         ""},
+        {"g",
+         "grid",
+         {"grid", "--rows", "3", "--cols", "4", "--min-weight", "1", "--max-weight", "9", "--seed",
+          "1"},
+         ""},
+    };
+    compare::RunSettings settings;
+    settings.bin_dir = bin_dir;
+    settings.iterations = 1;
+    settings.timeout = 120;
+    std::ostringstream out;
+    std::ostringstream progress;
+    const int status =
+        compare::run_study(study, settings, {"spheap", "pape", "fwa"},
+                           {dir.path() / "cache", gen_exe, false}, {}, false, out, progress);
+    EXPECT_EQ(status, 0) << out.str();
+    const auto lines = lines_of(out.str());
+    ASSERT_GE(lines.size(), 2u + 6u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.ends_with("  yes"); }),
+              6);
+    EXPECT_NE(out.str().find("\nTime per iteration as a multiple"), std::string::npos);
+    EXPECT_NE(out.str().find("\nWork per iteration"), std::string::npos);
+    EXPECT_NE(progress.str().find("making r-n12"), std::string::npos);
+    EXPECT_NE(progress.str().find("[6/6] fwa on g"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests

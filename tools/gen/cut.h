@@ -1,0 +1,42 @@
+// Cutting a study-sized piece out of a large network: the sub-network induced by the first K
+// nodes that a breadth-first search from a centre node reaches.
+//
+// The search follows arcs in either direction; a node's neighbours are taken in the file
+// order of the arcs that join them to it. The K nodes are renumbered 1..K in the order they
+// were reached (the centre becomes node 1), and every arc whose tail and head are both among
+// them is kept, in file order, with its weight; parallel arcs and self-loops stay. The file
+// is read once as a stream, plain or gzip-compressed; memory grows with its arcs (about 20
+// bytes each), not with its size in bytes.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/gen/network_gen.h"
+
+namespace apsp::gen {
+
+struct CutOptions {
+    std::string from;         // the network file, plain or .gz
+    std::int32_t nodes = 0;   // K
+    std::int32_t center = 1;  // the node the search starts from
+};
+
+// Throws std::runtime_error with a one-line reason when the file cannot be read, has no
+// problem line, names a node outside 1..n, or when the centre, K or the result does not fit
+// (centre outside 1..n, K above n, fewer than K nodes reachable, no arc among the K nodes).
+// For files of at least a million arc lines, progress lines go to `progress`.
+struct Cut {
+    GeneratedNetwork network;
+    std::int32_t whole_n = 0;          // n of the file it was cut from
+    std::int64_t whole_arc_lines = 0;  // and its arc lines
+};
+Cut cut_network(const CutOptions& options, std::ostream& progress);
+
+// The comment lines of a cut: the apsp-gen command line that makes it again, and the size of
+// the network it was cut from.
+std::vector<std::string> cut_comments(const CutOptions& options, const Cut& cut);
+
+}  // namespace apsp::gen
