@@ -179,10 +179,7 @@ int compare_networks(const CommonOptions& o, const std::vector<std::string>& arg
                 run_program(workspace, networks, index, program_info(program), settings));
         }
     }
-    judge_agreement(records, networks);
-    print_table(std::cout, records, networks);
-    std::cout.flush();
-    write_outputs(o.outputs, records, networks);
+    report_results(std::cout, records, networks, o.outputs);
     if (interrupt_requested()) {
         return 130;
     }
