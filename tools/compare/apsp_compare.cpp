@@ -244,6 +244,9 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
         ->required()
         ->check(CLI::ExistingDirectory);
     add_output_options(*c.merge, c.outputs);
+    c.merge->footer(
+        "Exit status: as a local comparison's, and 1 while a job has no result or was "
+        "cancelled.");
 
     c.submit =
         app.add_subcommand("submit",
@@ -264,10 +267,16 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
                            : "'" + text + "' is not a Slurm time (minutes, H:MM:SS or D-HH)";
             },
             "TIME"));
+    c.submit->footer(
+        "Arguments after -- go to sbatch unchanged (-- --account=A --mem=2G). Exit status: 0 "
+        "once the arrays are submitted; with --wait, that of merge; 2 on bad use or when sbatch "
+        "refuses.");
     c.submit->add_flag("--wait", o.wait, "wait for the arrays to end, then merge");
     c.submit->add_flag("--resume", o.resume,
                        "submit only the jobs without a result (or with a cancelled one)");
-    c.submit->add_option("--sbatch", o.sbatch, "the sbatch executable; squeue beside it")
+    c.submit
+        ->add_option("--sbatch", o.sbatch,
+                     "the sbatch executable; squeue and scontrol are taken from its folder")
         ->capture_default_str();
     add_output_options(*c.submit, c.outputs);
 
