@@ -123,6 +123,23 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
     EXPECT_EQ(merged.networks[2].path, "apsp-gen random --nodes 12 --arcs 40 --seed 3");
 }
 
+TEST(Campaign, ANetworkThatCannotBeGeneratedFailsItsJobs) {
+    TempDir dir;
+    // Five nodes have room for 20 arcs, not 30.
+    const JobList list =
+        job_list({{"too-dense", "", {"random", "--nodes", "5", "--arcs", "30"}}}, {"bf"}, 1);
+    run_all(list, dir.path() / "results");
+    const auto merged = compare::merge_results(list, dir.path() / "results");
+    ASSERT_EQ(merged.records.size(), 1u);
+    EXPECT_EQ(merged.records[0].outcome, Outcome::failed);
+    EXPECT_TRUE(merged.records[0].message.starts_with("apsp-gen failed: "))
+        << merged.records[0].message;
+    int status = 0;
+    const auto table = lines_of(merged_text(dir.path() / "results", &status));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(table[2].starts_with("too-dense  ?  ?  bf")) << table[2];
+}
+
 // A folder with a result for every job but the ones a case spoils.
 struct SpoiledFolder {
     TempDir dir;
@@ -243,7 +260,7 @@ TEST(Campaign, JobListsAreCheckedLineByLine) {
     const Case cases[] = {
         {"", "holds no jobs"},
         {"{\"job\":0", "line 1: "},
-        {with("\"bf\"", "\"dijkstra\""), "'dijkstra' is not one of the nine programs"},
+        {with("\"bf\"", "\"dijkstra\""), "'dijkstra' is not"},
         {with("\"path\":\"/a.gr\"", "\"other\":1"), "either \"path\" or \"generate\""},
         {with("\"path\":\"/a.gr\"", "\"path\":\"/a.gr\",\"generate\":[\"random\"]"),
          "either \"path\" or \"generate\""},

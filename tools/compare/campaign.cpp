@@ -487,6 +487,9 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
     std::optional<fs::path> file = job.source.path;
     if (!job.source.gen_args.empty()) {
         file = generate(workspace, job.source, tools.gen, record);
+        if (!file) {
+            result.facts_error = record.message;
+        }
     }
     if (file) {
         std::vector<Network> networks = {prepare_network(workspace, *file, job.source.label)};
@@ -637,7 +640,10 @@ MergedCampaign merge_results(const JobList& list, const fs::path& results) {
         if (result) {
             ++merged.results;
             ++merged.processors[result->processor];
-            if (!facts_known[g.network]) {
+            // The first result that read the network; one whose network could not be made
+            // or read gives way to a later one that could.
+            if (!facts_known[g.network] ||
+                (!merged.networks[g.network].facts_error.empty() && result->facts_error.empty())) {
                 merged.networks[g.network].facts = result->facts;
                 merged.networks[g.network].facts_error = result->facts_error;
                 facts_known[g.network] = true;

@@ -124,7 +124,8 @@ std::string task_script(const SubmitOptions& options, const fs::path& results) {
     }
     return "#!/bin/sh\n"
            "# One task of an apsp-compare campaign: runs one job of the list and writes its\n"
-           "# result into the results folder.\n" +
+           "# result into the results folder.\n"
+           ": \"${SLURM_ARRAY_TASK_ID:?runs as a task of a Slurm job array}\"\n" +
            command + "\n";
 }
 
