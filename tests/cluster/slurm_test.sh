@@ -37,7 +37,6 @@ for tool in munged slurmctld slurmd sbatch squeue scancel sinfo; do
     command -v "$tool" >/dev/null ||
         skip "$tool is not installed (Debian: apt-get install munge slurmctld slurmd slurm-client)"
 done
-command -v ss >/dev/null || skip "ss is not installed (Debian: iproute2), so no free port can be found"
 
 # Nothing of a surrounding Slurm job or cluster may leak into this one.
 while read -r name; do unset "$name"; done < <(env | sed -n 's/^\(SLURM_[A-Za-z0-9_]*\)=.*/\1/p')
@@ -91,7 +90,8 @@ free_port() {
     local port
     for _ in $(seq 100); do
         port=$((20000 + RANDOM % 40000))
-        if [ -z "$(ss -Htan "sport = :$port" 2>/dev/null)" ] && [ "$port" != "${1:-}" ]; then
+        # Free when nothing accepts a connection on it.
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && [ "$port" != "${1:-}" ]; then
             echo "$port"
             return 0
         fi
