@@ -307,24 +307,39 @@ TEST(Campaign, AFolderHoldsTheResultsOfOneJobList) {
 }
 
 TEST(Campaign, ACancelledJobLeavesACancelledResult) {
-    TempDir programs;
-    write_script(programs, "bf", "exec sleep 30");
-    TempDir dir;
-    const auto chain = dir.write("chain.gr", chain_network);
-    const JobList list = job_list({{"chain.gr", chain.string(), {}}}, {"bf"}, 1);
-    const auto jobs = dir.write("jobs.jsonl", list.text);
-    // As Slurm cancels a running task: SIGTERM to the task's processes.
-    const auto result = run_tool(
-        "/bin/sh",
-        {"-c", "'" + compare_exe + "' run-job '" + jobs.string() + "' --index 0 --results '" +
-                   (dir.path() / "results").string() + "' --bin-dir '" + programs.path().string() +
-                   "' & sleep 0.5; kill -TERM $!; wait $!"},
-        dir.path());
-    EXPECT_EQ(result.exit_status, 130) << result.err;
-    EXPECT_NE(result.err.find("cancelled: stopped by a signal"), std::string::npos) << result.err;
-    const auto merged = compare::merge_results(list, dir.path() / "results");
-    EXPECT_EQ(merged.records[0].outcome, Outcome::cancelled);
-    EXPECT_EQ(compare::unfinished_jobs(list, dir.path() / "results"), std::vector<std::size_t>{0});
+    // Slurm cancels a running task with SIGTERM to every process of the task: run-job may see
+    // the signal before the program ends, or the program may end of it first.
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* then;
+    };
+    const Case cases[] = {
+        {"the program runs on", "exec sleep 30", "sleep 0.5; kill -TERM $!"},
+        {"the program ends first", "kill -TERM $PPID; kill -TERM $$", "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir programs;
+        write_script(programs, "bf", c.program);
+        TempDir dir;
+        const auto chain = dir.write("chain.gr", chain_network);
+        const JobList list = job_list({{"chain.gr", chain.string(), {}}}, {"bf"}, 1);
+        const auto jobs = dir.write("jobs.jsonl", list.text);
+        const auto result = run_tool(
+            "/bin/sh",
+            {"-c", "'" + compare_exe + "' run-job '" + jobs.string() + "' --index 0 --results '" +
+                       (dir.path() / "results").string() + "' --bin-dir '" +
+                       programs.path().string() + "' & " + c.then + "; wait $!"},
+            dir.path());
+        EXPECT_EQ(result.exit_status, 130) << result.err;
+        EXPECT_NE(result.err.find("cancelled: stopped by a signal"), std::string::npos)
+            << result.err;
+        const auto merged = compare::merge_results(list, dir.path() / "results");
+        EXPECT_EQ(merged.records[0].outcome, Outcome::cancelled);
+        EXPECT_EQ(compare::unfinished_jobs(list, dir.path() / "results"),
+                  std::vector<std::size_t>{0});
+    }
 }
 
 TEST(Campaign, ArraysAreCutToWhatSlurmAccepts) {

@@ -506,7 +506,10 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
                 ? static_cast<std::uint64_t>(job.settings.memory_limit_mib * 1024 * 1024)
                 : available_memory();
         record = run_program(workspace, networks, 0, program_info(job.program), settings);
-        if (record.outcome == Outcome::interrupted) {
+        // The signal may reach the program first, which then ends of it before this process
+        // sees its own: a run that did not finish under a stop request was stopped.
+        if (record.outcome == Outcome::interrupted ||
+            (record.outcome != Outcome::ok && interrupt_requested())) {
             record.outcome = Outcome::cancelled;
             record.message = stopped_message;
         }
