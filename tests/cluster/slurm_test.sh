@@ -31,7 +31,9 @@ fail() {
     exit 1
 }
 
-[ -x "$compare" ] && [ -x "$gen" ] || fail "apsp-compare or apsp-gen missing in $build"
+if [ ! -x "$compare" ] || [ ! -x "$gen" ]; then
+    fail "apsp-compare or apsp-gen missing in $build"
+fi
 [ "$(id -u)" = 0 ] || skip "the daemons need root"
 for tool in munged slurmctld slurmd sbatch squeue scancel sinfo; do
     command -v "$tool" >/dev/null ||
@@ -108,9 +110,11 @@ munged --foreground --force --socket="$tmp/munge.socket" --key-file="$tmp/munge.
 munged_pid=$!
 
 host=$(hostname -s)
-ctld_port=$(free_port) && slurmd_port=$(free_port "$ctld_port") || skip "no free port found"
-# The node as slurmd sees it, with the memory left out (it is not scheduled).
-node=$(slurmd -C 2>/dev/null | head -n 1 | sed 's/ RealMemory=[0-9]*//')
+ctld_port=$(free_port) || skip "no free port found"
+slurmd_port=$(free_port "$ctld_port") || skip "no free port found"
+# The node as slurmd sees it, named as slurmd names itself, with the memory left out (it is
+# not scheduled).
+node=$(slurmd -C 2>/dev/null | head -n 1 | sed "s/^NodeName=[^ ]*/NodeName=$host/; s/ RealMemory=[0-9]*//")
 case "$node" in
 NodeName=*) ;;
 *) skip "slurmd -C does not describe this machine" ;;
