@@ -3,8 +3,9 @@
 # key, slurmctld and slurmd with a generated slurm.conf, everything in a temporary folder,
 # ports on 127.0.0.1), plans a small campaign (three networks, all nine programs, two
 # repeats), submits it as a job array, cancels one task, merges, resumes, and checks that
-# every outcome, sum and work counter equals those of the same comparison run locally. The
-# same job list also runs through GNU parallel when it is installed.
+# every outcome, sum and work counter equals those of the same comparison run locally; a task
+# cancelled while it runs must leave a result that says so. The same job list also runs
+# through GNU parallel when it is installed.
 #
 #   bash tests/cluster/slurm_test.sh [BUILD]     # BUILD: the build folder (default: build)
 #
@@ -232,6 +233,34 @@ grep -q "^$jobs of $jobs jobs have a result\.$" resumed.txt ||
 diff <(counts local.csv) <(counts cluster.csv) >&2 ||
     fail "the cluster's sums or counters differ from the local run's"
 echo "slurm_test: the cluster's $jobs jobs match the local run"
+
+# A task cancelled while its program runs leaves a result that says so. The stand-in program
+# marks that it started and then waits to be stopped.
+mkdir slow-programs
+# shellcheck disable=SC2016  # $0 belongs to the stand-in program
+printf '#!/bin/sh\ntouch "$(dirname "$0")/started"\nexec sleep 300\n' >slow-programs/bf
+chmod +x slow-programs/bf
+"$compare" plan -p bf -o slow.jsonl "$root/inputs/chain4.gr" 2>/dev/null || fail "plan failed"
+"$compare" submit slow.jsonl --results slow --bin-dir slow-programs >slow.txt ||
+    fail "submit failed: $(cat slow.txt)"
+slow_array=$(sed -n 's/^Submitted job array \([0-9]*\):.*/\1/p' slow.txt)
+for _ in $(seq 300); do
+    [ -f slow-programs/started ] && break
+    sleep 0.2
+done
+[ -f slow-programs/started ] || fail "the slow task did not start in a minute"
+scancel "$slow_array" || fail "scancel $slow_array failed"
+for _ in $(seq 120); do
+    [ -z "$(squeue -h -j "$slow_array" -o %i 2>/dev/null)" ] && break
+    sleep 0.5
+done
+"$compare" merge slow >slow-merged.txt
+[ $? = 1 ] || fail "merge of a cancelled campaign does not exit with 1"
+grep -q "cancelled: stopped by a signal" slow-merged.txt ||
+    fail "the cancelled running task does not show as cancelled: $(cat slow-merged.txt)"
+[ "$("$compare" pending slow.jsonl --results slow)" = 0 ] ||
+    fail "pending does not name the cancelled job"
+echo "slurm_test: a task cancelled while running shows as cancelled"
 
 if command -v parallel >/dev/null; then
     # The same job list without Slurm: GNU parallel runs one job per slot.
