@@ -1,7 +1,9 @@
 // apsp-compare: runs the suite's programs on networks through their own front ends and
 // prints one table of sums, times and work counters. With no network named it runs a study
 // (quick by default) on generated, cached networks and prints a summary; `--report DIR`
-// writes report.md with plots. `apsp-compare scale` runs a scaling study and plots it.
+// writes report.md with plots. `apsp-compare scale` runs a scaling study and plots it;
+// `plan`, `run-job`, `merge`, `submit` and `pending` run a comparison as a campaign of
+// independent jobs, on Slurm or anywhere else.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -11,9 +13,11 @@
 
 #include "tools/cli_checks.h"
 #include "tools/compare/baselines.h"
+#include "tools/compare/campaign.h"
 #include "tools/compare/compare.h"
 #include "tools/compare/process.h"
 #include "tools/compare/scaling.h"
+#include "tools/compare/slurm.h"
 #include "tools/compare/study.h"
 #include "tools/compare/summary.h"
 
@@ -36,7 +40,8 @@ struct CommonOptions {
     OutputFiles outputs;
 };
 
-void add_common_options(CLI::App& command, CommonOptions& o) {
+// The options that shape each run: which programs, how many iterations, limits.
+void add_run_options(CLI::App& command, CommonOptions& o) {
     std::vector<std::string> names;
     for (const ProgramInfo& program : suite_programs()) {
         names.emplace_back(program.name);
@@ -71,11 +76,19 @@ void add_common_options(CLI::App& command, CommonOptions& o) {
         .add_option("--memory-limit", o.memory_limit_mib,
                     "MiB a program may use (default: the memory available now)")
         ->check(number_in(1, 1e12));
-    command.add_option("--csv", o.outputs.csv, "write every run as CSV to this file ('-': stdout)");
-    command.add_option("--json", o.outputs.json,
+}
+
+// The files a comparison's records are written to besides the table.
+void add_output_options(CLI::App& command, OutputFiles& outputs) {
+    command.add_option("--csv", outputs.csv, "write every run as CSV to this file ('-': stdout)");
+    command.add_option("--json", outputs.json,
                        "write every run as JSON to this file ('-': stdout)");
-    command.add_option("--markdown", o.outputs.markdown,
-                       "write the table as Markdown ('-': stdout)");
+    command.add_option("--markdown", outputs.markdown, "write the table as Markdown ('-': stdout)");
+}
+
+void add_common_options(CLI::App& command, CommonOptions& o) {
+    add_run_options(command, o);
+    add_output_options(command, o.outputs);
     command.add_flag("-q,--quiet", o.quiet, "no progress lines on standard error");
     command
         .add_option("--bin-dir", o.bin_dir,
@@ -204,27 +217,199 @@ int compare_networks(const CommonOptions& o, const std::vector<std::string>& arg
                 run_program(workspace, networks, index, program_info(program), settings));
         }
     }
-    judge_agreement(records, networks);
-    print_table(std::cout, records, networks);
-    print_ratios(std::cout, records, networks);
-    if (extras.summary || !extras.report_folder.empty()) {
-        std::cout << '\n';
-        print_summary(std::cout, records, networks);
-    }
-    std::cout.flush();
-    write_outputs(o.outputs, records, networks);
-    if (!extras.report_folder.empty() && !interrupt_requested()) {
-        ReportSettings report;
-        report.folder = extras.report_folder;
-        report.command = extras.command;
-        report.gnuplot = extras.gnuplot;
-        write_report(report, records, networks, std::cerr);
-        std::cout << "\nReport written to " << fs::absolute(extras.report_folder).string() << '\n';
-    }
+    ResultOutputs outputs;
+    outputs.files = o.outputs;
+    outputs.summary = extras.summary;
+    outputs.report.folder = extras.report_folder;
+    outputs.report.command = extras.command;
+    outputs.report.gnuplot = extras.gnuplot;
+    report_results(std::cout, std::cerr, records, networks, outputs);
     if (interrupt_requested()) {
         return 130;
     }
     return exit_status_for(records);
+}
+
+// ---- campaigns: plan, run-job, merge, submit, pending ----------------------------------------
+
+struct CampaignCommands {
+    CLI::App* plan = nullptr;
+    CLI::App* run_job = nullptr;
+    CLI::App* merge = nullptr;
+    CLI::App* submit = nullptr;
+    CLI::App* pending = nullptr;
+    CommonOptions plan_options;
+    std::vector<std::string> networks;
+    std::string output;
+    std::string jobs;
+    std::int32_t index = 0;
+    std::string results;
+    std::string bin_dir;
+    std::string gen;
+    bool quiet = false;
+    SubmitOptions submit_options;
+    OutputFiles outputs;  // merge, and submit --wait
+};
+
+void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
+    c.plan = app.add_subcommand(
+        "plan", "write a campaign's job list: one job per network, program and repeat");
+    add_run_options(*c.plan, c.plan_options);
+    c.plan->add_option("networks", c.networks,
+                       "network files or folders of .gr files (default: the bundled inputs/)");
+    c.plan->add_option("-o,--output", c.output, "the job list to write ('-': stdout)")->required();
+
+    c.run_job = app.add_subcommand(
+        "run-job", "run one job of a job list here and write its result into the results folder");
+    c.run_job->add_option("jobs", c.jobs, "the job list")->required()->check(CLI::ExistingFile);
+    c.run_job->add_option("--index", c.index, "the job's line in the list, from 0")
+        ->required()
+        ->transform(integer_in(0, INT32_MAX));
+    c.run_job->add_option("--results", c.results, "the results folder")->required();
+    c.run_job->add_flag("-q,--quiet", c.quiet, "no line about the job on standard error");
+
+    c.merge = app.add_subcommand(
+        "merge",
+        "print the table of a campaign from its results folder; jobs without a result "
+        "show as missing");
+    c.merge->add_option("results", c.results, "the results folder")
+        ->required()
+        ->check(CLI::ExistingDirectory);
+    add_output_options(*c.merge, c.outputs);
+    c.merge->footer(
+        "Exit status: as a local comparison's, and 1 while a job has no result or was "
+        "cancelled.");
+
+    c.submit =
+        app.add_subcommand("submit",
+                           "submit a job list to Slurm as a job array, one core per task; sbatch "
+                           "options may follow a --");
+    SubmitOptions& o = c.submit_options;
+    c.submit->add_option("jobs", c.jobs, "the job list")->required()->check(CLI::ExistingFile);
+    c.submit->add_option("--results", c.results, "the results folder (on a shared file system)")
+        ->required();
+    c.submit->add_option("--partition", o.partition, "the Slurm partition");
+    c.submit
+        ->add_option("--time", o.time,
+                     "time limit per task in Slurm's form (default: from the jobs' timeout)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return !text.empty() && text.find_first_not_of("0123456789:-") == std::string::npos
+                           ? std::string()
+                           : "'" + text + "' is not a Slurm time (minutes, H:MM:SS or D-HH)";
+            },
+            "TIME"));
+    c.submit->footer(
+        "Arguments after -- go to sbatch unchanged (-- --account=A --mem=2G). Exit status: 0 "
+        "once the arrays are submitted; with --wait, that of merge; 2 on bad use or when sbatch "
+        "refuses.");
+    c.submit->add_flag("--wait", o.wait, "wait for the arrays to end, then merge");
+    c.submit->add_flag("--resume", o.resume,
+                       "submit only the jobs without a result (or with a cancelled one)");
+    c.submit
+        ->add_option("--sbatch", o.sbatch,
+                     "the sbatch executable; squeue and scontrol are taken from its folder")
+        ->capture_default_str();
+    add_output_options(*c.submit, c.outputs);
+
+    c.pending = app.add_subcommand(
+        "pending", "print the indices of the jobs without a result (or with a cancelled one)");
+    c.pending->add_option("jobs", c.jobs, "the job list")->required()->check(CLI::ExistingFile);
+    c.pending->add_option("--results", c.results, "the results folder")->required();
+
+    for (CLI::App* command : {c.run_job, c.submit}) {
+        command
+            ->add_option("--bin-dir", c.bin_dir,
+                         "folder of the nine programs (default: the folder of apsp-compare)")
+            ->check(CLI::ExistingDirectory);
+        command->add_option("--gen", c.gen, "apsp-gen executable (default: beside apsp-compare)");
+    }
+}
+
+int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
+    if (c.plan->parsed()) {
+        const std::vector<std::string> programs = chosen_programs(c.plan_options);
+        std::vector<CampaignNetwork> networks;
+        for (const fs::path& file : network_files(
+                 c.networks.empty() ? std::vector<std::string>{inputs_dir} : c.networks)) {
+            networks.push_back(
+                {file.filename().string(), fs::absolute(file).lexically_normal().string(), {}});
+        }
+        JobSettings settings;
+        settings.iterations = c.plan_options.iterations;
+        settings.min_time = c.plan_options.min_time;
+        settings.timeout = c.plan_options.timeout;
+        settings.memory_limit_mib = c.plan_options.memory_limit_mib;
+        const std::vector<Job> jobs =
+            plan_campaign(networks, programs, c.plan_options.repeat, settings);
+        std::string text;
+        for (const Job& job : jobs) {
+            text += job_line(job) + "\n";
+        }
+        if (c.output == "-") {
+            std::cout << text;
+        } else {
+            write_file_atomically(fs::absolute(c.output), text);
+            std::cerr << jobs.size() << " jobs (" << networks.size() << " networks, "
+                      << programs.size() << " programs, " << c.plan_options.repeat
+                      << " repeats) written to " << c.output << '\n';
+        }
+        return 0;
+    }
+    if (c.merge->parsed()) {
+        return print_merged(c.results, c.outputs, std::cout);
+    }
+    const JobList list = read_job_list(c.jobs);
+    if (c.pending->parsed()) {
+        if (fs::exists(job_list_in(c.results))) {
+            adopt_job_list(list, c.results);  // refuses the folder of another list
+        }
+        for (const std::size_t index : unfinished_jobs(list, c.results)) {
+            std::cout << index << '\n';
+        }
+        return 0;
+    }
+    const fs::path bin_dir = c.bin_dir.empty() ? own_folder() : fs::path(c.bin_dir);
+    const std::string gen = c.gen.empty() ? (own_folder() / "apsp-gen").string() : c.gen;
+    if (c.submit->parsed()) {
+        SubmitOptions& o = c.submit_options;
+        o.jobs = c.jobs;
+        o.results = c.results;
+        o.compare_exe = own_folder() / "apsp-compare";
+        o.bin_dir = c.bin_dir;
+        o.gen = c.gen;
+        o.outputs = c.outputs;
+        return submit_campaign(o, std::cout, std::cerr);
+    }
+    // run-job
+    if (static_cast<std::size_t>(c.index) >= list.jobs.size()) {
+        throw std::runtime_error("--index " + std::to_string(c.index) + " is outside 0.." +
+                                 std::to_string(list.jobs.size() - 1));
+    }
+    adopt_job_list(list, c.results);
+    const JobResult result = run_job(list, c.index, c.results, {bin_dir, gen});
+    const RunRecord& record = result.record;
+    if (!c.quiet) {
+        const Job& job = list.jobs[c.index];
+        std::cerr << "job " << job.index << ": " << job.program << " on " << job.source.label
+                  << ", repeat " << job.repeat << " of " << job.repeats << ": "
+                  << outcome_name(record.outcome);
+        if (record.outcome == Outcome::ok) {
+            std::cerr << ", sum " << record.sum << ", " << record.iterations << " iterations";
+        } else {
+            std::cerr << ": " << record.message;
+        }
+        std::cerr << std::endl;
+    }
+    switch (record.outcome) {
+        case Outcome::failed:
+            return 1;
+        case Outcome::cancelled:
+        case Outcome::interrupted:
+            return 130;
+        default:
+            return 0;
+    }
 }
 
 // The options given on the command line itself, not in a subcommand.
@@ -406,6 +591,19 @@ int main(int argc, char** argv) {
         ->excludes(no_plot_flag);
     scale->add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
 
+    CampaignCommands campaign;
+    add_campaign_commands(app, campaign);
+
+    // After `submit`, a -- ends apsp-compare's arguments: the rest goes to sbatch.
+    for (int i = 1, submit_at = 0; i < argc; ++i) {
+        if (submit_at == 0 && std::string_view(argv[i]) == "submit") {
+            submit_at = i;
+        } else if (submit_at > 0 && std::string_view(argv[i]) == "--") {
+            campaign.submit_options.sbatch_extra.assign(argv + i + 1, argv + argc);
+            argc = i;
+            break;
+        }
+    }
     if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
         return status;
     }
@@ -452,6 +650,18 @@ int main(int argc, char** argv) {
             check_programs(bin_dir, programs);
             return run_scaling(study, settings_from(scale_options, bin_dir), programs,
                                scale_options.outputs, scale_options.quiet, std::cout, std::cerr);
+        }
+        for (CLI::App* command :
+             {campaign.plan, campaign.run_job, campaign.merge, campaign.submit, campaign.pending}) {
+            if (command->parsed()) {
+                const std::vector<std::string> ignored = top_level_options_given(app);
+                if (!ignored.empty() || !networks.empty()) {
+                    throw std::runtime_error(
+                        (ignored.empty() ? "'" + networks.front() + "'" : ignored.front()) +
+                        " stands before '" + command->get_name() + "'; give its options after it");
+                }
+                return run_campaign_command(campaign, inputs_dir);
+            }
         }
         if (!networks.empty() && inputs_option->count() > 0) {
             throw std::runtime_error(

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
@@ -496,6 +497,14 @@ void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>
                 record.agreement = "interrupted";
                 record.unexplained = true;
                 break;
+            case Outcome::missing:
+                record.agreement = "missing: " + record.message;
+                record.unexplained = true;
+                break;
+            case Outcome::cancelled:
+                record.agreement = "cancelled: " + record.message;
+                record.unexplained = true;
+                break;
         }
     }
 }
@@ -510,6 +519,39 @@ int exit_status_for(const std::vector<RunRecord>& records) {
 }
 
 // ---- output -----------------------------------------------------------------------------------
+
+const char* outcome_name(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::ok:
+            return "ok";
+        case Outcome::failed:
+            return "failed";
+        case Outcome::rejected:
+            return "rejected";
+        case Outcome::timeout:
+            return "timeout";
+        case Outcome::skipped:
+            return "skipped";
+        case Outcome::interrupted:
+            return "interrupted";
+        case Outcome::missing:
+            return "missing";
+        case Outcome::cancelled:
+            return "cancelled";
+    }
+    return "";
+}
+
+Outcome outcome_named(std::string_view name) {
+    for (const Outcome outcome :
+         {Outcome::ok, Outcome::failed, Outcome::rejected, Outcome::timeout, Outcome::skipped,
+          Outcome::interrupted, Outcome::missing, Outcome::cancelled}) {
+        if (name == outcome_name(outcome)) {
+            return outcome;
+        }
+    }
+    throw std::invalid_argument("'" + std::string(name) + "' is not an outcome");
+}
 
 double median(std::vector<double> values) {
     if (values.empty()) {
@@ -641,57 +683,10 @@ std::string csv_field(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string json_string(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
-
 std::string number_text(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.9g", value);
     return buffer;
-}
-
-const char* outcome_name(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::ok:
-            return "ok";
-        case Outcome::failed:
-            return "failed";
-        case Outcome::rejected:
-            return "rejected";
-        case Outcome::timeout:
-            return "timeout";
-        case Outcome::skipped:
-            return "skipped";
-        case Outcome::interrupted:
-            return "interrupted";
-    }
-    return "";
 }
 
 }  // namespace
@@ -725,34 +720,36 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
 
 void write_json(std::ostream& out, const std::vector<RunRecord>& records,
                 const std::vector<Network>& networks) {
-    out << "{\n  \"runs\": [";
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const RunRecord& record = records[i];
+    nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+    for (const RunRecord& record : records) {
         const Network& network = networks[record.network];
-        out << (i == 0 ? "\n" : ",\n") << "    {\"network\": " << json_string(network.label)
-            << ", \"path\": " << json_string(network.path) << ", \"n\": " << network.facts.n
-            << ", \"m\": " << network.facts.m << ", \"program\": " << json_string(record.program)
-            << ", \"outcome\": \"" << outcome_name(record.outcome) << '"';
+        nlohmann::ordered_json run = {
+            {"network", network.label},  {"path", network.path},
+            {"n", network.facts.n},      {"m", network.facts.m},
+            {"program", record.program}, {"outcome", outcome_name(record.outcome)}};
         if (record.outcome == Outcome::ok) {
-            out << ", \"iterations\": " << record.iterations << ", \"sum\": " << record.sum
-                << ", \"work_per_iteration\": "
-                << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "null")
-                << ", \"seconds\": [";
-            for (std::size_t r = 0; r < record.seconds.size(); ++r) {
-                out << (r == 0 ? "" : ", ") << number_text(record.seconds[r]);
+            run["iterations"] = record.iterations;
+            run["sum"] = record.sum;
+            run["work_per_iteration"] = record.work_per_iteration
+                                            ? nlohmann::ordered_json(*record.work_per_iteration)
+                                            : nlohmann::ordered_json();
+            run["seconds"] = record.seconds;
+            nlohmann::ordered_json per_iteration = nlohmann::ordered_json::array();
+            for (const double seconds : record.seconds) {
+                per_iteration.push_back(seconds / record.iterations);
             }
-            out << "], \"seconds_per_iteration\": [";
-            for (std::size_t r = 0; r < record.seconds.size(); ++r) {
-                out << (r == 0 ? "" : ", ") << number_text(record.seconds[r] / record.iterations);
-            }
-            out << "]";
+            run["seconds_per_iteration"] = per_iteration;
         } else {
-            out << ", \"message\": " << json_string(record.message);
+            run["message"] = record.message;
         }
-        out << ", \"agrees\": " << json_string(record.agreement)
-            << ", \"unexplained\": " << (record.unexplained ? "true" : "false") << "}";
+        run["agrees"] = record.agreement;
+        run["unexplained"] = record.unexplained;
+        runs.push_back(std::move(run));
     }
-    out << "\n  ]\n}\n";
+    // Invalid UTF-8 in a label or a message is replaced, never a reason to lose the output.
+    out << nlohmann::ordered_json{{"runs", runs}}.dump(2, ' ', false,
+                                                       nlohmann::json::error_handler_t::replace)
+        << '\n';
 }
 
 void write_outputs(const OutputFiles& files, const std::vector<RunRecord>& records,

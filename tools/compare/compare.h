@@ -81,7 +81,14 @@ struct RunSettings {
     std::uint64_t memory_budget = 0;  // bytes a program may use; 0 means no check
 };
 
-enum class Outcome { ok, failed, rejected, timeout, skipped, interrupted };
+// `missing` and `cancelled` occur in merged campaigns only: a job without a result, and a job
+// stopped by a signal (a cancelled or expired batch task) before it could finish.
+enum class Outcome { ok, failed, rejected, timeout, skipped, interrupted, missing, cancelled };
+
+// The outcome's word in the CSV, JSON and result files; outcome_named throws
+// std::invalid_argument for a word that is none of them.
+const char* outcome_name(Outcome outcome);
+Outcome outcome_named(std::string_view name);
 
 struct RunRecord {
     std::size_t network = 0;  // index into the networks

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tools/compare/baselines.h"
 #include "tools/compare/process.h"
 #include "tools/compare/summary.h"
 
@@ -280,25 +279,17 @@ int run_study(const Study& study, const RunSettings& settings,
                 run_program(workspace, networks, index, program_info(program), settings));
         }
     }
-    judge_agreement(records, networks);
-    print_table(out, records, networks);
-    print_ratios(out, records, networks);
-    out << '\n';
-    print_summary(out, records, networks);
-    out.flush();
-    write_outputs(outputs.files, records, networks);
-    if (!outputs.report_folder.empty() && !interrupt_requested()) {
-        ReportSettings report;
-        report.folder = outputs.report_folder;
-        report.title = "The " + study.name + " study";
-        report.command = outputs.command;
-        report.gnuplot = outputs.gnuplot;
-        for (const StudyNetwork& network : study.networks) {
-            report.network_notes.push_back("`" + gen_command(network) + "`: " + network.why);
-        }
-        write_report(report, records, networks, progress);
-        out << "\nReport written to " << fs::absolute(outputs.report_folder).string() << '\n';
+    ResultOutputs shown;
+    shown.files = outputs.files;
+    shown.summary = true;
+    shown.report.folder = outputs.report_folder;
+    shown.report.title = "The " + study.name + " study";
+    shown.report.command = outputs.command;
+    shown.report.gnuplot = outputs.gnuplot;
+    for (const StudyNetwork& network : study.networks) {
+        shown.report.network_notes.push_back("`" + gen_command(network) + "`: " + network.why);
     }
+    report_results(out, progress, records, networks, shown);
     if (interrupt_requested()) {
         return 130;
     }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
+#include "tools/compare/baselines.h"
 #include "tools/compare/process.h"
 #include "tools/compare/scaling.h"
 
@@ -94,6 +95,10 @@ std::string no_time_text(const RunRecord* record) {
             return "timeout";
         case Outcome::skipped:
             return "skipped";
+        case Outcome::missing:
+            return "missing";
+        case Outcome::cancelled:
+            return "cancelled";
         case Outcome::interrupted:
             return "-";
     }
@@ -557,6 +562,24 @@ void write_report(const ReportSettings& settings, const std::vector<RunRecord>& 
         out << "\n## Every run\n\n";
         write_markdown(out, records, networks);
     });
+}
+
+void report_results(std::ostream& out, std::ostream& warnings, std::vector<RunRecord>& records,
+                    const std::vector<Network>& networks, const ResultOutputs& outputs) {
+    judge_agreement(records, networks);
+    print_table(out, records, networks);
+    print_ratios(out, records, networks);
+    const bool with_report = !outputs.report.folder.empty();
+    if (outputs.summary || with_report) {
+        out << '\n';
+        print_summary(out, records, networks);
+    }
+    out.flush();
+    write_outputs(outputs.files, records, networks);
+    if (with_report && !interrupt_requested()) {
+        write_report(outputs.report, records, networks, warnings);
+        out << "\nReport written to " << fs::absolute(outputs.report.folder).string() << '\n';
+    }
 }
 
 }  // namespace apsp::compare

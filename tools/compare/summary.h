@@ -55,4 +55,17 @@ void prepare_report_folder(const std::string& folder);
 void write_report(const ReportSettings& settings, const std::vector<RunRecord>& records,
                   const std::vector<Network>& networks, std::ostream& warnings);
 
+// Everything a comparison shows and writes besides its progress lines.
+struct ResultOutputs {
+    OutputFiles files;
+    bool summary = false;   // the summary after the table (always with a report)
+    ReportSettings report;  // no report when report.folder is empty
+};
+
+// What a comparison shows once its records are in, whether they were run here or merged from
+// a campaign's result files: judges the agreement, prints the table, the ratios to the
+// baselines and the summary, writes the files and the report (its warnings to `warnings`).
+void report_results(std::ostream& out, std::ostream& warnings, std::vector<RunRecord>& records,
+                    const std::vector<Network>& networks, const ResultOutputs& outputs);
+
 }  // namespace apsp::compare

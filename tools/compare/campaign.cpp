@@ -1,0 +1,717 @@
+#include "tools/compare/campaign.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/compare/process.h"
+#include "tools/compare/summary.h"
+
+namespace apsp::compare {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// ---- reading JSON fields with their ranges checked --------------------------------------------
+
+const Json& field(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key)) {
+        throw std::runtime_error(std::string("no field \"") + key + "\"");
+    }
+    return object.at(key);
+}
+
+std::int64_t integer_field(const Json& object, const char* key, std::int64_t low,
+                           std::int64_t high) {
+    const Json& value = field(object, key);
+    if (!value.is_number_integer()) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not a whole number");
+    }
+    // Unsigned values above INT64_MAX read as negative through get<int64_t>.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
+        throw std::runtime_error(std::string("\"") + key + "\" is out of range");
+    }
+    const std::int64_t number = value.get<std::int64_t>();
+    if (number < low || number > high) {
+        throw std::runtime_error(std::string("\"") + key + "\" is " + std::to_string(number) +
+                                 ", outside " + std::to_string(low) + ".." + std::to_string(high));
+    }
+    return number;
+}
+
+double number_field(const Json& object, const char* key, double low, double high) {
+    const Json& value = field(object, key);
+    if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < low ||
+        value.get<double>() > high) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not a number in range");
+    }
+    return value.get<double>();
+}
+
+std::string string_field(const Json& object, const char* key) {
+    const Json& value = field(object, key);
+    if (!value.is_string()) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not a string");
+    }
+    return value.get<std::string>();
+}
+
+bool bool_field(const Json& object, const char* key) {
+    const Json& value = field(object, key);
+    if (!value.is_boolean()) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not true or false");
+    }
+    return value.get<bool>();
+}
+
+std::string dump(const Json& value, int indent) {
+    // Invalid UTF-8 in a label or a message is replaced, never a reason to lose a result.
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// ---- jobs ---------------------------------------------------------------------------------------
+
+Json job_json(const Job& job) {
+    Json line = {{"job", job.index}, {"network", job.network}, {"label", job.source.label}};
+    if (job.source.gen_args.empty()) {
+        line["path"] = job.source.path;
+    } else {
+        line["generate"] = job.source.gen_args;
+    }
+    line["program"] = job.program;
+    line["repeat"] = job.repeat;
+    line["repeats"] = job.repeats;
+    line["iterations"] = job.settings.iterations;
+    line["min_time"] = job.settings.min_time;
+    line["timeout"] = job.settings.timeout;
+    line["memory_limit_mib"] = job.settings.memory_limit_mib;
+    return line;
+}
+
+Job job_from_json(const Json& line) {
+    Job job;
+    job.index = static_cast<std::size_t>(integer_field(line, "job", 0, INT32_MAX));
+    job.network = static_cast<std::size_t>(integer_field(line, "network", 0, INT32_MAX));
+    job.source.label = string_field(line, "label");
+    const bool has_path = line.contains("path");
+    if (has_path == line.contains("generate")) {
+        throw std::runtime_error("a job needs either \"path\" or \"generate\"");
+    }
+    if (has_path) {
+        job.source.path = string_field(line, "path");
+        if (job.source.path.empty()) {
+            throw std::runtime_error("\"path\" is empty");
+        }
+    } else {
+        const Json& args = field(line, "generate");
+        if (!args.is_array() || args.empty()) {
+            throw std::runtime_error("\"generate\" is not a list of apsp-gen arguments");
+        }
+        for (const Json& arg : args) {
+            if (!arg.is_string()) {
+                throw std::runtime_error("\"generate\" holds a value that is not a string");
+            }
+            job.source.gen_args.push_back(arg.get<std::string>());
+        }
+    }
+    job.program = string_field(line, "program");
+    try {
+        program_info(job.program);
+    } catch (const std::out_of_range& e) {
+        throw std::runtime_error(e.what());
+    }
+    job.repeats = static_cast<int>(integer_field(line, "repeats", 1, 1000));
+    job.repeat = static_cast<int>(integer_field(line, "repeat", 1, job.repeats));
+    job.settings.iterations =
+        static_cast<std::int32_t>(integer_field(line, "iterations", 0, INT32_MAX));
+    job.settings.min_time = number_field(line, "min_time", 0.001, 3600);
+    job.settings.timeout = number_field(line, "timeout", 0, 1e6);
+    job.settings.memory_limit_mib = number_field(line, "memory_limit_mib", 0, 1e12);
+    return job;
+}
+
+bool same_source(const CampaignNetwork& a, const CampaignNetwork& b) {
+    return a.label == b.label && a.path == b.path && a.gen_args == b.gen_args;
+}
+
+// The shown "path" of a network: the file, or the command that writes it.
+std::string source_text(const CampaignNetwork& source) {
+    if (source.gen_args.empty()) {
+        return source.path;
+    }
+    std::string text = "apsp-gen";
+    for (const std::string& arg : source.gen_args) {
+        text += " " + arg;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
+                               const std::vector<std::string>& programs, int repeats,
+                               const JobSettings& settings) {
+    std::vector<Job> jobs;
+    for (std::size_t network = 0; network < networks.size(); ++network) {
+        for (const std::string& program : programs) {
+            for (int repeat = 1; repeat <= repeats; ++repeat) {
+                Job job;
+                job.index = jobs.size();
+                job.network = network;
+                job.source = networks[network];
+                job.program = program;
+                job.repeat = repeat;
+                job.repeats = repeats;
+                job.settings = settings;
+                jobs.push_back(std::move(job));
+            }
+        }
+    }
+    return jobs;
+}
+
+std::string job_line(const Job& job) {
+    return dump(job_json(job), -1);
+}
+
+std::string campaign_id(const std::string& text) {
+    std::uint64_t hash = 14695981039346656037ull;  // 64-bit FNV-1a
+    for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
+    return buffer;
+}
+
+JobList job_list_from_text(const std::string& text) {
+    JobList list;
+    list.text = text;
+    list.id = campaign_id(text);
+    std::istringstream in(text);
+    std::size_t number = 0;
+    std::map<std::size_t, CampaignNetwork> sources;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            continue;
+        }
+        try {
+            Job job = job_from_json(Json::parse(line));
+            if (job.index != list.jobs.size()) {
+                throw std::runtime_error("holds job " + std::to_string(job.index) + " where job " +
+                                         std::to_string(list.jobs.size()) + " belongs");
+            }
+            const auto [known, added] = sources.emplace(job.network, job.source);
+            if (!added && !same_source(known->second, job.source)) {
+                throw std::runtime_error("network " + std::to_string(job.network) +
+                                         " differs from its earlier jobs");
+            }
+            list.jobs.push_back(std::move(job));
+        } catch (const std::exception& e) {
+            throw std::runtime_error("line " + std::to_string(number) + ": " + e.what());
+        }
+    }
+    if (list.jobs.empty()) {
+        throw std::runtime_error("the job list holds no jobs");
+    }
+    return list;
+}
+
+JobList read_job_list(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read the job list '" + file.string() + "'");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return job_list_from_text(text.str());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(file.string() + ": " + e.what());
+    }
+}
+
+namespace {
+
+std::string host_name() {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0) {
+        return "unknown";
+    }
+    return buffer;
+}
+
+}  // namespace
+
+void write_file_atomically(const fs::path& file, const std::string& text) {
+    const fs::path temporary =
+        file.parent_path() / ("." + file.filename().string() + "." + host_name() + "." +
+                              std::to_string(getpid()) + ".tmp");
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw std::runtime_error("cannot write '" + temporary.string() +
+                                 "': " + std::strerror(errno));
+    }
+    std::size_t written = 0;
+    bool ok = true;
+    while (ok && written < text.size()) {
+        const ssize_t put = write(fd, text.data() + written, text.size() - written);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = put > 0;
+        written += ok ? static_cast<std::size_t>(put) : 0;
+    }
+    const int error = ok ? 0 : errno;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
+        const std::string why = std::strerror(error != 0 ? error : errno);
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw std::runtime_error("cannot write '" + file.string() + "': " + why);
+    }
+}
+
+fs::path job_list_in(const fs::path& results) {
+    return results / "jobs.jsonl";
+}
+
+fs::path result_path(const fs::path& results, std::size_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "job-%06zu.json", index);
+    return results / name;
+}
+
+void adopt_job_list(const JobList& list, const fs::path& results) {
+    std::error_code ec;
+    fs::create_directories(results, ec);
+    if (!fs::is_directory(results)) {
+        throw std::runtime_error("cannot create the results folder '" + results.string() + "'");
+    }
+    const fs::path copy = job_list_in(results);
+    if (fs::exists(copy)) {
+        std::ifstream in(copy, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (text.str() != list.text) {
+            throw std::runtime_error("the results folder '" + results.string() +
+                                     "' holds another job list; give each campaign a folder of "
+                                     "its own");
+        }
+        return;
+    }
+    write_file_atomically(copy, list.text);
+}
+
+double job_time_limit(const Job& job) {
+    if (job.settings.timeout <= 0) {
+        return 0;
+    }
+    // Calibration doubles the count at least each time, so it ends within 31 runs, each but
+    // the last one below the chosen time.
+    const double calibration = job.settings.iterations == 0 ? 31 * job.settings.min_time : 0;
+    return 2 * job.settings.timeout + calibration + 60;
+}
+
+// ---- results
+// -------------------------------------------------------------------------------------
+
+std::string result_text(const JobResult& result, const Job& job) {
+    const RunRecord& record = result.record;
+    Json report = nullptr;
+    if (record.outcome == Outcome::ok) {
+        report = {{"iterations", record.iterations},
+                  {"sum", record.sum},
+                  {"work_per_iteration",
+                   record.work_per_iteration ? Json(*record.work_per_iteration) : Json(nullptr)},
+                  {"seconds", record.seconds.empty() ? 0.0 : record.seconds.front()}};
+    }
+    const NetworkFacts& f = result.facts;
+    const Json network = {{"n", f.n},
+                          {"m", f.m},
+                          {"arc_lines", f.arc_lines},
+                          {"largest_weight", f.largest_weight},
+                          {"heavier_last_parallel", f.heavier_last_parallel},
+                          {"heavy_weight", f.heavy_weight},
+                          {"zero_weight_cycle", f.zero_weight_cycle},
+                          {"node0_transit", f.node0_transit},
+                          {"node_out_of_range", f.node_out_of_range},
+                          {"error", result.facts_error}};
+    const Json text = {{"campaign", result.campaign},
+                       {"job", job_json(job)},
+                       {"status", outcome_name(record.outcome)},
+                       {"message", record.message},
+                       {"report", report},
+                       {"network", network},
+                       {"processor", result.processor},
+                       {"host", result.host},
+                       {"date", result.date}};
+    return dump(text, 2) + "\n";
+}
+
+JobResult result_from_text(const std::string& text, const Job& job, const std::string& campaign) {
+    try {
+        const Json object = Json::parse(text);
+        JobResult result;
+        result.campaign = string_field(object, "campaign");
+        if (result.campaign != campaign) {
+            throw std::runtime_error("it belongs to another job list");
+        }
+        result.index =
+            static_cast<std::size_t>(integer_field(field(object, "job"), "job", 0, INT32_MAX));
+        if (result.index != job.index) {
+            throw std::runtime_error("it is the result of job " + std::to_string(result.index));
+        }
+        RunRecord& record = result.record;
+        record.program = job.program;
+        record.outcome = outcome_named(string_field(object, "status"));
+        record.message = string_field(object, "message");
+        if (record.outcome == Outcome::ok) {
+            const Json& report = field(object, "report");
+            record.iterations =
+                static_cast<std::int32_t>(integer_field(report, "iterations", 1, INT32_MAX));
+            record.sum =
+                static_cast<std::int32_t>(integer_field(report, "sum", INT32_MIN, INT32_MAX));
+            if (!field(report, "work_per_iteration").is_null()) {
+                record.work_per_iteration = static_cast<std::uint32_t>(
+                    integer_field(report, "work_per_iteration", 0, UINT32_MAX));
+            }
+            record.seconds = {number_field(report, "seconds", 0, 1e12)};
+        }
+        const Json& network = field(object, "network");
+        NetworkFacts& f = result.facts;
+        f.n = static_cast<std::int32_t>(integer_field(network, "n", INT32_MIN, INT32_MAX));
+        f.m = static_cast<std::int32_t>(integer_field(network, "m", INT32_MIN, INT32_MAX));
+        f.arc_lines = integer_field(network, "arc_lines", INT64_MIN, INT64_MAX);
+        f.largest_weight = static_cast<std::int32_t>(
+            integer_field(network, "largest_weight", INT32_MIN, INT32_MAX));
+        f.heavier_last_parallel = integer_field(network, "heavier_last_parallel", 0, INT64_MAX);
+        f.heavy_weight = bool_field(network, "heavy_weight");
+        f.zero_weight_cycle = bool_field(network, "zero_weight_cycle");
+        f.node0_transit = bool_field(network, "node0_transit");
+        f.node_out_of_range = bool_field(network, "node_out_of_range");
+        result.facts_error = string_field(network, "error");
+        result.processor = string_field(object, "processor");
+        result.host = string_field(object, "host");
+        result.date = string_field(object, "date");
+        return result;
+    } catch (const Json::exception& e) {
+        throw std::runtime_error(std::string("not a result: ") + e.what());
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+namespace {
+
+std::string processor_model() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        // x86 says "model name", some ARM kernels "Processor" or only "CPU part".
+        if (line.starts_with("model name") || line.starts_with("Processor")) {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string model = line.substr(colon + 1);
+                model.erase(0, model.find_first_not_of(" \t"));
+                if (!model.empty()) {
+                    return model;
+                }
+            }
+        }
+    }
+    return "unknown";
+}
+
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    return buffer;
+}
+
+const char* const stopped_message = "stopped by a signal (cancelled, or out of time)";
+
+// Writes the apsp-gen network of `source` into the workspace; on failure fills the record.
+std::optional<fs::path> generate(const Workspace& workspace, const CampaignNetwork& source,
+                                 const std::string& gen, RunRecord& record) {
+    const fs::path file = workspace.root / "generated.gr";
+    std::vector<std::string> args = source.gen_args;
+    args.insert(args.end(), {"-o", file.string()});
+    const ProcessResult made = run_process(gen, args, "", workspace.root.string(), 0);
+    if (made.interrupted) {
+        record.outcome = Outcome::cancelled;
+        record.message = stopped_message;
+        return std::nullopt;
+    }
+    if (made.exit_status != 0) {
+        std::string why = made.launch_error.empty() ? made.err : made.launch_error;
+        why = why.substr(0, why.find('\n'));
+        record.outcome = Outcome::failed;
+        record.message = "apsp-gen failed: " + (why.empty() ? "no network" : why);
+        return std::nullopt;
+    }
+    return file;
+}
+
+}  // namespace
+
+JobResult run_job(const JobList& list, std::size_t index, const fs::path& results,
+                  const JobTools& tools) {
+    const Job& job = list.jobs.at(index);
+    JobResult result;
+    result.campaign = list.id;
+    result.index = index;
+    result.processor = processor_model();
+    result.host = host_name();
+    RunRecord& record = result.record;
+    record.program = job.program;
+
+    Workspace workspace;
+    std::optional<fs::path> file = job.source.path;
+    if (!job.source.gen_args.empty()) {
+        file = generate(workspace, job.source, tools.gen, record);
+        if (!file) {
+            result.facts_error = record.message;
+        }
+    }
+    if (file) {
+        std::vector<Network> networks = {prepare_network(workspace, *file, job.source.label)};
+        result.facts = networks[0].facts;
+        result.facts_error = networks[0].facts_error;
+        RunSettings settings;
+        settings.bin_dir = tools.bin_dir;
+        settings.iterations = job.settings.iterations;
+        settings.min_time = job.settings.min_time;
+        settings.timeout = job.settings.timeout;
+        settings.repeat = 1;
+        settings.memory_budget =
+            job.settings.memory_limit_mib > 0
+                ? static_cast<std::uint64_t>(job.settings.memory_limit_mib * 1024 * 1024)
+                : available_memory();
+        record = run_program(workspace, networks, 0, program_info(job.program), settings);
+        // The signal may reach the program first, which then ends of it before this process
+        // sees its own: a run that did not finish under a stop request was stopped.
+        if (record.outcome == Outcome::interrupted ||
+            (record.outcome != Outcome::ok && interrupt_requested())) {
+            record.outcome = Outcome::cancelled;
+            record.message = stopped_message;
+        }
+    }
+    result.date = utc_now();
+    write_file_atomically(result_path(results, index), result_text(result, job));
+    return result;
+}
+
+// ---- merging ------------------------------------------------------------------------------------
+
+namespace {
+
+std::optional<JobResult> read_result(const fs::path& results, const Job& job,
+                                     const std::string& campaign, std::string& problem) {
+    std::ifstream in(result_path(results, job.index), std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return result_from_text(text.str(), job, campaign);
+    } catch (const std::exception& e) {
+        problem = "unreadable result of job " + std::to_string(job.index) + " (" + e.what() + ")";
+        return std::nullopt;
+    }
+}
+
+std::string job_numbers(const std::vector<std::size_t>& jobs) {
+    std::string text = jobs.size() == 1 ? "job " : "jobs ";
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(jobs[i]);
+    }
+    return text;
+}
+
+// The repeats of one program on one network as one record: every repeat must have run and
+// agree with the others; otherwise the record shows the worst outcome among them.
+RunRecord merge_repeats(const std::vector<const Job*>& jobs,
+                        const std::vector<std::optional<JobResult>>& results,
+                        const std::vector<std::string>& problems) {
+    RunRecord merged;
+    merged.program = jobs.front()->program;
+    const Outcome worst_first[] = {Outcome::failed,  Outcome::cancelled, Outcome::interrupted,
+                                   Outcome::missing, Outcome::timeout,   Outcome::rejected,
+                                   Outcome::skipped};
+    for (const Outcome outcome : worst_first) {
+        std::vector<std::size_t> with;
+        std::string message;
+        for (std::size_t r = 0; r < jobs.size(); ++r) {
+            const Outcome got = results[r] ? results[r]->record.outcome : Outcome::missing;
+            if (got == outcome) {
+                with.push_back(jobs[r]->index);
+                if (message.empty()) {
+                    message = results[r] ? results[r]->record.message : problems[r];
+                }
+            }
+        }
+        if (with.empty()) {
+            continue;
+        }
+        merged.outcome = outcome;
+        if (outcome == Outcome::missing) {
+            merged.message = (message.empty() ? "no result for " : message + "; no result for ") +
+                             job_numbers(with);
+        } else {
+            merged.message = jobs.size() > 1 ? job_numbers(with) + ": " + message : message;
+        }
+        return merged;
+    }
+    // Every repeat ran: same sum, same work; times in the first repeat's count.
+    const RunRecord& first = results.front()->record;
+    merged.iterations = first.iterations;
+    merged.sum = first.sum;
+    merged.work_per_iteration = first.work_per_iteration;
+    for (std::size_t r = 0; r < jobs.size(); ++r) {
+        const RunRecord& run = results[r]->record;
+        if (run.sum != first.sum || run.work_per_iteration != first.work_per_iteration) {
+            merged.outcome = Outcome::failed;
+            merged.message = "repeats disagree: job " + std::to_string(jobs[0]->index) +
+                             " gave sum " + std::to_string(first.sum) + ", job " +
+                             std::to_string(jobs[r]->index) + " gave sum " +
+                             std::to_string(run.sum);
+            if (run.work_per_iteration != first.work_per_iteration) {
+                merged.message = "repeats disagree: job " + std::to_string(jobs[0]->index) +
+                                 " and job " + std::to_string(jobs[r]->index) +
+                                 " differ in work per iteration";
+            }
+            merged.seconds.clear();
+            return merged;
+        }
+        merged.seconds.push_back(run.seconds.front() * first.iterations / run.iterations);
+    }
+    merged.outcome = Outcome::ok;
+    return merged;
+}
+
+}  // namespace
+
+MergedCampaign merge_results(const JobList& list, const fs::path& results) {
+    MergedCampaign merged;
+    std::map<std::size_t, std::size_t> position;  // a job's network: its place in the table
+    std::vector<bool> facts_known;
+    struct Group {
+        std::size_t network = 0;
+        std::vector<const Job*> jobs;
+        std::vector<std::optional<JobResult>> results;
+        std::vector<std::string> problems;
+    };
+    std::vector<Group> groups;
+    std::map<std::pair<std::size_t, std::string>, std::size_t> group_of;
+    for (const Job& job : list.jobs) {
+        const auto [at, added] = position.emplace(job.network, merged.networks.size());
+        if (added) {
+            Network network;
+            network.label = job.source.label;
+            network.path = source_text(job.source);
+            network.facts_error = "no result";
+            merged.networks.push_back(network);
+            facts_known.push_back(false);
+        }
+        const auto [group, new_group] =
+            group_of.emplace(std::make_pair(job.network, job.program), groups.size());
+        if (new_group) {
+            groups.push_back({at->second, {}, {}, {}});
+        }
+        Group& g = groups[group->second];
+        std::string problem;
+        std::optional<JobResult> result = read_result(results, job, list.id, problem);
+        if (result) {
+            ++merged.results;
+            ++merged.processors[result->processor];
+            // The first result that read the network; one whose network could not be made
+            // or read gives way to a later one that could.
+            if (!facts_known[g.network] ||
+                (!merged.networks[g.network].facts_error.empty() && result->facts_error.empty())) {
+                merged.networks[g.network].facts = result->facts;
+                merged.networks[g.network].facts_error = result->facts_error;
+                facts_known[g.network] = true;
+            }
+        }
+        g.jobs.push_back(&job);
+        g.results.push_back(std::move(result));
+        g.problems.push_back(problem);
+    }
+    for (const Group& g : groups) {
+        RunRecord record = merge_repeats(g.jobs, g.results, g.problems);
+        record.network = g.network;
+        merged.records.push_back(std::move(record));
+    }
+    return merged;
+}
+
+std::vector<std::size_t> unfinished_jobs(const JobList& list, const fs::path& results) {
+    std::vector<std::size_t> unfinished;
+    for (const Job& job : list.jobs) {
+        std::string problem;
+        const std::optional<JobResult> result = read_result(results, job, list.id, problem);
+        if (!result || result->record.outcome == Outcome::cancelled ||
+            result->record.outcome == Outcome::interrupted) {
+            unfinished.push_back(job.index);
+        }
+    }
+    return unfinished;
+}
+
+int print_merged(const fs::path& results, const OutputFiles& outputs, std::ostream& out) {
+    if (!fs::exists(job_list_in(results))) {
+        throw std::runtime_error("'" + results.string() +
+                                 "' holds no jobs.jsonl: it is not the results folder of a "
+                                 "campaign, or no job has started yet");
+    }
+    const JobList list = read_job_list(job_list_in(results));
+    MergedCampaign merged = merge_results(list, results);
+    ResultOutputs to_show;
+    to_show.files = outputs;
+    to_show.summary = true;
+    report_results(out, out, merged.records, merged.networks, to_show);
+    const std::size_t missing = list.jobs.size() - merged.results;
+    out << '\n' << merged.results << " of " << list.jobs.size() << " jobs have a result";
+    if (missing > 0) {
+        out << "; " << missing << " missing (apsp-compare submit --resume runs them)";
+    }
+    out << ".\n";
+    if (merged.processors.size() > 1) {
+        out << "WARNING: the results come from " << merged.processors.size()
+            << " processor models, whose times do not compare:";
+    } else if (merged.processors.size() == 1) {
+        out << "Processor:";
+    }
+    std::size_t shown = 0;
+    for (const auto& [model, jobs] : merged.processors) {
+        out << (shown++ == 0 ? " " : "; ") << model << " (" << jobs
+            << (jobs == 1 ? " job)" : " jobs)");
+    }
+    if (!merged.processors.empty()) {
+        out << '\n';
+    }
+    out.flush();
+    return exit_status_for(merged.records);
+}
+
+}  // namespace apsp::compare
