@@ -2,8 +2,10 @@
 //
 // A node whose label improved waits in a first-in first-out queue to have its arcs
 // examined; one bit per node keeps it from standing in the queue twice at once. The work
-// counter gains 1 per strict label improvement. label(u) + w is formed in 64 bits, so a
-// candidate above 2147483647 never improves anything; nodes at distance INF or more keep INF.
+// counter gains 1 per strict label improvement. A node whose label is INF is skipped; for
+// any other, label(u) + w is a 32-bit unsigned sum, exact because label(u) is below INF and
+// w at most 2147483647, and it is compared unsigned with label(v), at most INF: a candidate
+// of INF or more never improves anything, and nodes at distance INF or more keep INF.
 //
 // Also defines AdjacencyLists, the graph store shared with the LIFO and bucket searches.
 #pragma once

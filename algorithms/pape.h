@@ -2,8 +2,10 @@
 //
 // Nodes to examine wait on a last-in first-out stack; a node is pushed at every improvement
 // of its label, even when it is already on the stack, and is examined with its label at the
-// moment it is popped. The work counter gains 1 per strict label improvement. label(u) + w
-// is formed in 64 bits, so a candidate above 2147483647 never improves anything.
+// moment it is popped. The work counter gains 1 per strict label improvement. A node whose
+// label is INF is skipped; for any other, label(u) + w is a 32-bit unsigned sum, exact
+// because label(u) is below INF and w at most 2147483647, and it is compared unsigned with
+// label(v), at most INF: a candidate of INF or more never improves anything.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,10 @@
 // longer matches its node's label is dropped when it reaches the top.
 //
 // Labels live in the table row of the source. The work counter gains 1 per strict label
-// improvement. Weights are non-negative; label(u) + w is formed in 64 bits, so a candidate
-// above 2147483647 never improves anything. Nodes whose distance is INF or more keep INF.
+// improvement. Weights are non-negative. label(u) + w is a 32-bit unsigned sum, exact
+// because label(u) is below INF and w at most 2147483647, and it is compared unsigned with
+// label(v), at most INF: a candidate of INF or more never improves anything, and nodes
+// whose distance is INF or more keep INF.
 //
 // The heap's push and pop follow one fixed hole-based procedure (below), so entries of
 // equal distance leave in the same order on every standard library: four equal entries
