@@ -15,10 +15,30 @@ void add_arc(AdjacencyLists& store, std::int32_t tail, std::int32_t head, std::i
     store.weights[tail].push_back(weight);
 }
 
-void fifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& table,
+ArcArray make_arc_array(const AdjacencyLists& store) {
+    ArcArray graph;
+    graph.n = store.n;
+    const std::size_t nodes = static_cast<std::size_t>(store.n) + 1;
+    graph.first.resize(nodes + 1);
+    std::size_t total = 0;
+    for (std::size_t t = 0; t < nodes; ++t) {
+        graph.first[t] = total;
+        total += store.heads[t].size();
+    }
+    graph.first[nodes] = total;
+    graph.arcs.reserve(total);
+    for (std::size_t t = 0; t < nodes; ++t) {
+        for (std::size_t i = 0; i < store.heads[t].size(); ++i) {
+            graph.arcs.push_back(ArcRecord{store.heads[t][i], store.weights[t][i]});
+        }
+    }
+    return graph;
+}
+
+void fifo_search(const ArcArray& graph, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
     std::int32_t* label = table.row(s);
-    const std::size_t nodes = static_cast<std::size_t>(store.n) + 1;
+    const std::size_t nodes = static_cast<std::size_t>(graph.n) + 1;
     // A node stands in the queue at most once, so a ring of n+1 slots never overflows.
     std::vector<std::int32_t> ring(nodes);
     std::vector<std::uint64_t> in_queue((nodes + 63) / 64);
@@ -42,12 +62,10 @@ void fifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& tab
         if (du == static_cast<std::uint32_t>(INF)) {
             continue;
         }
-        const std::int32_t* const heads = store.heads[u].data();
-        const std::int32_t* const weights = store.weights[u].data();
-        const std::size_t degree = store.heads[u].size();
-        for (std::size_t i = 0; i < degree; ++i) {
-            const std::int32_t v = heads[i];
-            const std::uint32_t candidate = du + static_cast<std::uint32_t>(weights[i]);
+        const ArcRecord* const end = graph.arcs.data() + graph.first[u + 1];
+        for (const ArcRecord* a = graph.arcs.data() + graph.first[u]; a != end; ++a) {
+            const std::int32_t v = a->head;
+            const std::uint32_t candidate = du + static_cast<std::uint32_t>(a->weight);
             if (candidate < static_cast<std::uint32_t>(label[v])) {
                 ++improvements;
                 label[v] = static_cast<std::int32_t>(candidate);
@@ -64,9 +82,9 @@ void fifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& tab
     work_counter += improvements;
 }
 
-void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter) {
-    for (std::int32_t s = 1; s <= store.n; ++s) {
-        fifo_search(store, s, table, work_counter);
+void bf_pass(const ArcArray& graph, DistanceTable& table, std::uint32_t& work_counter) {
+    for (std::int32_t s = 1; s <= graph.n; ++s) {
+        fifo_search(graph, s, table, work_counter);
     }
 }
 

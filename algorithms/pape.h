@@ -16,19 +16,21 @@
 namespace apsp {
 
 // Fills row s of `table` with distances from s.
-void lifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& table,
+void lifo_search(const ArcArray& graph, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter);
 
 // Runs lifo_search from s = 1..n.
-void pape_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter);
+void pape_pass(const ArcArray& graph, DistanceTable& table, std::uint32_t& work_counter);
 
 struct PapeModule final : AlgorithmModule {
     AdjacencyLists store;
+    ArcArray graph;
 
     void begin_network(std::int32_t n, std::int32_t) override { store = make_adjacency_lists(n); }
     void take_arc(const Arc& arc) override { add_arc(store, arc.tail, arc.head, arc.weight); }
+    void prepare_run() override { graph = make_arc_array(store); }
     void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
-        pape_pass(store, table, work_counter);
+        pape_pass(graph, table, work_counter);
     }
     TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
 };

@@ -9,7 +9,7 @@
 #   --work DIR       scratch folder for the networks (default: a fresh mktemp -d folder)
 #   --programs LIST  comma list out of spheap,bf,pape,spdial,spdial_trace,fwa,fwg
 #                    (default: spheap,bf,pape,spdial,spdial_trace)
-#   --nets LIST      comma list out of r2000,g45 (default: both)
+#   --nets LIST      comma list out of r2000,g45 and the small r500,g20 (default: r2000,g45)
 #   --repeat N       rounds per program and network (default 3)
 #   --min-time S     processor seconds one run of the plain port takes at least; the count
 #                    is calibrated on one run of it (default 1.0)
@@ -17,6 +17,9 @@
 # Networks (apsp-gen, weights 1..100):
 #   r2000  random, n = 2000, m = 16000, a cycle through every node first, seed 2000
 #   g45    grid 45 x 45, arcs both ways between neighbours, seed 45 (n = 2025)
+#   r500   random, n = 500, m = 4000, a cycle through every node first, seed 500
+#   g20    grid 20 x 20, seed 20 (r500 and g20 give quick readings of the LIFO search,
+#          which takes tens of seconds per iteration on the large two)
 #
 # A round runs the tuned program, then its plain port, with the same count; its ratio is
 # tuned seconds / plain seconds. The table shows the median of the rounds (min..max beside
@@ -64,6 +67,10 @@ make_net() {
                    --connected --seed 2000 -o "$work/inputs/r2000.gr" ;;
         g45) "$build/apsp-gen" grid --rows 45 --cols 45 --min-weight 1 --max-weight 100 \
                  --seed 45 -o "$work/inputs/g45.gr" ;;
+        r500) "$build/apsp-gen" random -n 500 -m 4000 --min-weight 1 --max-weight 100 \
+                  --connected --seed 500 -o "$work/inputs/r500.gr" ;;
+        g20) "$build/apsp-gen" grid --rows 20 --cols 20 --min-weight 1 --max-weight 100 \
+                 --seed 20 -o "$work/inputs/g20.gr" ;;
         *) die "unknown network '$1'" ;;
     esac
 }

@@ -176,14 +176,15 @@ TEST_P(SearchEquivalence, FifoAndLifoSearchesMatchReference) {
         for (const Arc& arc : random_arcs(shape, seed)) {
             add_arc(store, arc.tail, arc.head, arc.weight);
         }
+        const ArcArray graph = make_arc_array(store);
         expect_same(
-            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { bf_pass(store, t, c); },
+            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { bf_pass(graph, t, c); },
             [&](DistanceTable& t, std::uint32_t& c) { plain::bf_pass(store, t, c); });
         if (shape.n > 60) {
             continue;  // the LIFO search's work grows steeply with size: keep the run short
         }
         expect_same(
-            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { pape_pass(store, t, c); },
+            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { pape_pass(graph, t, c); },
             [&](DistanceTable& t, std::uint32_t& c) { plain::pape_pass(store, t, c); });
     }
 }
@@ -204,6 +205,7 @@ TEST_P(SearchEquivalence, BucketSearchMatchesReference) {
         if (zero_weight_cycle_node(store) >= 0) {
             continue;  // rejected before the clock starts; the search would never end
         }
+        const ArcArray graph = make_arc_array(store);
         // Both ways of deriving C where small enough, and a few fixed ones (C = 0 and 1 put many
         // labels beyond the first n*C + 1 buckets, so the array must grow). Huge C are left out:
         // n*C + 1 buckets per source would only test the allocator.
@@ -218,7 +220,7 @@ TEST_P(SearchEquivalence, BucketSearchMatchesReference) {
             SCOPED_TRACE("C = " + std::to_string(c));
             expect_same(
                 shape, seed,
-                [&](DistanceTable& t, std::uint32_t& k) { spdial_pass(store, c, t, k); },
+                [&](DistanceTable& t, std::uint32_t& k) { spdial_pass(graph, c, t, k); },
                 [&](DistanceTable& t, std::uint32_t& k) { plain::spdial_pass(store, c, t, k); });
         }
     }
