@@ -40,6 +40,16 @@ inline bool operator<(const HeapNode& a, const HeapNode& b) {
 
 void add_edge(EdgeLists& lists, std::int32_t tail, std::int32_t head, std::int32_t weight);
 
+// The edges of an EdgeLists in one contiguous array, built once before the clock starts:
+// the edges of tail t are edges[first[t]] .. edges[first[t + 1] - 1], in file order.
+struct EdgeArray {
+    std::int32_t n = 0;
+    std::vector<std::size_t> first;  // n + 2 offsets
+    std::vector<Edge> edges;
+};
+
+EdgeArray make_edge_array(const EdgeLists& lists);
+
 // Push: append, then move the hole up past every parent of strictly greater distance.
 void heap_push(std::vector<HeapNode>& heap, HeapNode x);
 
@@ -48,21 +58,23 @@ void heap_push(std::vector<HeapNode>& heap, HeapNode x);
 void heap_pop(std::vector<HeapNode>& heap);
 
 // Fills row s of `table` with distances from s.
-void heap_search(const EdgeLists& lists, std::int32_t s, DistanceTable& table,
+void heap_search(const EdgeArray& graph, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter);
 
 // Runs heap_search from s = 1..n.
-void spheap_pass(const EdgeLists& lists, DistanceTable& table, std::uint32_t& work_counter);
+void spheap_pass(const EdgeArray& graph, DistanceTable& table, std::uint32_t& work_counter);
 
 struct SpheapModule final : AlgorithmModule {
     EdgeLists lists;
+    EdgeArray graph;
 
     void begin_network(std::int32_t n, std::int32_t) override {
         lists.assign(n + std::size_t{1}, {});
     }
     void take_arc(const Arc& arc) override { add_edge(lists, arc.tail, arc.head, arc.weight); }
+    void prepare_run() override { graph = make_edge_array(lists); }
     void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
-        spheap_pass(lists, table, work_counter);
+        spheap_pass(graph, table, work_counter);
     }
     TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
 };

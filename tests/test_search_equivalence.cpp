@@ -163,8 +163,9 @@ TEST_P(SearchEquivalence, HeapSearchMatchesReference) {
         for (const Arc& arc : random_arcs(shape, seed)) {
             add_edge(lists, arc.tail, arc.head, arc.weight);
         }
+        const EdgeArray graph = make_edge_array(lists);
         expect_same(
-            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { spheap_pass(lists, t, c); },
+            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { spheap_pass(graph, t, c); },
             [&](DistanceTable& t, std::uint32_t& c) { plain::spheap_pass(lists, t, c); });
     }
 }
