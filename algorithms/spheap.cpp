@@ -49,6 +49,26 @@ void heap_pop(std::vector<HeapNode>& heap) {
     std::size_t hole = 0;
     std::size_t child = 0;
     const std::size_t inner = (len - 1) / 2;
+    // Two levels per step while the loop below would take both: the two children and the
+    // four grandchildren are loaded together, so the second choice waits for no load.
+    while (2 * child + 2 < inner) {
+        const std::size_t right = 2 * child + 2;
+        const std::int32_t l = h[right - 1].distance;
+        const std::int32_t r = h[right].distance;
+        const std::int32_t ll = h[2 * right - 1].distance;
+        const std::int32_t lr = h[2 * right].distance;
+        const std::int32_t rl = h[2 * right + 1].distance;
+        const std::int32_t rr = h[2 * right + 2].distance;
+        const bool go_left = r > l;
+        child = right - static_cast<std::size_t>(go_left);
+        h[hole] = h[child];
+        hole = child;
+        const std::int32_t gl = go_left ? ll : rl;
+        const std::int32_t gr = go_left ? lr : rr;
+        child = 2 * child + 2 - static_cast<std::size_t>(gr > gl);
+        h[hole] = h[child];
+        hole = child;
+    }
     while (child < inner) {
         child = 2 * child + 2;
         // The left child on a strictly smaller distance, else the right one; chosen without
