@@ -94,8 +94,9 @@ void heap_pop(std::vector<HeapNode>& heap) {
     heap.pop_back();
 }
 
-void heap_search(const EdgeArray& graph, std::int32_t s, DistanceTable& table,
-                 std::uint32_t& work_counter) {
+// Flattened: push and pop are inlined here, where nearly all of their calls come from.
+[[gnu::flatten]] void heap_search(const EdgeArray& graph, std::int32_t s, DistanceTable& table,
+                                  std::uint32_t& work_counter) {
     std::int32_t* label = table.row(s);
     std::vector<HeapNode> heap;
     heap.reserve(static_cast<std::size_t>(graph.n) +
