@@ -1,5 +1,7 @@
 #include "algorithms/bf.h"
 
+#include <memory>
+
 namespace apsp {
 
 AdjacencyLists make_adjacency_lists(std::int32_t n) {
@@ -15,45 +17,66 @@ void add_arc(AdjacencyLists& store, std::int32_t tail, std::int32_t head, std::i
     store.weights[tail].push_back(weight);
 }
 
-void fifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& table,
-                 std::uint32_t& work_counter) {
-    std::int32_t* label = table.row(s);
+ArcArray make_arc_array(const AdjacencyLists& store) {
+    ArcArray graph;
+    graph.n = store.n;
     const std::size_t nodes = static_cast<std::size_t>(store.n) + 1;
+    graph.first.resize(nodes + 1);
+    std::size_t total = 0;
+    for (std::size_t t = 0; t < nodes; ++t) {
+        graph.first[t] = total;
+        total += store.heads[t].size();
+    }
+    graph.first[nodes] = total;
+    graph.arcs.reserve(total);
+    for (std::size_t t = 0; t < nodes; ++t) {
+        for (std::size_t i = 0; i < store.heads[t].size(); ++i) {
+            graph.arcs.push_back(ArcRecord{store.heads[t][i], store.weights[t][i]});
+        }
+    }
+    return graph;
+}
+
+// The in-queue bit of a node is bit 31 of its label while the search runs: a label is at
+// most INF, so the bit is otherwise 0, and the queue is empty when the search ends, so every
+// label is plain again then. One load of label(v) answers both questions an arc asks.
+void fifo_search(const ArcArray& graph, std::int32_t s, DistanceTable& table,
+                 std::uint32_t& work_counter) {
+    constexpr std::uint32_t queued = std::uint32_t{1} << 31;
+    auto* const label = reinterpret_cast<std::uint32_t*>(table.row(s));
+    const std::size_t nodes = static_cast<std::size_t>(graph.n) + 1;
     // A node stands in the queue at most once, so a ring of n+1 slots never overflows.
-    std::vector<std::int32_t> ring(nodes);
-    std::vector<std::uint64_t> in_queue((nodes + 63) / 64);
-    std::int32_t* const slots = ring.data();
-    std::uint64_t* const bits = in_queue.data();
+    std::unique_ptr<std::int32_t[]> ring(new std::int32_t[nodes]);
+    std::int32_t* const slots = ring.get();
+    const ArcRecord* const arcs = graph.arcs.data();
+    const std::size_t* const first = graph.first.data();
     std::size_t front = 0;
     std::size_t back = 0;
     std::size_t count = 1;
     slots[back] = s;
     back = back + 1 < nodes ? back + 1 : 0;
-    bits[s >> 6] |= std::uint64_t{1} << (s & 63);
+    label[s] |= queued;
     std::uint32_t improvements = 0;
     while (count > 0) {
         const std::int32_t u = slots[front];
         front = front + 1 < nodes ? front + 1 : 0;
         --count;
-        bits[u >> 6] &= ~(std::uint64_t{1} << (u & 63));
         // No arc of u can lower label(u) (weights are never negative), so it is read once.
         // A finite label is below INF, so du + w < 2^32: 32-bit unsigned sums are exact.
-        const auto du = static_cast<std::uint32_t>(label[u]);
+        const std::uint32_t du = label[u] & ~queued;
+        label[u] = du;
         if (du == static_cast<std::uint32_t>(INF)) {
             continue;
         }
-        const std::int32_t* const heads = store.heads[u].data();
-        const std::int32_t* const weights = store.weights[u].data();
-        const std::size_t degree = store.heads[u].size();
-        for (std::size_t i = 0; i < degree; ++i) {
-            const std::int32_t v = heads[i];
-            const std::uint32_t candidate = du + static_cast<std::uint32_t>(weights[i]);
-            if (candidate < static_cast<std::uint32_t>(label[v])) {
+        const ArcRecord* const end = arcs + first[u + 1];
+        for (const ArcRecord* a = arcs + first[u]; a != end; ++a) {
+            const std::int32_t v = a->head;
+            const std::uint32_t candidate = du + static_cast<std::uint32_t>(a->weight);
+            const std::uint32_t old = label[v];
+            if (candidate < (old & ~queued)) {
                 ++improvements;
-                label[v] = static_cast<std::int32_t>(candidate);
-                const std::uint64_t bit = std::uint64_t{1} << (v & 63);
-                if ((bits[v >> 6] & bit) == 0) {
-                    bits[v >> 6] |= bit;
+                label[v] = candidate | queued;
+                if ((old & queued) == 0) {
                     slots[back] = v;
                     back = back + 1 < nodes ? back + 1 : 0;
                     ++count;
@@ -64,9 +87,9 @@ void fifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& tab
     work_counter += improvements;
 }
 
-void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter) {
-    for (std::int32_t s = 1; s <= store.n; ++s) {
-        fifo_search(store, s, table, work_counter);
+void bf_pass(const ArcArray& graph, DistanceTable& table, std::uint32_t& work_counter) {
+    for (std::int32_t s = 1; s <= graph.n; ++s) {
+        fifo_search(graph, s, table, work_counter);
     }
 }
 

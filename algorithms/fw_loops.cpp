@@ -445,7 +445,7 @@ namespace {
 // Below this many nodes the plain k-i-j loop is faster than setting up the blocked one.
 constexpr std::int32_t kSmallTable = 16;
 
-// The plain k-i-j loop, for small tables and as the benchmarks' baseline.
+// The k-i-j loop in its simplest form, for small tables.
 template <Rule rule>
 std::uint32_t plain_loop(std::uint32_t* d, std::int32_t n) {
     const std::size_t stride = static_cast<std::size_t>(n) + 1;
@@ -540,14 +540,6 @@ std::uint32_t fwg_triple_loop_with(FwCode code, std::int32_t* c, std::int32_t n)
             break;
     }
     return fwg_baseline(entries, n);
-}
-
-std::uint32_t fwa_plain_loop(std::int32_t* d, std::int32_t n) {
-    return n <= 0 ? 0 : plain_loop<Rule::fwa>(reinterpret_cast<std::uint32_t*>(d), n);
-}
-
-std::uint32_t fwg_plain_loop(std::int32_t* c, std::int32_t n) {
-    return n <= 0 ? 0 : plain_loop<Rule::fwg>(reinterpret_cast<std::uint32_t*>(c), n);
 }
 
 std::uint32_t fwa_triple_loop(std::int32_t* d, std::int32_t n) {

@@ -49,10 +49,6 @@ std::uint32_t fwa_triple_loop(std::int32_t* d, std::int32_t n);
 // lowers C[i][j] whenever the sum is below it.
 std::uint32_t fwg_triple_loop(std::int32_t* c, std::int32_t n);
 
-// The plain k-i-j loops with the same results, as the benchmarks' baseline.
-std::uint32_t fwa_plain_loop(std::int32_t* d, std::int32_t n);
-std::uint32_t fwg_plain_loop(std::int32_t* c, std::int32_t n);
-
 // The instruction-set versions, one by one, for tests and benchmarks. A version may only be
 // called where fw_code_available says this processor runs it.
 enum class FwCode { baseline, avx2, avx512 };

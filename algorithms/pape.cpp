@@ -4,11 +4,11 @@
 
 namespace apsp {
 
-void lifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& table,
+void lifo_search(const ArcArray& graph, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
     std::int32_t* label = table.row(s);
     std::vector<std::int32_t> stack;
-    stack.reserve(static_cast<std::size_t>(store.n) + 1);
+    stack.reserve(static_cast<std::size_t>(graph.n) + 1);
     stack.push_back(s);
     std::uint32_t improvements = 0;
     while (!stack.empty()) {
@@ -20,12 +20,10 @@ void lifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& tab
         if (du == static_cast<std::uint32_t>(INF)) {
             continue;
         }
-        const std::int32_t* const heads = store.heads[u].data();
-        const std::int32_t* const weights = store.weights[u].data();
-        const std::size_t degree = store.heads[u].size();
-        for (std::size_t i = 0; i < degree; ++i) {
-            const std::int32_t v = heads[i];
-            const std::uint32_t candidate = du + static_cast<std::uint32_t>(weights[i]);
+        const ArcRecord* const end = graph.arcs.data() + graph.first[u + 1];
+        for (const ArcRecord* a = graph.arcs.data() + graph.first[u]; a != end; ++a) {
+            const std::int32_t v = a->head;
+            const std::uint32_t candidate = du + static_cast<std::uint32_t>(a->weight);
             if (candidate < static_cast<std::uint32_t>(label[v])) {
                 ++improvements;
                 label[v] = static_cast<std::int32_t>(candidate);
@@ -36,9 +34,9 @@ void lifo_search(const AdjacencyLists& store, std::int32_t s, DistanceTable& tab
     work_counter += improvements;
 }
 
-void pape_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter) {
-    for (std::int32_t s = 1; s <= store.n; ++s) {
-        lifo_search(store, s, table, work_counter);
+void pape_pass(const ArcArray& graph, DistanceTable& table, std::uint32_t& work_counter) {
+    for (std::int32_t s = 1; s <= graph.n; ++s) {
+        lifo_search(graph, s, table, work_counter);
     }
 }
 

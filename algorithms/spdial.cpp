@@ -77,15 +77,15 @@ struct BucketLinks {
 // back are then O(1) and keep the order of the remaining entries, exactly as the growable
 // lists of node numbers would. A node stands in at most one bucket (the one of its label),
 // so removing "every entry equal to v" removes that one entry, if v has one.
-void dial_search(const AdjacencyLists& store, std::int32_t c, std::int32_t s, DistanceTable& table,
+void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
     std::int32_t* label = table.row(s);
-    const std::size_t initial = static_cast<std::size_t>(store.n) * static_cast<std::size_t>(c) + 1;
+    const std::size_t initial = static_cast<std::size_t>(graph.n) * static_cast<std::size_t>(c) + 1;
     std::vector<std::int32_t> first(initial, none);
     // Links are written when a node is appended, and only nodes with a finite label are
     // ever looked up, so they need no start value. `next == none` marks a node that has
     // been taken from its bucket.
-    std::unique_ptr<BucketLinks[]> links(new BucketLinks[static_cast<std::size_t>(store.n) + 1]);
+    std::unique_ptr<BucketLinks[]> links(new BucketLinks[static_cast<std::size_t>(graph.n) + 1]);
     BucketLinks* const link = links.get();
 
     auto append = [&](std::size_t b, std::int32_t v) {
@@ -140,12 +140,10 @@ void dial_search(const AdjacencyLists& store, std::int32_t c, std::int32_t s, Di
         unlink(k, u);
         // label(u) = k, finite; k + w < 2^32, so 32-bit unsigned sums are exact.
         const auto du = static_cast<std::uint32_t>(label[u]);
-        const std::int32_t* const heads = store.heads[u].data();
-        const std::int32_t* const weights = store.weights[u].data();
-        const std::size_t degree = store.heads[u].size();
-        for (std::size_t j = 0; j < degree; ++j) {
-            const std::int32_t v = heads[j];
-            const std::uint32_t candidate = du + static_cast<std::uint32_t>(weights[j]);
+        const ArcRecord* const arcs_end = graph.arcs.data() + graph.first[u + 1];
+        for (const ArcRecord* a = graph.arcs.data() + graph.first[u]; a != arcs_end; ++a) {
+            const std::int32_t v = a->head;
+            const std::uint32_t candidate = du + static_cast<std::uint32_t>(a->weight);
             const auto old = static_cast<std::uint32_t>(label[v]);
             if (candidate >= static_cast<std::uint32_t>(INF) || old < candidate) {
                 continue;
@@ -166,10 +164,10 @@ void dial_search(const AdjacencyLists& store, std::int32_t c, std::int32_t s, Di
     work_counter += passes;
 }
 
-void spdial_pass(const AdjacencyLists& store, std::int32_t c, DistanceTable& table,
+void spdial_pass(const ArcArray& graph, std::int32_t c, DistanceTable& table,
                  std::uint32_t& work_counter) {
-    for (std::int32_t s = 1; s <= store.n; ++s) {
-        dial_search(store, c, s, table, work_counter);
+    for (std::int32_t s = 1; s <= graph.n; ++s) {
+        dial_search(graph, c, s, table, work_counter);
     }
 }
 
@@ -197,6 +195,7 @@ void SpdialModule::prepare_run() {
         *trace << "C = " << c << std::endl;
         *trace << "C = " << c << std::endl;
     }
+    graph = make_arc_array(store);
 }
 
 }  // namespace apsp

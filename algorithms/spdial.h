@@ -32,17 +32,18 @@ std::int32_t bucket_range(const AdjacencyLists& store, SpdialVariant variant);
 std::int32_t zero_weight_cycle_node(const AdjacencyLists& store);
 
 // Fills row s of `table` with distances from s.
-void dial_search(const AdjacencyLists& store, std::int32_t c, std::int32_t s, DistanceTable& table,
+void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter);
 
 // Runs dial_search from s = 1..n.
-void spdial_pass(const AdjacencyLists& store, std::int32_t c, DistanceTable& table,
+void spdial_pass(const ArcArray& graph, std::int32_t c, DistanceTable& table,
                  std::uint32_t& work_counter);
 
 struct SpdialModule final : AlgorithmModule {
     SpdialVariant variant;
     std::ostream* trace;  // weight echo and "C = " lines; used by the trace variant only
     AdjacencyLists store;
+    ArcArray graph;  // built by prepare_run
     std::int32_t c = 0;
 
     SpdialModule(SpdialVariant v, std::ostream& out) : variant(v), trace(&out) {}
@@ -51,7 +52,7 @@ struct SpdialModule final : AlgorithmModule {
     void take_arc(const Arc& arc) override;
     void prepare_run() override;
     void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
-        spdial_pass(store, c, table, work_counter);
+        spdial_pass(graph, c, table, work_counter);
     }
     TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
 };

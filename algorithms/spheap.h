@@ -3,8 +3,10 @@
 // longer matches its node's label is dropped when it reaches the top.
 //
 // Labels live in the table row of the source. The work counter gains 1 per strict label
-// improvement. Weights are non-negative; label(u) + w is formed in 64 bits, so a candidate
-// above 2147483647 never improves anything. Nodes whose distance is INF or more keep INF.
+// improvement. Weights are non-negative. label(u) + w is a 32-bit unsigned sum, exact
+// because label(u) is below INF and w at most 2147483647, and it is compared unsigned with
+// label(v), at most INF: a candidate of INF or more never improves anything, and nodes
+// whose distance is INF or more keep INF.
 //
 // The heap's push and pop follow one fixed hole-based procedure (below), so entries of
 // equal distance leave in the same order on every standard library: four equal entries
@@ -38,6 +40,16 @@ inline bool operator<(const HeapNode& a, const HeapNode& b) {
 
 void add_edge(EdgeLists& lists, std::int32_t tail, std::int32_t head, std::int32_t weight);
 
+// The edges of an EdgeLists in one contiguous array, built once before the clock starts:
+// the edges of tail t are edges[first[t]] .. edges[first[t + 1] - 1], in file order.
+struct EdgeArray {
+    std::int32_t n = 0;
+    std::vector<std::size_t> first;  // n + 2 offsets
+    std::vector<Edge> edges;
+};
+
+EdgeArray make_edge_array(const EdgeLists& lists);
+
 // Push: append, then move the hole up past every parent of strictly greater distance.
 void heap_push(std::vector<HeapNode>& heap, HeapNode x);
 
@@ -46,21 +58,23 @@ void heap_push(std::vector<HeapNode>& heap, HeapNode x);
 void heap_pop(std::vector<HeapNode>& heap);
 
 // Fills row s of `table` with distances from s.
-void heap_search(const EdgeLists& lists, std::int32_t s, DistanceTable& table,
+void heap_search(const EdgeArray& graph, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter);
 
 // Runs heap_search from s = 1..n.
-void spheap_pass(const EdgeLists& lists, DistanceTable& table, std::uint32_t& work_counter);
+void spheap_pass(const EdgeArray& graph, DistanceTable& table, std::uint32_t& work_counter);
 
 struct SpheapModule final : AlgorithmModule {
     EdgeLists lists;
+    EdgeArray graph;
 
     void begin_network(std::int32_t n, std::int32_t) override {
         lists.assign(n + std::size_t{1}, {});
     }
     void take_arc(const Arc& arc) override { add_edge(lists, arc.tail, arc.head, arc.weight); }
+    void prepare_run() override { graph = make_edge_array(lists); }
     void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
-        spheap_pass(lists, table, work_counter);
+        spheap_pass(graph, table, work_counter);
     }
     TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "algorithms/fw_loops.h"
+#include "algorithms/plain/plain_passes.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ void run_loop(benchmark::State& state, bool fwg, Version version) {
         state.ResumeTiming();
         const std::clock_t t0 = std::clock();
         if (version == Version::plain) {
-            count =
-                fwg ? apsp::fwg_plain_loop(table.data(), n) : apsp::fwa_plain_loop(table.data(), n);
+            count = fwg ? apsp::plain::fwg_loop(table.data(), n)
+                        : apsp::plain::fwa_loop(table.data(), n);
         } else {
             count = fwg ? apsp::fwg_triple_loop_with(code, table.data(), n)
                         : apsp::fwa_triple_loop_with(code, table.data(), n);

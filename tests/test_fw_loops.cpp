@@ -1,5 +1,5 @@
-// The Floyd-Warshall triple loops against deliberately plain k-i-j loops, table and count,
-// on seeded random tables, in every instruction-set version this processor runs.
+// The Floyd-Warshall triple loops against the plain k-i-j loops, table and count, on seeded
+// random tables, in every instruction-set version this processor runs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "algorithms/fw_loops.h"
+#include "algorithms/plain/plain_passes.h"
 
 namespace apsp {
 namespace {
@@ -17,43 +18,6 @@ constexpr std::int32_t kInf = 9999999;
 constexpr std::int32_t kMarker = 123456;  // rows and columns 0 hold it; nothing may change it
 
 using Table = std::vector<std::int32_t>;
-
-std::uint32_t plain_fwa(Table& d, std::int32_t n) {
-    const std::int32_t s = n + 1;
-    std::uint32_t count = 0;
-    for (std::int32_t k = 1; k <= n; ++k) {
-        for (std::int32_t i = 1; i <= n; ++i) {
-            for (std::int32_t j = 1; j <= n; ++j) {
-                const std::int64_t sum = std::int64_t{d[i * s + k]} + d[k * s + j];
-                if (sum < d[i * s + j] && d[k * s + j] != kInf && d[i * s + k] != kInf) {
-                    ++count;
-                    d[i * s + j] = static_cast<std::int32_t>(sum);
-                }
-            }
-        }
-    }
-    return count;
-}
-
-std::uint32_t plain_fwg(Table& c, std::int32_t n) {
-    const std::int32_t s = n + 1;
-    std::uint32_t count = 0;
-    for (std::int32_t k = 1; k <= n; ++k) {
-        for (std::int32_t i = 1; i <= n; ++i) {
-            for (std::int32_t j = 1; j <= n; ++j) {
-                const std::int64_t sum = std::int64_t{c[i * s + k]} + c[k * s + j];
-                if (c[i * s + k] != kInf && c[k * s + j] != kInf &&
-                    (sum < c[i * s + j] || c[i * s + j] == kInf)) {
-                    ++count;
-                }
-                if (sum < c[i * s + j]) {
-                    c[i * s + j] = static_cast<std::int32_t>(sum);
-                }
-            }
-        }
-    }
-    return count;
-}
 
 // How the off-diagonal entries of a random table are drawn.
 enum class Weights {
@@ -148,9 +112,9 @@ TEST(FwLoopsTest, EveryVersionMatchesThePlainLoops) {
             const std::uint32_t seed = base_seed + static_cast<std::uint32_t>(n) * 7919u;
             const Table start = random_table(seed, n, c);
             Table expected_a = start;
-            const std::uint32_t count_a = plain_fwa(expected_a, n);
+            const std::uint32_t count_a = plain::fwa_loop(expected_a.data(), n);
             Table expected_g = start;
-            const std::uint32_t count_g = plain_fwg(expected_g, n);
+            const std::uint32_t count_g = plain::fwg_loop(expected_g.data(), n);
             for (const FwCode code : codes) {
                 SCOPED_TRACE(std::string(code_name(code)) + ", " + c.name +
                              ", n = " + std::to_string(n) + ", seed " + std::to_string(seed));
@@ -171,16 +135,17 @@ TEST(FwLoopsTest, DefaultEntryPointsUseTheBestVersion) {
     const Table start = random_table(77, n, c);
     Table expected = start;
     Table got = start;
-    EXPECT_EQ(fwa_triple_loop(got.data(), n), plain_fwa(expected, n));
+    EXPECT_EQ(fwa_triple_loop(got.data(), n), plain::fwa_loop(expected.data(), n));
     EXPECT_EQ(got, expected);
     expected = start;
     got = start;
-    EXPECT_EQ(fwg_triple_loop(got.data(), n), plain_fwg(expected, n));
+    EXPECT_EQ(fwg_triple_loop(got.data(), n), plain::fwg_loop(expected.data(), n));
     EXPECT_EQ(got, expected);
     EXPECT_TRUE(fw_code_available(best_fw_code()));
 }
 
-// The rules' corner cases on a 3-node table, where the count and entry are known by hand.
+// The rules' corner cases on a 3-node table, where the count and entry are known by hand:
+// the plain loops and every version.
 TEST(FwLoopsTest, GuardsOnInfAndEntriesAboveInf) {
     const struct {
         const char* name;
@@ -205,6 +170,12 @@ TEST(FwLoopsTest, GuardsOnInfAndEntriesAboveInf) {
         SCOPED_TRACE(c.name);
         const Table start = {kMarker, kMarker, kMarker, kMarker, kMarker, 0,    c.d12, c.d13,
                              kMarker, kInf,    0,       c.d23,   kMarker, kInf, c.d32, 0};
+        Table plain_d = start;
+        EXPECT_EQ(plain::fwa_loop(plain_d.data(), 3), c.fwa_count) << "plain";
+        EXPECT_EQ(plain_d[1 * 4 + 3], c.fwa_d13) << "plain";
+        Table plain_g = start;
+        EXPECT_EQ(plain::fwg_loop(plain_g.data(), 3), c.fwg_count) << "plain";
+        EXPECT_EQ(plain_g[1 * 4 + 3], c.fwg_d13) << "plain";
         for (const FwCode code : runnable_codes()) {
             SCOPED_TRACE(code_name(code));
             Table d = start;

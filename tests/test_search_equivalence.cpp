@@ -1,8 +1,8 @@
-// The tuned passes against deliberately simple reference versions of the same searches.
+// The tuned passes against the plain ports of the same searches (algorithms/plain).
 //
-// Each reference below is the plain loop of its search, written for clarity only: standard
-// containers, one arc at a time, no tricks. The tuned pass must leave exactly the same
-// table and add exactly the same amount to the work counter on every network, so both run
+// Each plain port is the straightforward loop of its search: standard containers, one arc
+// at a time, no tricks. The tuned pass must leave exactly the same table and add exactly
+// the same amount to the work counter on every network, so both run
 // on many seeded random networks with the awkward cases mixed in: INF and 2*INF weights,
 // weights near 2147483647, zero weights, parallel arcs, self-loops, arcs of node 0, n = 0
 // and 1, dense and sparse networks.
@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "algorithms/bf.h"
 #include "algorithms/pape.h"
+#include "algorithms/plain/plain_passes.h"
 #include "algorithms/spdial.h"
 #include "algorithms/spheap.h"
 #include "harness/distance_table.h"
@@ -25,7 +25,7 @@ namespace apsp {
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// Reference versions.
+// The table and sum the plain ports are checked on.
 
 DistanceTable reference_table(std::int32_t n) {
     DistanceTable table;
@@ -47,156 +47,6 @@ std::uint32_t reference_sum(const DistanceTable& table) {
         }
     }
     return sum;
-}
-
-// Binary heap with the fixed hole-based push and pop.
-void reference_push(std::vector<HeapNode>& heap, HeapNode x) {
-    heap.push_back(x);
-    std::size_t hole = heap.size() - 1;
-    while (hole > 0 && heap[(hole - 1) / 2].distance > x.distance) {
-        heap[hole] = heap[(hole - 1) / 2];
-        hole = (hole - 1) / 2;
-    }
-    heap[hole] = x;
-}
-
-void reference_pop(std::vector<HeapNode>& heap) {
-    const std::size_t len = heap.size() - 1;
-    if (len == 0) {
-        heap.pop_back();
-        return;
-    }
-    const HeapNode x = heap[len];
-    std::size_t hole = 0;
-    std::size_t child = 0;
-    while (child < (len - 1) / 2) {
-        child = 2 * child + 2;
-        if (heap[child].distance > heap[child - 1].distance) {
-            --child;
-        }
-        heap[hole] = heap[child];
-        hole = child;
-    }
-    if (len % 2 == 0 && child == (len - 2) / 2) {
-        child = 2 * child + 2;
-        heap[hole] = heap[child - 1];
-        hole = child - 1;
-    }
-    while (hole > 0 && heap[(hole - 1) / 2].distance > x.distance) {
-        heap[hole] = heap[(hole - 1) / 2];
-        hole = (hole - 1) / 2;
-    }
-    heap[hole] = x;
-    heap.pop_back();
-}
-
-void reference_spheap(const EdgeLists& lists, DistanceTable& table, std::uint32_t& counter) {
-    for (std::int32_t s = 1; s <= table.n; ++s) {
-        std::int32_t* label = table.row(s);
-        std::vector<HeapNode> heap;
-        reference_push(heap, HeapNode{s, 0});
-        while (!heap.empty()) {
-            const HeapNode top = heap.front();
-            reference_pop(heap);
-            if (top.distance > label[top.node]) {
-                continue;
-            }
-            for (const Edge& e : lists[top.node]) {
-                const std::int64_t candidate = std::int64_t{label[top.node]} + e.weight;
-                if (candidate < label[e.head]) {
-                    ++counter;
-                    label[e.head] = static_cast<std::int32_t>(candidate);
-                    reference_push(heap, HeapNode{e.head, label[e.head]});
-                }
-            }
-        }
-    }
-}
-
-void reference_bf(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& counter) {
-    for (std::int32_t s = 1; s <= store.n; ++s) {
-        std::int32_t* label = table.row(s);
-        std::deque<std::int32_t> queue;
-        std::vector<bool> in_queue(static_cast<std::size_t>(store.n) + 1, false);
-        queue.push_back(s);
-        in_queue[s] = true;
-        while (!queue.empty()) {
-            const std::int32_t u = queue.front();
-            queue.pop_front();
-            in_queue[u] = false;
-            for (std::size_t i = 0; i < store.heads[u].size(); ++i) {
-                const std::int32_t v = store.heads[u][i];
-                const std::int64_t candidate = std::int64_t{label[u]} + store.weights[u][i];
-                if (label[u] != INF && candidate < label[v]) {
-                    ++counter;
-                    label[v] = static_cast<std::int32_t>(candidate);
-                    if (!in_queue[v]) {
-                        queue.push_back(v);
-                        in_queue[v] = true;
-                    }
-                }
-            }
-        }
-    }
-}
-
-void reference_pape(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& counter) {
-    for (std::int32_t s = 1; s <= store.n; ++s) {
-        std::int32_t* label = table.row(s);
-        std::vector<std::int32_t> stack{s};
-        while (!stack.empty()) {
-            const std::int32_t u = stack.back();
-            stack.pop_back();
-            for (std::size_t i = 0; i < store.heads[u].size(); ++i) {
-                const std::int32_t v = store.heads[u][i];
-                const std::int64_t candidate = std::int64_t{label[u]} + store.weights[u][i];
-                if (label[u] != INF && candidate < label[v]) {
-                    ++counter;
-                    label[v] = static_cast<std::int32_t>(candidate);
-                    stack.push_back(v);
-                }
-            }
-        }
-    }
-}
-
-// Buckets as growable lists: take from the front, remove by a pass over the old bucket,
-// append at the back; the array grows when a label lies beyond its last bucket.
-void reference_spdial(const AdjacencyLists& store, std::int32_t c, DistanceTable& table,
-                      std::uint32_t& counter) {
-    for (std::int32_t s = 1; s <= store.n; ++s) {
-        std::int32_t* label = table.row(s);
-        std::vector<std::vector<std::int32_t>> buckets(std::size_t(store.n) * std::size_t(c) + 1);
-        buckets[0].push_back(s);
-        std::size_t k = 0;
-        while (true) {
-            while (k < buckets.size() && buckets[k].empty()) {
-                ++k;
-            }
-            if (k == buckets.size()) {
-                break;
-            }
-            const std::int32_t u = buckets[k].front();
-            buckets[k].erase(buckets[k].begin());
-            for (std::size_t j = 0; j < store.heads[u].size(); ++j) {
-                const std::int32_t v = store.heads[u][j];
-                const std::int64_t candidate = std::int64_t{label[u]} + store.weights[u][j];
-                if (candidate >= INF || label[v] < candidate) {
-                    continue;
-                }
-                if (label[v] != INF) {
-                    ++counter;
-                    auto& old = buckets[static_cast<std::size_t>(label[v])];
-                    old.erase(std::remove(old.begin(), old.end(), v), old.end());
-                }
-                if (static_cast<std::size_t>(candidate) >= buckets.size()) {
-                    buckets.resize(static_cast<std::size_t>(candidate) + 1);
-                }
-                buckets[static_cast<std::size_t>(candidate)].push_back(v);
-                label[v] = static_cast<std::int32_t>(candidate);
-            }
-        }
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -313,9 +163,10 @@ TEST_P(SearchEquivalence, HeapSearchMatchesReference) {
         for (const Arc& arc : random_arcs(shape, seed)) {
             add_edge(lists, arc.tail, arc.head, arc.weight);
         }
+        const EdgeArray graph = make_edge_array(lists);
         expect_same(
-            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { spheap_pass(lists, t, c); },
-            [&](DistanceTable& t, std::uint32_t& c) { reference_spheap(lists, t, c); });
+            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { spheap_pass(graph, t, c); },
+            [&](DistanceTable& t, std::uint32_t& c) { plain::spheap_pass(lists, t, c); });
     }
 }
 
@@ -326,15 +177,16 @@ TEST_P(SearchEquivalence, FifoAndLifoSearchesMatchReference) {
         for (const Arc& arc : random_arcs(shape, seed)) {
             add_arc(store, arc.tail, arc.head, arc.weight);
         }
+        const ArcArray graph = make_arc_array(store);
         expect_same(
-            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { bf_pass(store, t, c); },
-            [&](DistanceTable& t, std::uint32_t& c) { reference_bf(store, t, c); });
+            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { bf_pass(graph, t, c); },
+            [&](DistanceTable& t, std::uint32_t& c) { plain::bf_pass(store, t, c); });
         if (shape.n > 60) {
             continue;  // the LIFO search's work grows steeply with size: keep the run short
         }
         expect_same(
-            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { pape_pass(store, t, c); },
-            [&](DistanceTable& t, std::uint32_t& c) { reference_pape(store, t, c); });
+            shape, seed, [&](DistanceTable& t, std::uint32_t& c) { pape_pass(graph, t, c); },
+            [&](DistanceTable& t, std::uint32_t& c) { plain::pape_pass(store, t, c); });
     }
 }
 
@@ -354,6 +206,7 @@ TEST_P(SearchEquivalence, BucketSearchMatchesReference) {
         if (zero_weight_cycle_node(store) >= 0) {
             continue;  // rejected before the clock starts; the search would never end
         }
+        const ArcArray graph = make_arc_array(store);
         // Both ways of deriving C where small enough, and a few fixed ones (C = 0 and 1 put many
         // labels beyond the first n*C + 1 buckets, so the array must grow). Huge C are left out:
         // n*C + 1 buckets per source would only test the allocator.
@@ -368,8 +221,8 @@ TEST_P(SearchEquivalence, BucketSearchMatchesReference) {
             SCOPED_TRACE("C = " + std::to_string(c));
             expect_same(
                 shape, seed,
-                [&](DistanceTable& t, std::uint32_t& k) { spdial_pass(store, c, t, k); },
-                [&](DistanceTable& t, std::uint32_t& k) { reference_spdial(store, c, t, k); });
+                [&](DistanceTable& t, std::uint32_t& k) { spdial_pass(graph, c, t, k); },
+                [&](DistanceTable& t, std::uint32_t& k) { plain::spdial_pass(store, c, t, k); });
         }
     }
 }

@@ -1,0 +1,48 @@
+// The plain ports: each all-pairs pass of the suite written the straightforward way, with
+// standard containers and one step at a time, as the yardstick for how much the tuned
+// passes add. Every plain pass leaves the same table and adds the same amount to the work
+// counter as the suite's pass of the same name, on every network the suite accepts; the
+// tests hold the two side by side.
+//
+// - spheap_pass: a std::priority_queue of HeapNode per source (its push and pop are the
+//   hole-based procedure of spheap.h, which fixes the order of equal distances).
+// - bf_pass: a std::queue of nodes and a std::vector<bool> of in-queue flags per source.
+// - pape_pass: a std::vector used as a stack per source.
+// - spdial_pass: n*C + 1 bucket vectors per source; the first entry is erased from the
+//   front, a node leaves its old bucket by a search through it, and the index steps one
+//   bucket at a time.
+// - fwa_loop, fwg_loop: the k-i-j triple loop on an (n+1) x (n+1) table.
+//
+// Candidates are formed in 64 bits, so no sum wraps; labels stay in 0..INF.
+#pragma once
+
+#include <cstdint>
+
+#include "algorithms/bf.h"
+#include "algorithms/fwa.h"
+#include "algorithms/spheap.h"
+#include "harness/distance_table.h"
+
+namespace apsp::plain {
+
+void spheap_pass(const EdgeLists& lists, DistanceTable& table, std::uint32_t& work_counter);
+void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter);
+void pape_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter);
+void spdial_pass(const AdjacencyLists& store, std::int32_t c, DistanceTable& table,
+                 std::uint32_t& work_counter);
+
+// The triple loops over rows and columns 1..n of a row-major table of stride n+1; each
+// returns its count modulo 2^32. fwa's rule lowers and counts D[i][j] when neither leg is
+// INF and D[i][k] + D[k][j] < D[i][j]; fwg's counts when neither leg is INF and the sum is
+// below C[i][j] or C[i][j] is INF, and lowers whenever the sum is below C[i][j].
+std::uint32_t fwa_loop(std::int32_t* d, std::int32_t n);
+std::uint32_t fwg_loop(std::int32_t* c, std::int32_t n);
+
+// fwa's pass: the arc records into the all-INF table (the last record of a pair wins), the
+// diagonal 0, then fwa_loop.
+void fwa_pass(const fwa::ArcList& list, DistanceTable& table, std::uint32_t& work_counter);
+
+// fwg's pass: a copy of the base table, then fwg_loop.
+void fwg_pass(const DistanceTable& base_table, DistanceTable& table, std::uint32_t& work_counter);
+
+}  // namespace apsp::plain

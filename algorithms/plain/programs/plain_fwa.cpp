@@ -1,0 +1,6 @@
+#include "algorithms/plain/plain_modules.h"
+
+int main(int argc, char** argv) {
+    apsp::plain::FwaModule module;
+    return apsp::run_benchmark(apsp::plain::profile, module, argc, argv);
+}
