@@ -3,11 +3,13 @@
 // right arrays (a fake sbatch stands in for it here; tests/cluster/ runs a real one).
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/compare/campaign.h"
 #include "tools/compare/slurm.h"
+#include "tools/compare/study.h"
 #include "tools/compare/summary.h"
 
 namespace apsp::tool_tests {
@@ -19,6 +21,10 @@ using compare::Job;
 using compare::JobList;
 using compare::Outcome;
 using compare::RunRecord;
+using compare::Study;
+using compare::study_preset;
+using compare::StudyNetwork;
+using compare::with_seed;
 
 // Parallel arcs: Floyd-Warshall keeps the heavier last line, a known difference.
 const std::string parallel_network = "p sp 3 3\na 1 2 1\na 1 2 7\na 2 3 2\n";
@@ -460,6 +466,27 @@ TEST(Submit, ArraysRunEveryJobOnceAndResumeOnlyTheUnfinished) {
     EXPECT_EQ(lines_of(read_file(dir.path() / "runs.csv")).size(), 1u + 3u * 2u);
 }
 
+// A study's networks are planned as generator commands, with the study's timing and seed.
+TEST(Campaign, PlanTakesAStudysNetworksAsGeneratorCommands) {
+    TempDir dir;
+    const auto planned = run_tool(
+        compare_exe, {"plan", "--study", "quick", "--seed", "7", "-p", "bf,fwg", "-o", "-"},
+        dir.path());
+    ASSERT_EQ(planned.exit_status, 0) << planned.err;
+    const Study& quick = study_preset("quick");
+    const std::vector<std::string> lines = lines_of(planned.out);
+    ASSERT_EQ(lines.size(), quick.networks.size() * 2 * quick.repeat);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const nlohmann::json job = nlohmann::json::parse(lines[i]);
+        const StudyNetwork& network = quick.networks[i / (2 * quick.repeat)];
+        EXPECT_EQ(job.at("label"), network.label);
+        EXPECT_EQ(job.at("generate"),
+                  with_seed(Study{"s", "", {network}}, 7).networks.front().gen_args);
+        EXPECT_EQ(job.at("timeout"), quick.timeout);
+        EXPECT_EQ(job.at("min_time"), quick.min_time);
+    }
+}
+
 TEST(Submit, CampaignCommandsRefuseWhatTheyCannotDo) {
     TempDir dir;
     const auto chain = dir.write("chain.gr", chain_network);
@@ -489,6 +516,10 @@ TEST(Submit, CampaignCommandsRefuseWhatTheyCannotDo) {
         {{"submit", jobs.string(), "--results", "s", "--sbatch", "no-such-sbatch"},
          "apt-get install slurm-client"},
         {{"pending", other.string(), "--results", "r"}, "another job list"},
+        {{"plan", "-o", "x.jsonl", "--study", "huge"}, "quick"},
+        {{"plan", "-o", "x.jsonl", "--study", "quick", chain.string()}, "excludes"},
+        {{"plan", "-o", "x.jsonl", "--seed", "3"}, "requires --study"},
+        {{"plan", "-o", "x.jsonl", "--baselines", "lib-nothing"}, "lib-nothing"},
     };
     for (const Case& c : cases) {
         std::string shown;

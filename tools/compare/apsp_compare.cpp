@@ -248,16 +248,45 @@ struct CampaignCommands {
     std::string gen;
     bool quiet = false;
     SubmitOptions submit_options;
-    OutputFiles outputs;  // merge, and submit --wait
+    std::string study;                    // plan: the study whose networks are planned
+    std::uint64_t seed = 1;               // plan: the study's seed
+    std::vector<std::string> baselines;   // plan: baselines beside the programs
+    ResultOutputs outputs;                // merge, and submit --wait
 };
+
+// The report folder of merge and submit --wait.
+void add_report_options(CLI::App& command, ResultOutputs& outputs) {
+    add_output_options(command, outputs.files);
+    command.add_option("--report", outputs.report.folder,
+                       "write report.md with the table, the summary and plots into this folder");
+    command.add_option("--gnuplot", outputs.report.gnuplot, "gnuplot executable for --report")
+        ->capture_default_str();
+}
 
 void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
     c.plan = app.add_subcommand(
         "plan", "write a campaign's job list: one job per network, program and repeat");
     add_run_options(*c.plan, c.plan_options);
-    c.plan->add_option("networks", c.networks,
-                       "network files or folders of .gr files (default: the bundled inputs/)");
+    CLI::Option* plan_networks = c.plan->add_option(
+        "networks", c.networks,
+        "network files or folders of .gr files (default: the bundled inputs/)");
     c.plan->add_option("-o,--output", c.output, "the job list to write ('-': stdout)")->required();
+    CLI::Option* plan_study =
+        c.plan
+            ->add_option("--study", c.study,
+                         "plan a study's generated networks instead of files (its timing "
+                         "settings apply unless given)")
+            ->excludes(plan_networks);
+    c.plan->add_option("--seed", c.seed, "study: the seed of every generated network")
+        ->capture_default_str()
+        ->transform(integer_in(0, UINT64_MAX))
+        ->needs(plan_study);
+    c.plan
+        ->add_option("--baselines", c.baselines,
+                     "also plan baselines: all (those built) or a comma-separated list")
+        ->type_name("all|NAME[,NAME...]")
+        ->delimiter(',')
+        ->allow_extra_args(false);
 
     c.run_job = app.add_subcommand(
         "run-job", "run one job of a job list here and write its result into the results folder");
@@ -275,7 +304,7 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
     c.merge->add_option("results", c.results, "the results folder")
         ->required()
         ->check(CLI::ExistingDirectory);
-    add_output_options(*c.merge, c.outputs);
+    add_report_options(*c.merge, c.outputs);
     c.merge->footer(
         "Exit status: as a local comparison's, and 1 while a job has no result or was "
         "cancelled.");
@@ -310,7 +339,7 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
         ->add_option("--sbatch", o.sbatch,
                      "the sbatch executable; squeue and scontrol are taken from its folder")
         ->capture_default_str();
-    add_output_options(*c.submit, c.outputs);
+    add_report_options(*c.submit, c.outputs);
 
     c.pending = app.add_subcommand(
         "pending", "print the indices of the jobs without a result (or with a cancelled one)");
@@ -328,20 +357,44 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
 
 int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
     if (c.plan->parsed()) {
-        const std::vector<std::string> programs = chosen_programs(c.plan_options);
+        CommonOptions o = c.plan_options;
         std::vector<CampaignNetwork> networks;
-        for (const fs::path& file : network_files(
-                 c.networks.empty() ? std::vector<std::string>{inputs_dir} : c.networks)) {
-            networks.push_back(
-                {file.filename().string(), fs::absolute(file).lexically_normal().string(), {}});
+        if (!c.study.empty()) {
+            const Study study = with_seed(study_preset(c.study), c.seed);
+            if (c.plan->get_option("--min-time")->count() == 0 &&
+                c.plan->get_option("--iterations")->count() == 0) {
+                o.min_time = study.min_time;
+            }
+            if (c.plan->get_option("--repeat")->count() == 0) {
+                o.repeat = study.repeat;
+            }
+            if (c.plan->get_option("--timeout")->count() == 0) {
+                o.timeout = study.timeout;
+            }
+            for (const StudyNetwork& network : study.networks) {
+                networks.push_back({network.label, "", network.gen_args});
+            }
+        } else {
+            for (const fs::path& file : network_files(
+                     c.networks.empty() ? std::vector<std::string>{inputs_dir} : c.networks)) {
+                networks.push_back({file.filename().string(),
+                                    fs::absolute(file).lexically_normal().string(),
+                                    {}});
+            }
+        }
+        std::vector<std::string> programs = chosen_programs(o);
+        if (!c.baselines.empty()) {
+            const std::vector<std::string> baselines = chosen_baselines(
+                c.baselines, o.bin_dir.empty() ? own_folder() : fs::path(o.bin_dir));
+            programs.insert(programs.end(), baselines.begin(), baselines.end());
         }
         JobSettings settings;
-        settings.iterations = c.plan_options.iterations;
-        settings.min_time = c.plan_options.min_time;
-        settings.timeout = c.plan_options.timeout;
-        settings.memory_limit_mib = c.plan_options.memory_limit_mib;
+        settings.iterations = o.iterations;
+        settings.min_time = o.min_time;
+        settings.timeout = o.timeout;
+        settings.memory_limit_mib = o.memory_limit_mib;
         const std::vector<Job> jobs =
-            plan_campaign(networks, programs, c.plan_options.repeat, settings);
+            plan_campaign(networks, programs, o.repeat, settings);
         std::string text;
         for (const Job& job : jobs) {
             text += job_line(job) + "\n";
@@ -351,7 +404,7 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         } else {
             write_file_atomically(fs::absolute(c.output), text);
             std::cerr << jobs.size() << " jobs (" << networks.size() << " networks, "
-                      << programs.size() << " programs, " << c.plan_options.repeat
+                      << programs.size() << " programs, " << o.repeat
                       << " repeats) written to " << c.output << '\n';
         }
         return 0;

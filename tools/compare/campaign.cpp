@@ -17,7 +17,6 @@
 #include <stdexcept>
 
 #include "tools/compare/process.h"
-#include "tools/compare/summary.h"
 
 namespace apsp::compare {
 
@@ -678,7 +677,7 @@ std::vector<std::size_t> unfinished_jobs(const JobList& list, const fs::path& re
     return unfinished;
 }
 
-int print_merged(const fs::path& results, const OutputFiles& outputs, std::ostream& out) {
+int print_merged(const fs::path& results, const ResultOutputs& outputs, std::ostream& out) {
     if (!fs::exists(job_list_in(results))) {
         throw std::runtime_error("'" + results.string() +
                                  "' holds no jobs.jsonl: it is not the results folder of a "
@@ -686,8 +685,7 @@ int print_merged(const fs::path& results, const OutputFiles& outputs, std::ostre
     }
     const JobList list = read_job_list(job_list_in(results));
     MergedCampaign merged = merge_results(list, results);
-    ResultOutputs to_show;
-    to_show.files = outputs;
+    ResultOutputs to_show = outputs;
     to_show.summary = true;
     report_results(out, out, merged.records, merged.networks, to_show);
     const std::size_t missing = list.jobs.size() - merged.results;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/compare/compare.h"
+#include "tools/compare/summary.h"
 
 namespace apsp::compare {
 
@@ -119,7 +120,7 @@ std::vector<std::size_t> unfinished_jobs(const JobList& list, const std::filesys
 // Reads the folder's job list, merges its results, prints the comparison and a line on the
 // campaign's completeness and processors; returns the exit status of a local run, or 1 when
 // jobs are missing.
-int print_merged(const std::filesystem::path& results, const OutputFiles& outputs,
+int print_merged(const std::filesystem::path& results, const ResultOutputs& outputs,
                  std::ostream& out);
 
 }  // namespace apsp::compare

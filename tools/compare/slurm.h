@@ -24,7 +24,7 @@ struct SubmitOptions {
     std::filesystem::path compare_exe;      // the apsp-compare every task runs
     std::string bin_dir;                    // passed on to run-job when set
     std::string gen;                        // passed on to run-job when set
-    OutputFiles outputs;                    // of the merge after --wait
+    ResultOutputs outputs;                  // of the merge after --wait
 };
 
 // "0-4,7,9-12": the indices, sorted, as a Slurm array specification.
