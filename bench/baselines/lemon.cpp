@@ -58,6 +58,7 @@ struct LemonModule final : BaselineModule {
     Digraph graph;
     std::unique_ptr<Lengths> lengths;
     std::unique_ptr<Algorithm> algorithm;
+    NoPredecessors no_predecessors;  // the algorithm needs the map given, even an empty one
 
     void prepare_run() override {
         // StaticDigraph takes its arcs ordered by tail; within a tail they stay in file order.
@@ -75,6 +76,7 @@ struct LemonModule final : BaselineModule {
             (*lengths)[Digraph::arc(static_cast<int>(k))] = capped_weight(sorted[k].weight);
         }
         algorithm = std::make_unique<Algorithm>(graph, *lengths);
+        algorithm->predMap(no_predecessors);
     }
     void run_pass(DistanceTable& table, std::uint32_t&) override {
         RowMap distances;
