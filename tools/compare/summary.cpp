@@ -353,9 +353,24 @@ std::optional<std::string> series_of(const std::string& label) {
 Plot series_plot(const std::string& series, const std::vector<std::string>& programs,
                  const std::vector<RunRecord>& records, const std::vector<Network>& networks,
                  const fs::path& work_folder) {
+    // The x axis spans the series and is marked at each of its sizes.
+    std::vector<std::int32_t> sizes;
+    for (const Network& network : networks) {
+        if (series_of(network.label) == series) {
+            sizes.push_back(network.facts.n);
+        }
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::ostringstream tics;
+    for (const std::int32_t n : sizes) {
+        tics << (tics.tellp() == 0 ? "(" : ", ") << n;
+    }
+    tics << ")";
     std::ostringstream script;
     script << "set title " << gnuplot_string("Seconds per iteration against n, " + series) << "\n"
            << "set logscale xy\n"
+           << "set xrange [" << sizes.front() / 1.15 << ":" << sizes.back() * 1.15 << "]\n"
+           << "set xtics " << tics.str() << "\n"
            << "set xlabel 'n (nodes)'\n"
            << "set ylabel 'seconds per iteration'\n"
            << "set format y '%.0e'\n"

@@ -1,5 +1,9 @@
 #include "tools/gen/cut.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -14,6 +18,43 @@ constexpr std::int64_t progress_from_arcs = 1000000;
 
 [[noreturn]] void fail(const std::string& message) {
     throw std::runtime_error(message);
+}
+
+// Memory this process may still use: the system's available memory, or the control group's
+// limit when that is lower.
+std::uint64_t available_memory_bytes() {
+    std::uint64_t available = UINT64_MAX;
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib) {
+        std::getline(meminfo, unit);
+        if (key == "MemAvailable:") {
+            available = kib * 1024;
+            break;
+        }
+    }
+    std::ifstream limit_file("/sys/fs/cgroup/memory.max");
+    std::ifstream used_file("/sys/fs/cgroup/memory.current");
+    std::uint64_t limit = 0;
+    std::uint64_t used = 0;
+    if (limit_file >> limit && used_file >> used) {
+        available = std::min(available, limit > used ? limit - used : 0);
+    }
+    return available;
+}
+
+// Bytes the cut needs for n nodes and m arcs: the arcs (12 bytes each), the neighbour lists
+// (8 per arc) and two numbers per node (12 bytes).
+std::uint64_t cut_memory(std::int64_t n, std::int64_t m) {
+    return static_cast<std::uint64_t>(n + 2) * 12 + static_cast<std::uint64_t>(m) * 20;
+}
+
+std::string gib_text(std::uint64_t bytes) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f GiB", static_cast<double>(bytes) / (1 << 30));
+    return buffer;
 }
 
 // The arcs of the file and the problem line's n; arcs naming a node outside 1..n are refused.
@@ -47,6 +88,14 @@ WholeNetwork read_whole(const CutOptions& o, std::ostream& progress) {
             fail("--nodes " + std::to_string(o.nodes) +
                  " is above the network's n = " + std::to_string(problem.n));
         }
+        // The problem line's n and m decide the memory; refuse what cannot fit before taking it.
+        const std::uint64_t needed = cut_memory(problem.n, problem.m);
+        const std::uint64_t available = available_memory_bytes();
+        if (needed > available / 4 * 3) {  // room left for the output and the system
+            fail("'" + o.from + "' (n = " + std::to_string(problem.n) +
+                 ", m = " + std::to_string(problem.m) + ") needs about " + gib_text(needed) +
+                 " to cut; only " + gib_text(available) + " are available");
+        }
         whole.n = problem.n;
         const bool report = problem.m >= progress_from_arcs;
         if (report) {
@@ -76,9 +125,7 @@ WholeNetwork read_whole(const CutOptions& o, std::ostream& progress) {
     return whole;
 }
 
-}  // namespace
-
-Cut cut_network(const CutOptions& o, std::ostream& progress) {
+Cut cut_piece(const CutOptions& o, std::ostream& progress) {
     if (o.nodes < 1) {
         fail("--nodes must be at least 1");
     }
@@ -147,6 +194,16 @@ Cut cut_network(const CutOptions& o, std::ostream& progress) {
              std::to_string(o.center) + " holds no arc");
     }
     return cut;
+}
+
+}  // namespace
+
+Cut cut_network(const CutOptions& o, std::ostream& progress) {
+    try {
+        return cut_piece(o, progress);
+    } catch (const std::bad_alloc&) {
+        fail("not enough memory to hold the network of '" + o.from + "'");
+    }
 }
 
 std::vector<std::string> cut_comments(const CutOptions& o, const Cut& cut) {

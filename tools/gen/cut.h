@@ -5,8 +5,9 @@
 // order of the arcs that join them to it. The K nodes are renumbered 1..K in the order they
 // were reached (the centre becomes node 1), and every arc whose tail and head are both among
 // them is kept, in file order, with its weight; parallel arcs and self-loops stay. The file
-// is read once as a stream, plain or gzip-compressed; memory grows with its arcs (about 20
-// bytes each), not with its size in bytes.
+// is read once as a stream, plain or gzip-compressed; memory grows with the network (about
+// 20 bytes per arc and 12 per node), not with the file's size in bytes, and a network whose
+// problem line asks for more than fits is refused before anything is taken.
 #pragma once
 
 #include <cstdint>
