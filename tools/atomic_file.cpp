@@ -1,5 +1,6 @@
 #include "tools/atomic_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,12 +40,25 @@ void write_file_atomically(const fs::path& target,
         if (!file) {
             throw std::runtime_error("cannot write '" + target.string() + "'");
         }
+        const int synced = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool on_disk = synced >= 0 && fsync(synced) == 0;
+        if (synced >= 0) {
+            close(synced);
+        }
+        if (!on_disk) {
+            throw std::runtime_error("cannot write '" + target.string() +
+                                     "': " + std::strerror(errno));
+        }
         fs::rename(temporary, target);
     } catch (...) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         throw;
     }
+}
+
+void write_file_atomically(const fs::path& target, const std::string& text) {
+    write_file_atomically(target, [&](std::ostream& out) { out << text; });
 }
 
 }  // namespace apsp::io

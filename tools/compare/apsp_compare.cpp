@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "tools/atomic_file.h"
 #include "tools/cli_checks.h"
 #include "tools/compare/baselines.h"
 #include "tools/compare/campaign.h"
@@ -402,7 +403,7 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         if (c.output == "-") {
             std::cout << text;
         } else {
-            write_file_atomically(fs::absolute(c.output), text);
+            apsp::io::write_file_atomically(fs::absolute(c.output), text);
             std::cerr << jobs.size() << " jobs (" << networks.size() << " networks, "
                       << programs.size() << " programs, " << o.repeat
                       << " repeats) written to " << c.output << '\n';

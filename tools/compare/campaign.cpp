@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/atomic_file.h"
 #include "tools/compare/process.h"
 
 namespace apsp::compare {
@@ -257,36 +258,6 @@ std::string host_name() {
 
 }  // namespace
 
-void write_file_atomically(const fs::path& file, const std::string& text) {
-    const fs::path temporary =
-        file.parent_path() / ("." + file.filename().string() + "." + host_name() + "." +
-                              std::to_string(getpid()) + ".tmp");
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw std::runtime_error("cannot write '" + temporary.string() +
-                                 "': " + std::strerror(errno));
-    }
-    std::size_t written = 0;
-    bool ok = true;
-    while (ok && written < text.size()) {
-        const ssize_t put = write(fd, text.data() + written, text.size() - written);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = put > 0;
-        written += ok ? static_cast<std::size_t>(put) : 0;
-    }
-    const int error = ok ? 0 : errno;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        const std::string why = std::strerror(error != 0 ? error : errno);
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw std::runtime_error("cannot write '" + file.string() + "': " + why);
-    }
-}
-
 fs::path job_list_in(const fs::path& results) {
     return results / "jobs.jsonl";
 }
@@ -315,7 +286,7 @@ void adopt_job_list(const JobList& list, const fs::path& results) {
         }
         return;
     }
-    write_file_atomically(copy, list.text);
+    io::write_file_atomically(copy, list.text);
 }
 
 double job_time_limit(const Job& job) {
@@ -515,7 +486,7 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
         }
     }
     result.date = utc_now();
-    write_file_atomically(result_path(results, index), result_text(result, job));
+    io::write_file_atomically(result_path(results, index), result_text(result, job));
     return result;
 }
 

@@ -62,10 +62,6 @@ JobList job_list_from_text(const std::string& text);  // throws std::runtime_err
 JobList read_job_list(const std::filesystem::path& file);
 std::string campaign_id(const std::string& text);
 
-// Writes `text` to `file` through a temporary file in the same folder and a rename: readers
-// see the old file or the new one, never a part. Throws std::runtime_error.
-void write_file_atomically(const std::filesystem::path& file, const std::string& text);
-
 // The copy of the job list inside a results folder, and a job's result file.
 std::filesystem::path job_list_in(const std::filesystem::path& results);
 std::filesystem::path result_path(const std::filesystem::path& results, std::size_t index);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/atomic_file.h"
 #include "tools/compare/process.h"
 #include "tools/compare/scaling.h"
 
@@ -220,7 +221,7 @@ int submit_campaign(const SubmitOptions& options, std::ostream& out, std::ostrea
         const fs::path logs = results / "logs";
         fs::create_directories(logs);
         const fs::path script = results / "task.sh";
-        write_file_atomically(script, task_script(options, results));
+        io::write_file_atomically(script, task_script(options, results));
 
         for (const ArrayChunk& chunk : array_chunks(indices, max_array_size(sbatch))) {
             std::vector<std::string> args = {"--parsable",
