@@ -480,8 +480,9 @@ TEST(Campaign, PlanTakesAStudysNetworksAsGeneratorCommands) {
         const nlohmann::json job = nlohmann::json::parse(lines[i]);
         const StudyNetwork& network = quick.networks[i / (2 * quick.repeat)];
         EXPECT_EQ(job.at("label"), network.label);
-        EXPECT_EQ(job.at("generate"),
-                  with_seed(Study{"s", "", {network}}, 7).networks.front().gen_args);
+        Study alone;
+        alone.networks = {network};
+        EXPECT_EQ(job.at("generate"), with_seed(alone, 7).networks.front().gen_args);
         EXPECT_EQ(job.at("timeout"), quick.timeout);
         EXPECT_EQ(job.at("min_time"), quick.min_time);
     }

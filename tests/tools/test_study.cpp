@@ -42,7 +42,7 @@ TEST(StudyPresets, EachPresetSpansTheFamiliesThatSeparateTheMethods) {
         std::int64_t largest_n;
     };
     const Case cases[] = {{"quick", 1000}, {"standard", 2000}, {"full", 10000}};
-    ASSERT_EQ(compare::study_presets().size(), std::size(cases));
+    ASSERT_EQ(compare::study_presets().size(), std::size(cases) + 1);  // and performance
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Study& study = compare::study_preset(c.name);
@@ -76,7 +76,24 @@ TEST(StudyPresets, AnUnknownPresetNamesTheValidOnes) {
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "there is no study 'fast'; the studies are quick, standard, full");
+                  "there is no study 'fast'; the studies are quick, standard, full, performance");
+    }
+}
+
+// The speed comparison's networks are the ones its figures are quoted for.
+TEST(StudyPresets, PerformanceRunsTheBaselinesOnItsTwoNetworks) {
+    const Study& study = compare::study_preset("performance");
+    EXPECT_EQ(study.baselines, std::vector<std::string>{"all"});
+    ASSERT_EQ(study.networks.size(), 2u);
+    const StudyNetwork& random = study.networks[0];
+    EXPECT_EQ(random.family, "random");
+    EXPECT_EQ(arg_after(random, "--nodes"), "2000");
+    EXPECT_EQ(arg_after(random, "--arcs"), "16000");
+    const StudyNetwork& grid = study.networks[1];
+    EXPECT_EQ(nodes_of(grid), 45 * 45);
+    for (const StudyNetwork& network : study.networks) {
+        EXPECT_EQ(arg_after(network, "--min-weight"), "1");
+        EXPECT_EQ(arg_after(network, "--max-weight"), "100");
     }
 }
 

@@ -375,6 +375,9 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
             for (const StudyNetwork& network : study.networks) {
                 networks.push_back({network.label, "", network.gen_args});
             }
+            if (c.baselines.empty()) {
+                c.baselines = study.baselines;
+            }
         } else {
             for (const fs::path& file : network_files(
                      c.networks.empty() ? std::vector<std::string>{inputs_dir} : c.networks)) {
@@ -502,8 +505,10 @@ int run_chosen_study(const CLI::App& app, const CommonOptions& given, const Stud
     const fs::path bin_dir = o.bin_dir.empty() ? own_folder() : fs::path(o.bin_dir);
     std::vector<std::string> programs = chosen_programs(o);
     check_programs(bin_dir, programs);
-    if (!baseline_names.empty()) {
-        const std::vector<std::string> baselines = chosen_baselines(baseline_names, bin_dir);
+    const std::vector<std::string>& wanted =
+        baseline_names.empty() ? study.baselines : baseline_names;
+    if (!wanted.empty()) {
+        const std::vector<std::string> baselines = chosen_baselines(wanted, bin_dir);
         programs.insert(programs.end(), baselines.begin(), baselines.end());
     }
     NetworkCache cache;

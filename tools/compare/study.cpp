@@ -30,10 +30,12 @@ StudyNetwork random_network(const std::string& label, int n, int degree, int max
             why};
 }
 
-StudyNetwork grid_network(const std::string& label, int rows, int cols, const std::string& why) {
+StudyNetwork grid_network(const std::string& label, int rows, int cols, const std::string& why,
+                          int max_weight = 1000) {
     return {label, "grid",
             weights_and_seed(
-                {"grid", "--rows", std::to_string(rows), "--cols", std::to_string(cols)}, 1000),
+                {"grid", "--rows", std::to_string(rows), "--cols", std::to_string(cols)},
+                max_weight),
             why};
 }
 
@@ -140,6 +142,27 @@ std::vector<Study> make_presets() {
                 complete_network("complete-n" + std::to_string(n), n, why_dense));
         }
         presets.push_back(full);
+    }
+    {
+        Study performance;
+        performance.name = "performance";
+        performance.description =
+            "the speed comparison: two networks of about 2000 nodes, every program beside the "
+            "library baselines and the plain ports; about 10 minutes";
+        performance.min_time = 1;
+        performance.repeat = 1;
+        performance.timeout = 600;
+        performance.baselines = {"all"};
+        performance.networks = {
+            random_network("random-2000", 2000, 8, 100,
+                           "sparse random, 8 arcs per node, weights 1..100: the searches' "
+                           "common case, and a table of 2000^2 entries for Floyd-Warshall"),
+            grid_network("grid-45x45", 45, 45,
+                         "square grid, weights 1..100: equal-length paths, the label-correcting "
+                         "searches' hard case",
+                         100),
+        };
+        presets.push_back(performance);
     }
     return presets;
 }
@@ -287,7 +310,12 @@ int run_study(const Study& study, const RunSettings& settings,
     shown.report.command = outputs.command;
     shown.report.gnuplot = outputs.gnuplot;
     for (const StudyNetwork& network : study.networks) {
-        shown.report.network_notes.push_back("`" + gen_command(network) + "`: " + network.why);
+        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "`" + std::string.
+        std::string note = "`";
+        note += gen_command(network);
+        note += "`: ";
+        note += network.why;
+        shown.report.network_notes.push_back(note);
     }
     report_results(out, progress, records, networks, shown);
     if (interrupt_requested()) {

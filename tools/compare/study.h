@@ -33,9 +33,10 @@ struct Study {
     double min_time = 0.1;  // calibration target, processor seconds
     int repeat = 1;
     double timeout = 30;  // per program run, wall-clock seconds
+    std::vector<std::string> baselines;  // run beside the programs unless --baselines says
 };
 
-// quick, standard and full, in that order.
+// quick, standard, full and performance, in that order.
 const std::vector<Study>& study_presets();
 // Throws std::runtime_error naming the valid presets when `name` is not one of them.
 const Study& study_preset(std::string_view name);
