@@ -27,7 +27,7 @@ struct SubmitOptions {
     ResultOutputs outputs;                  // of the merge after --wait
 };
 
-// "0-4,7,9-12": the indices, sorted, as a Slurm array specification.
+// "0-4,7,9-12": the indices, sorted, in the form sbatch --array takes.
 std::string array_ranges(const std::vector<std::size_t>& indices);
 
 // The indices cut into arrays that Slurm accepts: each array runs the jobs base + task id,
