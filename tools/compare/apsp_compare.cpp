@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "tools/atomic_file.h"
+#include "tools/available_memory.h"
 #include "tools/cli_checks.h"
 #include "tools/compare/baselines.h"
 #include "tools/compare/campaign.h"
@@ -112,7 +114,7 @@ RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     settings.repeat = o.repeat;
     settings.memory_budget = o.memory_limit_mib > 0
                                  ? static_cast<std::uint64_t>(o.memory_limit_mib * 1024 * 1024)
-                                 : available_memory();
+                                 : apsp::io::available_memory();
     return settings;
 }
 
@@ -181,8 +183,7 @@ struct Extras {
 };
 
 int compare_networks(const CommonOptions& o, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& baseline_names,
-                     const Extras& extras) {
+                     const std::vector<std::string>& baseline_names, const Extras& extras) {
     const fs::path bin_dir = o.bin_dir.empty() ? own_folder() : fs::path(o.bin_dir);
     std::vector<std::string> programs = chosen_programs(o);
     check_programs(bin_dir, programs);
@@ -201,23 +202,9 @@ int compare_networks(const CommonOptions& o, const std::vector<std::string>& arg
     for (const fs::path& file : files) {
         networks.push_back(prepare_network(workspace, file, file.filename().string()));
     }
-    std::vector<RunRecord> records;
-    const std::size_t total = networks.size() * programs.size();
-    std::size_t done = 0;
-    for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
-        for (const std::string& program : programs) {
-            if (interrupt_requested()) {
-                break;
-            }
-            ++done;
-            if (!o.quiet) {
-                std::cerr << '[' << done << '/' << total << "] " << program << " on "
-                          << networks[index].label << std::endl;
-            }
-            records.push_back(
-                run_program(workspace, networks, index, program_info(program), settings));
-        }
-    }
+    std::ostringstream silent;
+    std::vector<RunRecord> records =
+        run_programs(workspace, networks, programs, settings, o.quiet ? silent : std::cerr);
     ResultOutputs outputs;
     outputs.files = o.outputs;
     outputs.summary = extras.summary;
@@ -249,10 +236,10 @@ struct CampaignCommands {
     std::string gen;
     bool quiet = false;
     SubmitOptions submit_options;
-    std::string study;                    // plan: the study whose networks are planned
-    std::uint64_t seed = 1;               // plan: the study's seed
-    std::vector<std::string> baselines;   // plan: baselines beside the programs
-    ResultOutputs outputs;                // merge, and submit --wait
+    std::string study;                   // plan: the study whose networks are planned
+    std::uint64_t seed = 1;              // plan: the study's seed
+    std::vector<std::string> baselines;  // plan: baselines beside the programs
+    ResultOutputs outputs;               // merge, and submit --wait
 };
 
 // The report folder of merge and submit --wait.
@@ -268,9 +255,9 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
     c.plan = app.add_subcommand(
         "plan", "write a campaign's job list: one job per network, program and repeat");
     add_run_options(*c.plan, c.plan_options);
-    CLI::Option* plan_networks = c.plan->add_option(
-        "networks", c.networks,
-        "network files or folders of .gr files (default: the bundled inputs/)");
+    CLI::Option* plan_networks =
+        c.plan->add_option("networks", c.networks,
+                           "network files or folders of .gr files (default: the bundled inputs/)");
     c.plan->add_option("-o,--output", c.output, "the job list to write ('-': stdout)")->required();
     CLI::Option* plan_study =
         c.plan
@@ -381,9 +368,8 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         } else {
             for (const fs::path& file : network_files(
                      c.networks.empty() ? std::vector<std::string>{inputs_dir} : c.networks)) {
-                networks.push_back({file.filename().string(),
-                                    fs::absolute(file).lexically_normal().string(),
-                                    {}});
+                networks.push_back(
+                    {file.filename().string(), fs::absolute(file).lexically_normal().string(), {}});
             }
         }
         std::vector<std::string> programs = chosen_programs(o);
@@ -397,8 +383,7 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         settings.min_time = o.min_time;
         settings.timeout = o.timeout;
         settings.memory_limit_mib = o.memory_limit_mib;
-        const std::vector<Job> jobs =
-            plan_campaign(networks, programs, o.repeat, settings);
+        const std::vector<Job> jobs = plan_campaign(networks, programs, o.repeat, settings);
         std::string text;
         for (const Job& job : jobs) {
             text += job_line(job) + "\n";
@@ -408,8 +393,8 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         } else {
             apsp::io::write_file_atomically(fs::absolute(c.output), text);
             std::cerr << jobs.size() << " jobs (" << networks.size() << " networks, "
-                      << programs.size() << " programs, " << o.repeat
-                      << " repeats) written to " << c.output << '\n';
+                      << programs.size() << " programs, " << o.repeat << " repeats) written to "
+                      << c.output << '\n';
         }
         return 0;
     }

@@ -249,8 +249,7 @@ std::vector<std::vector<std::string>> ratio_rows(const std::vector<RunRecord>& r
     return rows;
 }
 
-constexpr bool ratio_right_aligned[] = {false, false, false, true, false,
-                                        true,  true,  false, true, true};
+constexpr const char* ratio_align = "lllrlrrlrr";
 
 constexpr const char* ratio_title =
     "Seconds per iteration as a ratio to the fastest library baseline of the program's kind "
@@ -279,29 +278,8 @@ void print_ratios(std::ostream& out, const std::vector<RunRecord>& records,
     if (!any_baseline(records)) {
         return;
     }
-    const auto rows = ratio_rows(records, networks);
-    std::vector<std::size_t> width(rows[0].size(), 0);
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            width[c] = std::max(width[c], row[c].size());
-        }
-    }
     out << '\n' << ratio_title << '\n';
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::string line;
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const std::string pad(width[c] - rows[r][c].size(), ' ');
-            line += ratio_right_aligned[c] ? pad + rows[r][c] : rows[r][c] + pad;
-            line += c + 1 < rows[r].size() ? "  " : "";
-        }
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
-        }
-        out << line << '\n';
-        if (r == 0) {
-            out << std::string(line.size(), '-') << '\n';
-        }
-    }
+    print_aligned_table(out, ratio_rows(records, networks), ratio_align);
 }
 
 void write_ratios_markdown(std::ostream& out, const std::vector<RunRecord>& records,
@@ -309,22 +287,8 @@ void write_ratios_markdown(std::ostream& out, const std::vector<RunRecord>& reco
     if (!any_baseline(records)) {
         return;
     }
-    const auto rows = ratio_rows(records, networks);
     out << '\n' << ratio_title << ":\n\n";
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        out << '|';
-        for (const std::string& cell : rows[r]) {
-            out << ' ' << cell << " |";
-        }
-        out << '\n';
-        if (r == 0) {
-            out << '|';
-            for (const bool right : ratio_right_aligned) {
-                out << (right ? "---:|" : "---|");
-            }
-            out << '\n';
-        }
-    }
+    print_markdown_table(out, ratio_rows(records, networks), ratio_align);
 }
 
 std::string ratio_csv_header() {

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
+#include "tools/available_memory.h"
 #include "tools/compare/process.h"
 
 namespace apsp::compare {
@@ -475,7 +476,7 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
         settings.memory_budget =
             job.settings.memory_limit_mib > 0
                 ? static_cast<std::uint64_t>(job.settings.memory_limit_mib * 1024 * 1024)
-                : available_memory();
+                : apsp::io::available_memory();
         record = run_program(workspace, networks, 0, program_info(job.program), settings);
         // The signal may reach the program first, which then ends of it before this process
         // sees its own: a run that did not finish under a stop request was stopped.

@@ -172,45 +172,6 @@ std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& fa
 
 namespace {
 
-std::optional<std::uint64_t> read_number_file(const char* path) {
-    std::ifstream file(path);
-    std::string text;
-    if (!(file >> text) || text == "max") {
-        return std::nullopt;
-    }
-    try {
-        return std::stoull(text);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
-std::uint64_t available_memory() {
-    std::uint64_t available = UINT64_MAX;
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib) {
-        std::getline(meminfo, unit);
-        if (key == "MemAvailable:") {
-            available = kib * 1024;
-            break;
-        }
-    }
-    const auto limit = read_number_file("/sys/fs/cgroup/memory.max");
-    const auto used = read_number_file("/sys/fs/cgroup/memory.current");
-    if (limit) {
-        const std::uint64_t left = used && *used < *limit ? *limit - *used : 0;
-        available = std::min(available, left);
-    }
-    return available;
-}
-
-namespace {
-
 std::string mib_text(std::uint64_t bytes) {
     char buffer[64];
     if (bytes >= (std::uint64_t{1} << 30)) {
@@ -432,6 +393,28 @@ RunRecord run_program(const Workspace& workspace, const std::vector<Network>& ne
 
 // ---- agreement --------------------------------------------------------------------------------
 
+std::vector<RunRecord> run_programs(const Workspace& workspace,
+                                    const std::vector<Network>& networks,
+                                    const std::vector<std::string>& programs,
+                                    const RunSettings& settings, std::ostream& progress) {
+    std::vector<RunRecord> records;
+    const std::size_t total = networks.size() * programs.size();
+    std::size_t done = 0;
+    for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
+        for (const std::string& program : programs) {
+            if (interrupt_requested()) {
+                break;
+            }
+            ++done;
+            progress << '[' << done << '/' << total << "] " << program << " on "
+                     << networks[index].label << std::endl;
+            records.push_back(
+                run_program(workspace, networks, index, program_info(program), settings));
+        }
+    }
+    return records;
+}
+
 void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     for (std::size_t index = 0; index < networks.size(); ++index) {
         std::vector<RunRecord*> ran;
@@ -611,29 +594,32 @@ std::vector<std::vector<std::string>> table_rows(const std::vector<RunRecord>& r
 }
 
 // Columns that hold numbers are aligned right.
-constexpr bool right_aligned[] = {false, true, true, false, true, true, true, true, false};
+constexpr const char* table_align = "lrrlrrrrl";
 
 }  // namespace
 
-void print_table(std::ostream& out, const std::vector<RunRecord>& records,
-                 const std::vector<Network>& networks) {
-    const auto rows = table_rows(records, networks);
+void print_aligned_table(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+                         const std::string& align) {
+    if (rows.empty()) {
+        return;
+    }
     std::vector<std::size_t> width(rows[0].size(), 0);
     for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
+        for (std::size_t c = 0; c < row.size() && c < width.size(); ++c) {
             width[c] = std::max(width[c], row[c].size());
         }
     }
+    const auto left = [&](std::size_t c) { return c < align.size() && align[c] == 'l'; };
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string line;
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+        for (std::size_t c = 0; c < rows[r].size() && c < width.size(); ++c) {
             const std::string& cell = rows[r][c];
             const std::string pad(width[c] - cell.size(), ' ');
-            const bool last = c + 1 == rows[r].size();
-            line += right_aligned[c] ? pad + cell : (last ? cell : cell + pad);
-            if (!last) {
-                line += "  ";
-            }
+            line += left(c) ? cell + pad : pad + cell;
+            line += "  ";
+        }
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
         }
         out << line << '\n';
         if (r == 0) {
@@ -646,9 +632,8 @@ void print_table(std::ostream& out, const std::vector<RunRecord>& records,
     }
 }
 
-void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
-                    const std::vector<Network>& networks) {
-    const auto rows = table_rows(records, networks);
+void print_markdown_table(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+                          const std::string& align) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         out << '|';
         for (std::string cell : rows[r]) {
@@ -662,11 +647,21 @@ void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
         if (r == 0) {
             out << '|';
             for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                out << (right_aligned[c] ? "---:|" : "---|");
+                out << (c < align.size() && align[c] == 'l' ? "---|" : "---:|");
             }
             out << '\n';
         }
     }
+}
+
+void print_table(std::ostream& out, const std::vector<RunRecord>& records,
+                 const std::vector<Network>& networks) {
+    print_aligned_table(out, table_rows(records, networks), table_align);
+}
+
+void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
+                    const std::vector<Network>& networks) {
+    print_markdown_table(out, table_rows(records, networks), table_align);
     write_ratios_markdown(out, records, networks);
 }
 

@@ -105,9 +105,6 @@ struct RunRecord {
 
 // Bytes the program's tables and stores need on this network.
 std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& facts);
-// Memory this process may still use: the system's available memory, or the control
-// group's limit when that is lower.
-std::uint64_t available_memory();
 
 // Why the program refuses this network by design, or empty.
 std::string known_rejection(const ProgramInfo& program, const NetworkFacts& facts);
@@ -117,6 +114,13 @@ std::string known_difference(const ProgramInfo& program, const NetworkFacts& fac
 
 RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
                       std::size_t network, const ProgramInfo& program, const RunSettings& settings);
+
+// Runs every program on every network, networks in the outer loop, with a progress line
+// ("[3/45] spdial on chain4.gr") on `progress` before each; stops early on an interrupt.
+std::vector<RunRecord> run_programs(const Workspace& workspace,
+                                    const std::vector<Network>& networks,
+                                    const std::vector<std::string>& programs,
+                                    const RunSettings& settings, std::ostream& progress);
 
 // Fills `agreement` and `unexplained` of every record: per network, the reference sum is the
 // most common sum of the searches that ran (of all programs when no search ran).
@@ -128,6 +132,14 @@ int exit_status_for(const std::vector<RunRecord>& records);
 double median(std::vector<double> values);
 std::string seconds_per_iteration_text(const RunRecord& record);
 std::string format_seconds(double seconds);
+
+// Rows of cells, header first, as aligned text (a line of dashes under the header) or as a
+// Markdown table. Column c is aligned left where align[c] is 'l', right otherwise and beyond
+// the end of `align`.
+void print_aligned_table(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+                         const std::string& align);
+void print_markdown_table(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
+                          const std::string& align);
 
 void print_table(std::ostream& out, const std::vector<RunRecord>& records,
                  const std::vector<Network>& networks);

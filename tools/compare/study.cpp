@@ -32,11 +32,11 @@ StudyNetwork random_network(const std::string& label, int n, int degree, int max
 
 StudyNetwork grid_network(const std::string& label, int rows, int cols, const std::string& why,
                           int max_weight = 1000) {
-    return {label, "grid",
-            weights_and_seed(
-                {"grid", "--rows", std::to_string(rows), "--cols", std::to_string(cols)},
-                max_weight),
-            why};
+    return {
+        label, "grid",
+        weights_and_seed({"grid", "--rows", std::to_string(rows), "--cols", std::to_string(cols)},
+                         max_weight),
+        why};
 }
 
 StudyNetwork complete_network(const std::string& label, int n, const std::string& why) {
@@ -287,21 +287,7 @@ int run_study(const Study& study, const RunSettings& settings,
         networks.push_back(
             prepare_network(workspace, cached_network(cache, network, talk), network.label));
     }
-    std::vector<RunRecord> records;
-    const std::size_t total = networks.size() * programs.size();
-    std::size_t done = 0;
-    for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
-        for (const std::string& program : programs) {
-            if (interrupt_requested()) {
-                break;
-            }
-            ++done;
-            talk << '[' << done << '/' << total << "] " << program << " on "
-                 << networks[index].label << std::endl;
-            records.push_back(
-                run_program(workspace, networks, index, program_info(program), settings));
-        }
-    }
+    std::vector<RunRecord> records = run_programs(workspace, networks, programs, settings, talk);
     ResultOutputs shown;
     shown.files = outputs.files;
     shown.summary = true;

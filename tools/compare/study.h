@@ -32,7 +32,7 @@ struct Study {
     std::vector<StudyNetwork> networks;
     double min_time = 0.1;  // calibration target, processor seconds
     int repeat = 1;
-    double timeout = 30;  // per program run, wall-clock seconds
+    double timeout = 30;                 // per program run, wall-clock seconds
     std::vector<std::string> baselines;  // run beside the programs unless --baselines says
 };
 

@@ -168,58 +168,6 @@ std::vector<std::vector<std::string>> work_summary_rows(const std::vector<RunRec
 
 namespace {
 
-// Column c is aligned left when align[c] is 'l' (and when align is shorter), right otherwise.
-bool left_aligned(const std::string& align, std::size_t column) {
-    return column >= align.size() ? false : align[column] == 'l';
-}
-
-void print_aligned(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
-                   const std::string& align) {
-    std::vector<std::size_t> width(rows[0].size(), 0);
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            width[c] = std::max(width[c], row[c].size());
-        }
-    }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::string line;
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const std::string& cell = rows[r][c];
-            const std::string pad(width[c] - cell.size(), ' ');
-            line += (left_aligned(align, c) ? cell + pad : pad + cell) + "  ";
-        }
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
-        }
-        out << line << '\n';
-        if (r == 0) {
-            out << std::string(line.size(), '-') << '\n';
-        }
-    }
-}
-
-void markdown_table(std::ostream& out, const std::vector<std::vector<std::string>>& rows,
-                    const std::string& align) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        out << '|';
-        for (std::string cell : rows[r]) {
-            for (std::size_t at = cell.find('|'); at != std::string::npos;
-                 at = cell.find('|', at + 2)) {
-                cell.replace(at, 1, "\\|");
-            }
-            out << ' ' << cell << " |";
-        }
-        out << '\n';
-        if (r == 0) {
-            out << '|';
-            for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                out << (left_aligned(align, c) ? "---|" : "---:|");
-            }
-            out << '\n';
-        }
-    }
-}
-
 // network, n, m, fastest, s/iteration, then one column per program.
 const char* const time_align = "lrrlr";
 const char* const time_heading =
@@ -238,9 +186,9 @@ void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
         return;
     }
     out << time_heading << "\n\n";
-    print_aligned(out, time_summary_rows(records, networks), time_align);
+    print_aligned_table(out, time_summary_rows(records, networks), time_align);
     out << '\n' << work_heading << "\n\n";
-    print_aligned(out, work_summary_rows(records, networks), "l");
+    print_aligned_table(out, work_summary_rows(records, networks), "l");
 }
 
 // ---- report folder ------------------------------------------------------------------------
@@ -562,11 +510,11 @@ void write_report(const ReportSettings& settings, const std::vector<RunRecord>& 
                             index < settings.network_notes.size() ? settings.network_notes[index]
                                                                   : networks[index].path});
         }
-        markdown_table(out, rows, "lrrl");
+        print_markdown_table(out, rows, "lrrl");
         out << "\n## Summary\n\n" << time_heading << "\n\n";
-        markdown_table(out, time_summary_rows(records, networks), time_align);
+        print_markdown_table(out, time_summary_rows(records, networks), time_align);
         out << '\n' << work_heading << "\n\n";
-        markdown_table(out, work_summary_rows(records, networks), "l");
+        print_markdown_table(out, work_summary_rows(records, networks), "l");
         out << "\n## Plots\n\n";
         if (drawn.empty()) {
             out << "No plots: gnuplot was not found (`apt-get install gnuplot-nox`).\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness/reader.h"
+#include "tools/available_memory.h"
 #include "tools/gzip_input.h"
 
 namespace apsp::gen {
@@ -18,31 +19,6 @@ constexpr std::int64_t progress_from_arcs = 1000000;
 
 [[noreturn]] void fail(const std::string& message) {
     throw std::runtime_error(message);
-}
-
-// Memory this process may still use: the system's available memory, or the control group's
-// limit when that is lower.
-std::uint64_t available_memory_bytes() {
-    std::uint64_t available = UINT64_MAX;
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib) {
-        std::getline(meminfo, unit);
-        if (key == "MemAvailable:") {
-            available = kib * 1024;
-            break;
-        }
-    }
-    std::ifstream limit_file("/sys/fs/cgroup/memory.max");
-    std::ifstream used_file("/sys/fs/cgroup/memory.current");
-    std::uint64_t limit = 0;
-    std::uint64_t used = 0;
-    if (limit_file >> limit && used_file >> used) {
-        available = std::min(available, limit > used ? limit - used : 0);
-    }
-    return available;
 }
 
 // Bytes the cut needs for n nodes and m arcs: the arcs (12 bytes each), the neighbour lists
@@ -90,7 +66,7 @@ WholeNetwork read_whole(const CutOptions& o, std::ostream& progress) {
         }
         // The problem line's n and m decide the memory; refuse what cannot fit before taking it.
         const std::uint64_t needed = cut_memory(problem.n, problem.m);
-        const std::uint64_t available = available_memory_bytes();
+        const std::uint64_t available = io::available_memory();
         if (needed > available / 4 * 3) {  // room left for the output and the system
             fail("'" + o.from + "' (n = " + std::to_string(problem.n) +
                  ", m = " + std::to_string(problem.m) + ") needs about " + gib_text(needed) +
