@@ -61,6 +61,13 @@ void fifo_search(const ArcArray& graph, std::int32_t s, DistanceTable& table,
         const std::int32_t u = slots[front];
         front = front + 1 < nodes ? front + 1 : 0;
         --count;
+        // The node two places behind u is known long before its turn: its arcs are fetched
+        // now, so that they are in cache when it comes.
+        constexpr std::size_t ahead = 2;
+        if (count > ahead) {
+            const std::size_t later = front + ahead < nodes ? front + ahead : front + ahead - nodes;
+            __builtin_prefetch(arcs + first[slots[later]]);
+        }
         // No arc of u can lower label(u) (weights are never negative), so it is read once.
         // A finite label is below INF, so du + w < 2^32: 32-bit unsigned sums are exact.
         const std::uint32_t du = label[u] & ~queued;

@@ -1,11 +1,12 @@
 // FIFO label-correcting search (queue-based Bellman-Ford) from every source.
 //
 // A node whose label improved waits in a first-in first-out queue to have its arcs
-// examined; one bit per node keeps it from standing in the queue twice at once. The work
-// counter gains 1 per strict label improvement. A node whose label is INF is skipped; for
-// any other, label(u) + w is a 32-bit unsigned sum, exact because label(u) is below INF and
-// w at most 2147483647, and it is compared unsigned with label(v), at most INF: a candidate
-// of INF or more never improves anything, and nodes at distance INF or more keep INF.
+// examined; one bit per node (bit 31 of its label while the search runs) keeps it from
+// standing in the queue twice at once. The work counter gains 1 per strict label
+// improvement. A node whose label is INF is skipped; for any other, label(u) + w is a
+// 32-bit unsigned sum, exact because label(u) is below INF and w at most 2147483647, and it
+// is compared unsigned with label(v), at most INF: a candidate of INF or more never
+// improves anything, and nodes at distance INF or more keep INF.
 //
 // Also defines AdjacencyLists, the graph store shared with the LIFO and bucket searches, and
 // ArcArray, the contiguous copy of it that their passes read.

@@ -28,6 +28,9 @@ void lifo_search(const ArcArray& graph, std::int32_t s, DistanceTable& table,
                 ++improvements;
                 label[v] = static_cast<std::int32_t>(candidate);
                 stack.push_back(v);
+                // v is examined next unless a later arc of u improves: its arcs are
+                // fetched now, while the rest of u's arcs are examined.
+                __builtin_prefetch(graph.arcs.data() + graph.first[v]);
             }
         }
     }

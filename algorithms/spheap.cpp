@@ -99,8 +99,8 @@ void heap_pop(std::vector<HeapNode>& heap) {
                                   std::uint32_t& work_counter) {
     std::int32_t* label = table.row(s);
     std::vector<HeapNode> heap;
-    heap.reserve(static_cast<std::size_t>(graph.n) +
-                 1);  // most searches never grow past one entry per node
+    // Most searches never grow past one entry per node.
+    heap.reserve(static_cast<std::size_t>(graph.n) + 1);
     heap_push(heap, HeapNode{s, 0});
     std::uint32_t improvements = 0;
     while (!heap.empty()) {

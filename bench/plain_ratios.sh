@@ -99,7 +99,9 @@ seconds() {
 }
 
 median() {  # the median and the min..max of the numbers on standard input
-    sort -g | awk '{ v[NR] = $1 } END { printf "%.4g (%.4g..%.4g)", v[int((NR + 1) / 2)], v[1], v[NR] }'
+    sort -g | awk '{ v[NR] = $1 } END {
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.4g (%.4g..%.4g)", m, v[1], v[NR] }'
 }
 
 echo "plain_ratios.sh on $(uname -n), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"

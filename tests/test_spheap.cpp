@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,40 @@ TEST(HeapTest, PopsInNonDecreasingDistance) {
         EXPECT_LE(last, heap.front().distance);
         last = heap.front().distance;
         heap_pop(heap);
+    }
+}
+
+// Every array state, after every push and pop of long mixed sequences with many ties, is the
+// one the standard library's heap algorithms (those of std::priority_queue) leave; the pop's
+// descent takes two levels per step on heaps of seven entries and more.
+TEST(HeapTest, ArrayStatesMatchTheStandardHeapOnMixedSequences) {
+    const struct {
+        std::uint32_t seed;
+        std::int32_t distances;  // distances 0..distances-1: few values, many ties
+        int push_share;          // pushes per 8 operations
+    } cases[] = {{1, 2, 5}, {2, 4, 5}, {3, 1, 6}, {4, 50, 5}, {5, 3, 4}, {6, 1000, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        std::uint32_t x = c.seed;
+        std::vector<HeapNode> heap;
+        std::vector<HeapNode> expected;
+        for (std::int32_t op = 0; op < 4000; ++op) {
+            x = x * 1103515245u + 12345u;
+            if (expected.empty() || static_cast<int>((x >> 16) % 8) < c.push_share) {
+                const HeapNode entry{op, static_cast<std::int32_t>((x >> 8) % c.distances)};
+                heap_push(heap, entry);
+                expected.push_back(entry);
+                std::push_heap(expected.begin(), expected.end());
+            } else {
+                heap_pop(heap);
+                std::pop_heap(expected.begin(), expected.end());
+                expected.pop_back();
+            }
+            ASSERT_EQ(heap.size(), expected.size());
+            for (std::size_t i = 0; i < heap.size(); ++i) {
+                ASSERT_EQ(heap[i].node, expected[i].node) << "operation " << op << ", slot " << i;
+            }
+        }
     }
 }
 

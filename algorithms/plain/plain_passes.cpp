@@ -116,16 +116,22 @@ void spdial_pass(const AdjacencyLists& store, std::int32_t c, DistanceTable& tab
     }
 }
 
+// Entries lie in 0..2147483647, so the 32-bit unsigned sum of two of them is exact.
+constexpr std::uint32_t unsigned_inf = INF;
+
 std::uint32_t fwa_loop(std::int32_t* d, std::int32_t n) {
-    const std::size_t s = static_cast<std::size_t>(n) + 1;
+    auto* const t = reinterpret_cast<std::uint32_t*>(d);
+    const std::size_t stride = static_cast<std::size_t>(n) + 1;
     std::uint32_t count = 0;
-    for (std::size_t k = 1; k < s; ++k) {
-        for (std::size_t i = 1; i < s; ++i) {
-            for (std::size_t j = 1; j < s; ++j) {
-                const std::int64_t sum = std::int64_t{d[i * s + k]} + d[k * s + j];
-                if (d[i * s + k] != INF && d[k * s + j] != INF && sum < d[i * s + j]) {
+    for (std::size_t k = 1; k < stride; ++k) {
+        const std::uint32_t* row_k = t + stride * k;
+        for (std::size_t i = 1; i < stride; ++i) {
+            std::uint32_t* row_i = t + stride * i;
+            for (std::size_t j = 1; j < stride; ++j) {
+                const std::uint32_t sum = row_i[k] + row_k[j];
+                if (row_i[k] != unsigned_inf && row_k[j] != unsigned_inf && sum < row_i[j]) {
                     ++count;
-                    d[i * s + j] = static_cast<std::int32_t>(sum);
+                    row_i[j] = sum;
                 }
             }
         }
@@ -134,18 +140,21 @@ std::uint32_t fwa_loop(std::int32_t* d, std::int32_t n) {
 }
 
 std::uint32_t fwg_loop(std::int32_t* c, std::int32_t n) {
-    const std::size_t s = static_cast<std::size_t>(n) + 1;
+    auto* const t = reinterpret_cast<std::uint32_t*>(c);
+    const std::size_t stride = static_cast<std::size_t>(n) + 1;
     std::uint32_t count = 0;
-    for (std::size_t k = 1; k < s; ++k) {
-        for (std::size_t i = 1; i < s; ++i) {
-            for (std::size_t j = 1; j < s; ++j) {
-                const std::int64_t sum = std::int64_t{c[i * s + k]} + c[k * s + j];
-                if (c[i * s + k] != INF && c[k * s + j] != INF &&
-                    (sum < c[i * s + j] || c[i * s + j] == INF)) {
+    for (std::size_t k = 1; k < stride; ++k) {
+        const std::uint32_t* row_k = t + stride * k;
+        for (std::size_t i = 1; i < stride; ++i) {
+            std::uint32_t* row_i = t + stride * i;
+            for (std::size_t j = 1; j < stride; ++j) {
+                const std::uint32_t sum = row_i[k] + row_k[j];
+                if (row_i[k] != unsigned_inf && row_k[j] != unsigned_inf &&
+                    (sum < row_i[j] || row_i[j] == unsigned_inf)) {
                     ++count;
                 }
-                if (sum < c[i * s + j]) {
-                    c[i * s + j] = static_cast<std::int32_t>(sum);
+                if (sum < row_i[j]) {
+                    row_i[j] = sum;
                 }
             }
         }

@@ -13,7 +13,8 @@
 //   bucket at a time.
 // - fwa_loop, fwg_loop: the k-i-j triple loop on an (n+1) x (n+1) table.
 //
-// Candidates are formed in 64 bits, so no sum wraps; labels stay in 0..INF.
+// The searches form candidates in 64 bits; the triple loops add two entries of at most
+// 2147483647 as 32-bit unsigned values, which is exact. No sum wraps.
 #pragma once
 
 #include <cstdint>
