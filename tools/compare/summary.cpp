@@ -89,20 +89,11 @@ std::string no_time_text(const RunRecord* record) {
             return "<clock";  // ran, but below the clock's millisecond step
         case Outcome::failed:
             return "FAILED";
-        case Outcome::rejected:
-            return "rejected";
-        case Outcome::timeout:
-            return "timeout";
-        case Outcome::skipped:
-            return "skipped";
-        case Outcome::missing:
-            return "missing";
-        case Outcome::cancelled:
-            return "cancelled";
         case Outcome::interrupted:
             return "-";
+        default:
+            return std::string(outcome_name(record->outcome));
     }
-    return "-";
 }
 
 std::string n_text(const Network& network, bool m) {
