@@ -1,0 +1,737 @@
+// apsp-compare: runs the suite's programs on networks through their own front ends and
+// prints one table of sums, times and work counters. With no network named it runs a study
+// (quick by default) on generated, cached networks and prints a summary; `--report DIR`
+// writes report.md with plots. `apsp-compare scale` runs a scaling study and plots it;
+// `plan`, `run-job`, `merge`, `submit` and `pending` run a comparison as a campaign of
+// independent jobs, on Slurm or anywhere else.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "tools/atomic_file.h"
+#include "tools/available_memory.h"
+#include "tools/cli_checks.h"
+#include "tools/compare/campaign/campaign.h"
+#include "tools/compare/campaign/slurm.h"
+#include "tools/compare/model/catalogue.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/run/process.h"
+#include "tools/compare/source/generator.h"
+#include "tools/compare/source/networks.h"
+#include "tools/compare/source/study.h"
+#include "tools/compare/text.h"
+
+namespace fs = std::filesystem;
+using namespace apsp::compare;
+using apsp::cli::integer_in;
+using apsp::cli::number_in;
+
+namespace {
+
+struct CommonOptions {
+    std::vector<std::string> programs;
+    std::int32_t iterations = 0;
+    double min_time = 0.1;
+    double timeout = 30;
+    int repeat = 1;
+    double memory_limit_mib = 0;
+    bool quiet = false;
+    std::string bin_dir;
+    OutputFiles outputs;
+};
+
+// The options that shape each run: which programs, how many iterations, limits.
+void add_run_options(CLI::App& command, CommonOptions& o) {
+    std::vector<std::string> names;
+    for (const ProgramInfo& program : suite_programs()) {
+        names.emplace_back(program.name);
+    }
+    // One word per -p (spheap,bf), so that the network files after it stay network files.
+    command
+        .add_option("-p,--programs", o.programs,
+                    "programs to run, comma-separated (-p spheap,bf) or -p repeated "
+                    "(default: all nine)")
+        ->type_name("NAME[,NAME...]")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->check(CLI::IsMember(names));
+    CLI::Option* iterations =
+        command.add_option("-i,--iterations", o.iterations, "a fixed iteration count per run")
+            ->transform(integer_in(1, INT32_MAX));
+    command
+        .add_option("--min-time", o.min_time,
+                    "calibrate: raise the count until one run takes this many processor seconds")
+        ->capture_default_str()
+        ->check(number_in(0.001, 3600))
+        ->excludes(iterations);
+    command.add_option("-t,--timeout", o.timeout, "wall-clock seconds per program run (0: none)")
+        ->capture_default_str()
+        ->check(number_in(0, 1e6));
+    command
+        .add_option("-r,--repeat", o.repeat,
+                    "runs per program and network; the table shows the median and min..max")
+        ->capture_default_str()
+        ->transform(integer_in(1, 1000));
+    command
+        .add_option("--memory-limit", o.memory_limit_mib,
+                    "MiB a program may use (default: the memory available now)")
+        ->check(number_in(1, 1e12));
+}
+
+// The files a comparison's records are written to besides the table.
+void add_output_options(CLI::App& command, OutputFiles& outputs) {
+    command.add_option("--csv", outputs.csv, "write every run as CSV to this file ('-': stdout)");
+    command.add_option("--json", outputs.json,
+                       "write every run as JSON to this file ('-': stdout)");
+    command.add_option("--markdown", outputs.markdown, "write the table as Markdown ('-': stdout)");
+}
+
+void add_common_options(CLI::App& command, CommonOptions& o) {
+    add_run_options(command, o);
+    add_output_options(command, o.outputs);
+    command.add_flag("-q,--quiet", o.quiet, "no progress lines on standard error");
+    command
+        .add_option("--bin-dir", o.bin_dir,
+                    "folder of the nine programs (default: the folder of apsp-compare)")
+        ->check(CLI::ExistingDirectory);
+}
+
+fs::path own_folder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : self.parent_path();
+}
+
+// The folder of the nine programs: --bin-dir, or the folder apsp-compare lies in.
+fs::path bin_folder(const std::string& bin_dir) {
+    return bin_dir.empty() ? own_folder() : fs::path(bin_dir);
+}
+
+RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
+    RunSettings settings;
+    settings.bin_dir = fs::absolute(bin_dir);  // the programs run from the workspace
+    settings.iterations = o.iterations;
+    settings.min_time = o.min_time;
+    settings.timeout = o.timeout;
+    settings.repeat = o.repeat;
+    settings.memory_budget = o.memory_limit_mib > 0
+                                 ? static_cast<std::uint64_t>(o.memory_limit_mib * 1024 * 1024)
+                                 : apsp::io::available_memory();
+    return settings;
+}
+
+std::vector<std::string> chosen_programs(const CommonOptions& o) {
+    if (!o.programs.empty()) {
+        for (auto it = o.programs.begin(); it != o.programs.end(); ++it) {
+            if (std::find(o.programs.begin(), it, *it) != it) {
+                throw std::runtime_error("--programs names " + *it + " twice");
+            }
+        }
+        return o.programs;
+    }
+    std::vector<std::string> all;
+    for (const ProgramInfo& program : suite_programs()) {
+        all.emplace_back(program.name);
+    }
+    return all;
+}
+
+// Every chosen program must be present before anything runs.
+void check_programs(const fs::path& bin_dir, const std::vector<std::string>& programs) {
+    for (const std::string& program : programs) {
+        if (access((bin_dir / program).c_str(), X_OK) != 0) {
+            throw std::runtime_error("program '" + program + "' was not found in " +
+                                     bin_dir.string() +
+                                     ": build the suite first, or pass --bin-dir");
+        }
+    }
+}
+
+// The network files named on the command line; a folder stands for its *.gr and *.gr.gz
+// files.
+std::vector<fs::path> network_files(const std::vector<std::string>& arguments) {
+    std::vector<fs::path> files;
+    for (const std::string& argument : arguments) {
+        if (fs::is_directory(argument)) {
+            std::vector<fs::path> found;
+            for (const auto& entry : fs::directory_iterator(argument)) {
+                const std::string name = entry.path().filename().string();
+                if ((name.ends_with(".gr") || name.ends_with(".gr.gz")) &&
+                    !fs::is_directory(entry.path())) {
+                    found.push_back(entry.path());
+                }
+            }
+            std::sort(found.begin(), found.end());
+            if (found.empty()) {
+                throw std::runtime_error("the folder '" + argument +
+                                         "' holds no .gr or .gr.gz files");
+            }
+            files.insert(files.end(), found.begin(), found.end());
+        } else if (fs::is_regular_file(argument)) {
+            files.emplace_back(argument);
+        } else {
+            throw std::runtime_error("'" + argument + "' is neither a network file nor a folder");
+        }
+    }
+    return files;
+}
+
+// What a comparison writes besides the table.
+struct Extras {
+    bool summary = false;
+    std::string report_folder;
+    std::string gnuplot = "gnuplot";
+    std::string command;
+};
+
+int compare_networks(const CommonOptions& o, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& baseline_names, const Extras& extras) {
+    const fs::path bin_dir = bin_folder(o.bin_dir);
+    std::vector<std::string> programs = chosen_programs(o);
+    check_programs(bin_dir, programs);
+    if (!baseline_names.empty()) {
+        const std::vector<std::string> baselines = chosen_baselines(baseline_names, bin_dir);
+        programs.insert(programs.end(), baselines.begin(), baselines.end());
+    }
+    ResultOutputs outputs;
+    outputs.files = o.outputs;
+    outputs.summary = extras.summary;
+    outputs.report.folder = extras.report_folder;
+    outputs.report.gnuplot = extras.gnuplot;
+    return compare_files(arguments, programs, settings_from(o, bin_dir), outputs, extras.command,
+                         o.quiet, std::cout, std::cerr);
+}
+
+// ---- campaigns: plan, run-job, merge, submit, pending ----------------------------------------
+
+struct CampaignCommands {
+    CLI::App* plan = nullptr;
+    CLI::App* run_job = nullptr;
+    CLI::App* merge = nullptr;
+    CLI::App* submit = nullptr;
+    CLI::App* pending = nullptr;
+    CommonOptions plan_options;
+    std::vector<std::string> networks;
+    std::string output;
+    std::string jobs;
+    std::int32_t index = 0;
+    std::string results;
+    std::string bin_dir;
+    std::string gen;
+    bool quiet = false;
+    SubmitOptions submit_options;
+    std::string study;                   // plan: the study whose networks are planned
+    std::uint64_t seed = 1;              // plan: the study's seed
+    std::vector<std::string> baselines;  // plan: baselines beside the programs
+    ResultOutputs outputs;               // merge, and submit --wait
+};
+
+// The report folder of merge and submit --wait.
+void add_report_options(CLI::App& command, ResultOutputs& outputs) {
+    add_output_options(command, outputs.files);
+    command.add_option("--report", outputs.report.folder,
+                       "write report.md with the table, the summary and plots into this folder");
+    command.add_option("--gnuplot", outputs.report.gnuplot, "gnuplot executable for --report")
+        ->capture_default_str();
+}
+
+void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
+    c.plan = app.add_subcommand(
+        "plan", "write a campaign's job list: one job per network, program and repeat");
+    add_run_options(*c.plan, c.plan_options);
+    CLI::Option* plan_networks =
+        c.plan->add_option("networks", c.networks,
+                           "network files or folders of .gr files (default: the bundled inputs/)");
+    c.plan->add_option("-o,--output", c.output, "the job list to write ('-': stdout)")->required();
+    CLI::Option* plan_study =
+        c.plan
+            ->add_option("--study", c.study,
+                         "plan a study's generated networks instead of files (its timing "
+                         "settings apply unless given)")
+            ->excludes(plan_networks);
+    c.plan->add_option("--seed", c.seed, "study: the seed of every generated network")
+        ->capture_default_str()
+        ->transform(integer_in(0, UINT64_MAX))
+        ->needs(plan_study);
+    c.plan
+        ->add_option("--baselines", c.baselines,
+                     "also plan baselines: all (those built) or a comma-separated list")
+        ->type_name("all|NAME[,NAME...]")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+
+    c.run_job = app.add_subcommand(
+        "run-job", "run one job of a job list here and write its result into the results folder");
+    c.run_job->add_option("jobs", c.jobs, "the job list")->required()->check(CLI::ExistingFile);
+    c.run_job->add_option("--index", c.index, "the job's line in the list, from 0")
+        ->required()
+        ->transform(integer_in(0, INT32_MAX));
+    c.run_job->add_option("--results", c.results, "the results folder")->required();
+    c.run_job->add_flag("-q,--quiet", c.quiet, "no line about the job on standard error");
+
+    c.merge = app.add_subcommand(
+        "merge",
+        "print the table of saved results: a campaign's results folder (jobs without a result "
+        "show as missing) or a file written by --json");
+    c.merge->add_option("results", c.results, "the results folder, or a --json file")
+        ->required()
+        ->check(CLI::ExistingPath);
+    add_report_options(*c.merge, c.outputs);
+    c.merge->footer(
+        "Exit status: as a local comparison's, and 1 while a job has no result or was "
+        "cancelled.");
+
+    c.submit =
+        app.add_subcommand("submit",
+                           "submit a job list to Slurm as a job array, one core per task; sbatch "
+                           "options may follow a --");
+    SubmitOptions& o = c.submit_options;
+    c.submit->add_option("jobs", c.jobs, "the job list")->required()->check(CLI::ExistingFile);
+    c.submit->add_option("--results", c.results, "the results folder (on a shared file system)")
+        ->required();
+    c.submit->add_option("--partition", o.partition, "the Slurm partition");
+    c.submit
+        ->add_option("--time", o.time,
+                     "time limit per task in Slurm's form (default: from the jobs' timeout)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return !text.empty() && text.find_first_not_of("0123456789:-") == std::string::npos
+                           ? std::string()
+                           : "'" + text + "' is not a Slurm time (minutes, H:MM:SS or D-HH)";
+            },
+            "TIME"));
+    c.submit->footer(
+        "Arguments after -- go to sbatch unchanged (-- --account=A --mem=2G). Exit status: 0 "
+        "once the arrays are submitted; with --wait, that of merge; 2 on bad use or when sbatch "
+        "refuses.");
+    c.submit->add_flag("--wait", o.wait, "wait for the arrays to end, then merge");
+    c.submit->add_flag("--resume", o.resume,
+                       "submit only the jobs without a result (or with a cancelled one)");
+    c.submit
+        ->add_option("--sbatch", o.sbatch,
+                     "the sbatch executable; squeue and scontrol are taken from its folder")
+        ->capture_default_str();
+    add_report_options(*c.submit, c.outputs);
+
+    c.pending = app.add_subcommand(
+        "pending", "print the indices of the jobs without a result (or with a cancelled one)");
+    c.pending->add_option("jobs", c.jobs, "the job list")->required()->check(CLI::ExistingFile);
+    c.pending->add_option("--results", c.results, "the results folder")->required();
+
+    for (CLI::App* command : {c.run_job, c.submit}) {
+        command
+            ->add_option("--bin-dir", c.bin_dir,
+                         "folder of the nine programs (default: the folder of apsp-compare)")
+            ->check(CLI::ExistingDirectory);
+        command->add_option("--gen", c.gen, "apsp-gen executable (default: beside apsp-compare)");
+    }
+}
+
+int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
+    if (c.plan->parsed()) {
+        CommonOptions o = c.plan_options;
+        std::vector<CampaignNetwork> networks;
+        if (!c.study.empty()) {
+            const Study study = with_seed(study_preset(c.study), c.seed);
+            if (c.plan->get_option("--min-time")->count() == 0 &&
+                c.plan->get_option("--iterations")->count() == 0) {
+                o.min_time = study.min_time;
+            }
+            if (c.plan->get_option("--repeat")->count() == 0) {
+                o.repeat = study.repeat;
+            }
+            if (c.plan->get_option("--timeout")->count() == 0) {
+                o.timeout = study.timeout;
+            }
+            for (const StudyNetwork& network : study.networks) {
+                networks.push_back({network.label, "", network.gen_args});
+            }
+            if (c.baselines.empty()) {
+                c.baselines = study.baselines;
+            }
+        } else {
+            for (const fs::path& file : network_files(
+                     c.networks.empty() ? std::vector<std::string>{inputs_dir} : c.networks)) {
+                networks.push_back(
+                    {file.filename().string(), fs::absolute(file).lexically_normal().string(), {}});
+            }
+        }
+        std::vector<std::string> programs = chosen_programs(o);
+        if (!c.baselines.empty()) {
+            const std::vector<std::string> baselines = chosen_baselines(
+                c.baselines, bin_folder(o.bin_dir));
+            programs.insert(programs.end(), baselines.begin(), baselines.end());
+        }
+        JobSettings settings;
+        settings.iterations = o.iterations;
+        settings.min_time = o.min_time;
+        settings.timeout = o.timeout;
+        settings.memory_limit_mib = o.memory_limit_mib;
+        const std::vector<Job> jobs = plan_campaign(networks, programs, o.repeat, settings);
+        std::string text;
+        for (const Job& job : jobs) {
+            text += job_line(job) + "\n";
+        }
+        if (c.output == "-") {
+            std::cout << text;
+        } else {
+            apsp::io::write_file_atomically(fs::absolute(c.output), text);
+            std::cerr << jobs.size() << " jobs (" << networks.size() << " networks, "
+                      << programs.size() << " programs, " << o.repeat << " repeats) written to "
+                      << c.output << '\n';
+        }
+        return 0;
+    }
+    if (c.merge->parsed()) {
+        return show_saved(c.results, c.outputs, std::cout);
+    }
+    const JobList list = read_job_list(c.jobs);
+    if (c.pending->parsed()) {
+        if (fs::exists(job_list_in(c.results))) {
+            adopt_job_list(list, c.results);  // refuses the folder of another list
+        }
+        for (const std::size_t index : unfinished_jobs(list, c.results)) {
+            std::cout << index << '\n';
+        }
+        return 0;
+    }
+    const fs::path bin_dir = bin_folder(c.bin_dir);
+    const std::string gen = c.gen.empty() ? (own_folder() / "apsp-gen").string() : c.gen;
+    if (c.submit->parsed()) {
+        SubmitOptions& o = c.submit_options;
+        o.jobs = c.jobs;
+        o.results = c.results;
+        o.compare_exe = own_folder() / "apsp-compare";
+        o.bin_dir = c.bin_dir;
+        o.gen = c.gen;
+        o.outputs = c.outputs;
+        return submit_campaign(o, std::cout, std::cerr);
+    }
+    // run-job
+    if (static_cast<std::size_t>(c.index) >= list.jobs.size()) {
+        throw std::runtime_error("--index " + std::to_string(c.index) + " is outside 0.." +
+                                 std::to_string(list.jobs.size() - 1));
+    }
+    adopt_job_list(list, c.results);
+    const JobResult result = run_job(list, c.index, c.results, {bin_dir, gen});
+    const RunRecord& record = result.record;
+    if (!c.quiet) {
+        const Job& job = list.jobs[c.index];
+        std::cerr << "job " << job.index << ": " << job.program << " on " << job.source.label
+                  << ", repeat " << job.repeat << " of " << job.repeats << ": "
+                  << outcome_name(record.outcome);
+        if (record.outcome == Outcome::ok) {
+            std::cerr << ", sum " << record.sum << ", " << record.iterations << " iterations";
+        } else {
+            std::cerr << ": " << record.message;
+        }
+        std::cerr << std::endl;
+    }
+    switch (record.outcome) {
+        case Outcome::failed:
+            return 1;
+        case Outcome::cancelled:
+        case Outcome::interrupted:
+            return 130;
+        default:
+            return 0;
+    }
+}
+
+// The options given on the command line itself, not in a subcommand.
+std::vector<std::string> top_level_options_given(const CLI::App& app) {
+    std::vector<std::string> given;
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() > 0 && !option->get_positional()) {
+            given.push_back(option->get_name());
+        }
+    }
+    return given;
+}
+
+struct StudyChoice {
+    std::string name = "quick";
+    std::uint64_t seed = 1;
+    std::string cache_dir;
+    bool no_cache = false;
+};
+
+// The study run when no network is named: its own calibration, repeats and time limit
+// unless the command line gives them.
+int run_chosen_study(const CLI::App& app, const CommonOptions& given, const StudyChoice& choice,
+                     const std::vector<std::string>& baseline_names, const Extras& extras) {
+    const Study study = with_seed(study_preset(choice.name), choice.seed);
+    CommonOptions o = given;
+    if (app.get_option("--min-time")->count() == 0) {
+        o.min_time = study.min_time;
+    }
+    if (app.get_option("--repeat")->count() == 0) {
+        o.repeat = study.repeat;
+    }
+    if (app.get_option("--timeout")->count() == 0) {
+        o.timeout = study.timeout;
+    }
+    const fs::path bin_dir = bin_folder(o.bin_dir);
+    std::vector<std::string> programs = chosen_programs(o);
+    check_programs(bin_dir, programs);
+    const std::vector<std::string>& wanted =
+        baseline_names.empty() ? study.baselines : baseline_names;
+    if (!wanted.empty()) {
+        const std::vector<std::string> baselines = chosen_baselines(wanted, bin_dir);
+        programs.insert(programs.end(), baselines.begin(), baselines.end());
+    }
+    NetworkCache cache;
+    cache.folder =
+        choice.cache_dir.empty() ? default_cache_folder(own_folder()) : fs::path(choice.cache_dir);
+    cache.gen = (own_folder() / "apsp-gen").string();
+    cache.refresh = choice.no_cache;
+    if (access(cache.gen.c_str(), X_OK) != 0) {
+        throw std::runtime_error("apsp-gen was not found at " + cache.gen +
+                                 ": build the tools first");
+    }
+    StudyOutputs outputs;
+    outputs.files = o.outputs;
+    outputs.report_folder = extras.report_folder;
+    outputs.gnuplot = extras.gnuplot;
+    outputs.command = extras.command;
+    return run_study(study, settings_from(o, bin_dir), programs, cache, outputs, o.quiet, std::cout,
+                     std::cerr);
+}
+
+// The command line as it could be typed again.
+std::string command_text(int argc, char** argv) {
+    std::string text = "apsp-compare";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool plain = !arg.empty() && arg.find_first_not_of(
+                                               "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUV"
+                                               "WXYZ0123456789-_=.,/:+@") == std::string::npos;
+        text += " " + (plain ? arg : "'" + arg + "'");
+    }
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "Runs the suite's programs on network files through their own front ends and compares "
+        "sums, times and work counters."};
+    app.footer(
+        "Exit status: 0 when every program ran and every sum agrees or differs for a known "
+        "reason, 1 when a program fails or a sum differs without one, 2 on bad use. Timeouts, "
+        "memory skips and known refusals are shown in the table and do not change it.");
+    CommonOptions compare_options;
+    std::vector<std::string> networks;
+    add_common_options(app, compare_options);
+    app.add_option("networks", networks,
+                   "network files (plain or .gz) or folders of .gr and .gr.gz files (default: "
+                   "the quick study)");
+    std::vector<std::string> baseline_names;
+    app.add_option("--baselines", baseline_names,
+                   "also run baselines: all (the library baselines that were built and the plain "
+                   "ports present) or a comma-separated list; shows each program's time as a "
+                   "ratio to the fastest library baseline of its kind and to its plain port")
+        ->type_name("all|NAME[,NAME...]")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    std::string inputs_dir = APSP_BUNDLED_INPUTS;
+    CLI::Option* inputs_option =
+        app.add_option("--inputs", inputs_dir,
+                       "a folder of networks to compare instead of the study (the bundled "
+                       "networks lie in the default)")
+            ->capture_default_str()
+            ->check(CLI::ExistingDirectory);
+    StudyChoice choice;
+    std::string study_names;
+    for (const Study& study : study_presets()) {
+        study_names += (study_names.empty() ? "" : "|") + study.name;
+    }
+    CLI::Option* study_option =
+        app.add_option("--study", choice.name,
+                       "the study run when no network is named (" + study_names + ")")
+            ->capture_default_str();
+    CLI::Option* seed_option =
+        app.add_option("--seed", choice.seed, "study: the seed of every generated network")
+            ->capture_default_str()
+            ->transform(integer_in(0, UINT64_MAX));
+    CLI::Option* cache_option = app.add_option(
+        "--cache", choice.cache_dir,
+        "study: folder of the generated networks (default: study-cache beside apsp-compare)");
+    CLI::Option* no_cache_option = app.add_flag("--no-cache", choice.no_cache,
+                                                "study: make the networks again even when cached");
+    Extras extras;
+    extras.command = command_text(argc, argv);
+    app.add_flag("--summary", extras.summary,
+                 "print the summary after the table also for named networks");
+    app.add_option("--report", extras.report_folder,
+                   "write report.md with the table, the summary and plots into this folder");
+    app.add_option("--gnuplot", extras.gnuplot, "gnuplot executable for --report")
+        ->capture_default_str();
+
+    CLI::App* scale = app.add_subcommand(
+        "scale", "scaling study: generated networks of growing size, exponents and a log-log plot");
+    CommonOptions scale_options;
+    scale_options.min_time = 0.05;
+    scale_options.timeout = 10;
+    add_common_options(*scale, scale_options);
+    ScaleSettings study;
+    bool no_plot = false;
+    scale->add_option("--family", study.family, "network family")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"random", "grid", "complete"}));
+    CLI::Option* sizes =
+        scale
+            ->add_option("--sizes", study.sizes,
+                         "explicit sizes: n, or the side of a square grid (instead of "
+                         "--min-n, --max-n and --steps)")
+            ->delimiter(',')
+            ->allow_extra_args(false)
+            ->transform(integer_in(2, 2000000));
+    scale->add_option("--min-n", study.min_n, "smallest n")
+        ->capture_default_str()
+        ->transform(integer_in(2, INT32_MAX))
+        ->excludes(sizes);
+    scale->add_option("--max-n", study.max_n, "largest n")
+        ->capture_default_str()
+        ->transform(integer_in(2, INT32_MAX))
+        ->excludes(sizes);
+    scale->add_option("--steps", study.steps, "number of sizes")
+        ->capture_default_str()
+        ->transform(integer_in(1, 100))
+        ->excludes(sizes);
+    CLI::Option* degree =
+        scale->add_option("--degree", study.degree, "random family: arcs per node")
+            ->capture_default_str()
+            ->transform(integer_in(1, 100000));
+    scale->add_option("--max-weight", study.max_weight, "largest arc weight (smallest is 1)")
+        ->capture_default_str()
+        ->transform(integer_in(1, INT32_MAX));
+    scale->add_option("--seed", study.seed, "seed passed to apsp-gen")
+        ->capture_default_str()
+        ->transform(integer_in(0, UINT64_MAX));
+    CLI::Option* no_plot_flag = scale->add_flag("--no-plot", no_plot, "do not draw the plot");
+    scale->add_option("--plot", study.plot, "file to draw the plot in: .png or .svg")
+        ->capture_default_str()
+        ->excludes(no_plot_flag);
+    scale->add_option("--gnuplot", study.gnuplot, "gnuplot executable")
+        ->capture_default_str()
+        ->excludes(no_plot_flag);
+    scale->add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
+    scale->add_flag("--summary", study.summary, "print the summary after the table");
+    scale->add_option("--report", study.report_folder,
+                      "write report.md with the table, the summary and plots into this folder");
+
+    CampaignCommands campaign;
+    add_campaign_commands(app, campaign);
+
+    // After `submit`, a -- ends apsp-compare's arguments: the rest goes to sbatch.
+    for (int i = 1, submit_at = 0; i < argc; ++i) {
+        if (submit_at == 0 && std::string_view(argv[i]) == "submit") {
+            submit_at = i;
+        } else if (submit_at > 0 && std::string_view(argv[i]) == "--") {
+            campaign.submit_options.sbatch_extra.assign(argv + i + 1, argv + argc);
+            argc = i;
+            break;
+        }
+    }
+    if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
+        return status;
+    }
+    catch_interrupts();
+    try {
+        if (scale->parsed()) {
+            // Options before `scale` belong to the comparison and would be ignored.
+            const std::vector<std::string> ignored = top_level_options_given(app);
+            if (!ignored.empty()) {
+                throw std::runtime_error(ignored.front() +
+                                         " stands before 'scale'; give the study's options "
+                                         "after the word scale");
+            }
+            if (!networks.empty()) {
+                throw std::runtime_error("scale takes no network files");
+            }
+            if (study.min_n > study.max_n) {
+                throw std::runtime_error("--min-n is above --max-n");
+            }
+            if (degree->count() > 0 && study.family != "random") {
+                throw std::runtime_error("--degree applies to the random family only");
+            }
+            if (no_plot) {
+                study.plot.clear();
+            } else {
+                // An unknown file type or a missing folder is refused before the study.
+                plot_terminals(study.plot);
+                const fs::path folder = fs::absolute(study.plot).parent_path();
+                if (!fs::is_directory(folder)) {
+                    throw std::runtime_error("the folder of --plot, " + folder.string() +
+                                             ", does not exist");
+                }
+            }
+            const fs::path bin_dir =
+                bin_folder(scale_options.bin_dir);
+            if (study.gen.empty()) {
+                study.gen = (own_folder() / "apsp-gen").string();
+            }
+            if (access(study.gen.c_str(), X_OK) != 0) {
+                throw std::runtime_error("apsp-gen was not found at " + study.gen +
+                                         ": build the tools, or pass --gen");
+            }
+            const std::vector<std::string> programs = chosen_programs(scale_options);
+            check_programs(bin_dir, programs);
+            study.command = extras.command;
+            return run_scaling(study, settings_from(scale_options, bin_dir), programs,
+                               scale_options.outputs, scale_options.quiet, std::cout, std::cerr);
+        }
+        for (CLI::App* command :
+             {campaign.plan, campaign.run_job, campaign.merge, campaign.submit, campaign.pending}) {
+            if (command->parsed()) {
+                const std::vector<std::string> ignored = top_level_options_given(app);
+                if (!ignored.empty() || !networks.empty()) {
+                    throw std::runtime_error(
+                        (ignored.empty() ? "'" + networks.front() + "'" : ignored.front()) +
+                        " stands before '" + command->get_name() + "'; give its options after it");
+                }
+                return run_campaign_command(campaign, inputs_dir);
+            }
+        }
+        if (!networks.empty() && inputs_option->count() > 0) {
+            throw std::runtime_error(
+                "--inputs names the networks to compare; with network files "
+                "on the command line it would be ignored");
+        }
+        if (!networks.empty() || inputs_option->count() > 0) {
+            for (const CLI::Option* option :
+                 {study_option, seed_option, cache_option, no_cache_option}) {
+                if (option->count() > 0) {
+                    throw std::runtime_error(option->get_name() +
+                                             " applies to the study; with network files "
+                                             "it would be ignored");
+                }
+            }
+            if (networks.empty()) {
+                networks.push_back(inputs_dir);
+            }
+            return compare_networks(compare_options, networks, baseline_names, extras);
+        }
+        return run_chosen_study(app, compare_options, choice, baseline_names, extras);
+    } catch (const GeneratorError& e) {
+        std::cerr << "apsp-compare: " << e.what() << '\n';
+        return e.interrupted ? 130 : 2;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "apsp-compare: out of memory\n";
+        return 2;
+    } catch (const std::filesystem::filesystem_error& e) {
+        std::cerr << "apsp-compare: " << printable(e.path1().string()) << ": "
+                  << e.code().message() << '\n';
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "apsp-compare: " << printable(first_line(e.what())) << '\n';
+        return 2;
+    }
+}

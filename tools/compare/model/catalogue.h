@@ -1,0 +1,94 @@
+// The catalogue: everything the tool knows about each program it can run, in one place.
+//
+// The nine programs come first, in the suite's order, then the baselines: the plain ports of
+// the suite's algorithms and the library baselines (Boost.Graph, LEMON and igraph running the
+// same all-pairs computation). Every question about a program — how it is started, what kind
+// of algorithm it is, which plain port measures it, its colour in the plots, the memory it
+// needs, which networks it refuses by design and where its sum is known to differ — is asked
+// of its entry here; nothing else in the tool compares program names.
+//
+// A baseline is a program `NAME FILE COUNT` with the short report, started from the folder of
+// the nine programs. A library baseline computes the searches' distances on every network
+// (node 0 included, the lightest of parallel arcs, INF or more as no path), so its sum is
+// judged as a search's is, whatever its kind; it has no work counter. A plain port sums and
+// counts as the program it ports, and shares that program's refusals and differences.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness/run_benchmark.h"
+#include "tools/compare/source/network_facts.h"
+
+namespace apsp::compare {
+
+enum class AlgorithmKind { dijkstra, bellman_ford, floyd_warshall };
+std::string_view kind_name(AlgorithmKind kind);
+
+enum class Role { program, plain_port, library };
+
+// How a program's memory grows with the network.
+enum class MemoryModel {
+    heap_search,    // distance table, edge lists, heap
+    queue_search,   // distance table, growable arc lists, queue or stack
+    bucket_search,  // the above and n*C + 1 buckets
+    arc_table,      // distance table and the m arc records (fwa)
+    copied_table,   // the distance table twice (fwg)
+    library,        // the arcs, the library's graph and the distance table
+    library_matrix  // the same and a result matrix of doubles (igraph)
+};
+
+// The bucket width C of a bucket search.
+enum class BucketWidth { none, root_of_largest_weight, largest_weight };
+
+struct ProgramInfo {
+    std::string_view name;
+    RunProfile profile;
+    AlgorithmKind kind = AlgorithmKind::dijkstra;
+    Role role = Role::program;
+    bool floyd_warshall = false;  // builds a table from the arcs: its sum is judged apart
+    BucketWidth buckets = BucketWidth::none;
+    bool keeps_m_arc_records = false;  // refuses a file with more arc lines than m
+    MemoryModel memory = MemoryModel::queue_search;
+    std::string_view colour;   // in the plots, one per algorithm module
+    bool second_form = false;  // the second program of a module: drawn lighter or dashed
+    std::string_view library;  // "Boost.Graph", "LEMON", "igraph"; empty otherwise
+    std::string_view package;  // the Debian package of the library; empty otherwise
+    std::string_view ports;    // the program a plain port ports; empty otherwise
+};
+
+// The nine programs, in the suite's order.
+const std::vector<ProgramInfo>& suite_programs();
+// The plain ports, then the library baselines.
+const std::vector<ProgramInfo>& all_baselines();
+// nullptr for a name that is not in the catalogue, or not a baseline.
+const ProgramInfo* find_program(std::string_view name);
+const ProgramInfo* find_baseline(std::string_view name);
+// Throws std::out_of_range for a name that is not in the catalogue.
+const ProgramInfo& program_info(std::string_view name);
+
+// The kind of one of the nine programs; throws std::out_of_range for any other name.
+AlgorithmKind program_kind(std::string_view program);
+// The plain port of one of the nine programs: plain-<name without _batch>.
+std::string plain_port_of(std::string_view program);
+
+// Bytes the program's tables and stores need on this network.
+std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& facts);
+
+// Why the program refuses this network by design, or empty.
+std::string known_rejection(const ProgramInfo& program, const NetworkFacts& facts);
+// Why the program's sum on this network differs from the reference sum, or empty.
+std::string known_difference(const ProgramInfo& program, const NetworkFacts& facts,
+                             bool reference_is_floyd_warshall);
+
+// The baselines `--baselines` asks for: "all" (alone) takes every baseline present in
+// `bin_dir`; a list names baselines, each of which must be there. Throws std::runtime_error
+// for an unknown name, for "all" beside other names, for a name given twice, for a named
+// baseline that is missing (naming the package to install), and for "all" when none is there.
+std::vector<std::string> chosen_baselines(const std::vector<std::string>& names,
+                                          const std::filesystem::path& bin_dir);
+
+}  // namespace apsp::compare

@@ -1,0 +1,94 @@
+#include "tools/compare/model/results.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace apsp::compare {
+
+const char* outcome_name(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::ok:
+            return "ok";
+        case Outcome::failed:
+            return "failed";
+        case Outcome::rejected:
+            return "rejected";
+        case Outcome::timeout:
+            return "timeout";
+        case Outcome::skipped:
+            return "skipped";
+        case Outcome::interrupted:
+            return "interrupted";
+        case Outcome::missing:
+            return "missing";
+        case Outcome::cancelled:
+            return "cancelled";
+    }
+    return "";
+}
+
+Outcome outcome_named(std::string_view name) {
+    for (const Outcome outcome :
+         {Outcome::ok, Outcome::failed, Outcome::rejected, Outcome::timeout, Outcome::skipped,
+          Outcome::interrupted, Outcome::missing, Outcome::cancelled}) {
+        if (name == outcome_name(outcome)) {
+            return outcome;
+        }
+    }
+    throw std::invalid_argument("'" + std::string(name) + "' is not an outcome");
+}
+
+namespace {
+
+std::string processor_model() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        // x86 says "model name", some ARM kernels "Processor" or only "CPU part".
+        if (line.starts_with("model name") || line.starts_with("Processor")) {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string model = line.substr(colon + 1);
+                model.erase(0, model.find_first_not_of(" \t"));
+                if (!model.empty()) {
+                    return model;
+                }
+            }
+        }
+    }
+    return "unknown";
+}
+
+}  // namespace
+
+Machine this_machine() {
+    Machine machine;
+    machine.processor = processor_model();
+    machine.cores = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+    utsname names{};
+    if (uname(&names) == 0) {
+        machine.kernel = std::string(names.sysname) + " " + names.release + " " + names.machine;
+    }
+#if defined(__clang__)
+    machine.compiler = "clang " __clang_version__;
+#elif defined(__GNUC__)
+    machine.compiler = "g++ " __VERSION__;
+#endif
+#ifdef APSP_BUILD_TYPE
+    machine.build_type = APSP_BUILD_TYPE;
+#endif
+#ifdef APSP_REVISION
+    machine.revision = APSP_REVISION;
+#endif
+    char host[256] = {};
+    machine.host = gethostname(host, sizeof host - 1) == 0 ? host : "unknown";
+    return machine;
+}
+
+std::string machine_text(const Machine& machine) {
+    return machine.processor + ", " + std::to_string(machine.cores) + " logical cores";
+}
+
+}  // namespace apsp::compare

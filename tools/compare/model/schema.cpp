@@ -1,0 +1,259 @@
+#include "tools/compare/model/schema.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace apsp::compare {
+
+const Json& field(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key)) {
+        throw std::runtime_error(std::string("no field \"") + key + "\"");
+    }
+    return object.at(key);
+}
+
+std::int64_t integer_field(const Json& object, const char* key, std::int64_t low,
+                           std::int64_t high) {
+    const Json& value = field(object, key);
+    if (!value.is_number_integer()) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not a whole number");
+    }
+    // Unsigned values above INT64_MAX read as negative through get<int64_t>.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
+        throw std::runtime_error(std::string("\"") + key + "\" is out of range");
+    }
+    const std::int64_t number = value.get<std::int64_t>();
+    if (number < low || number > high) {
+        throw std::runtime_error(std::string("\"") + key + "\" is " + std::to_string(number) +
+                                 ", outside " + std::to_string(low) + ".." + std::to_string(high));
+    }
+    return number;
+}
+
+namespace {
+
+double checked_number(const Json& value, const char* key, double low, double high) {
+    if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < low ||
+        value.get<double>() > high) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not a number in range");
+    }
+    return value.get<double>();
+}
+
+}  // namespace
+
+double number_field(const Json& object, const char* key, double low, double high) {
+    return checked_number(field(object, key), key, low, high);
+}
+
+std::string string_field(const Json& object, const char* key) {
+    const Json& value = field(object, key);
+    if (!value.is_string()) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not a string");
+    }
+    return value.get<std::string>();
+}
+
+bool bool_field(const Json& object, const char* key) {
+    const Json& value = field(object, key);
+    if (!value.is_boolean()) {
+        throw std::runtime_error(std::string("\"") + key + "\" is not true or false");
+    }
+    return value.get<bool>();
+}
+
+std::string dump(const Json& value, int indent) {
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+namespace {
+
+Json machine_json(const Machine& m) {
+    return {{"processor", m.processor}, {"cores", m.cores},
+            {"kernel", m.kernel},       {"compiler", m.compiler},
+            {"build_type", m.build_type}, {"revision", m.revision},
+            {"host", m.host}};
+}
+
+Machine machine_from_json(const Json& object) {
+    Machine m;
+    m.processor = string_field(object, "processor");
+    m.cores = static_cast<int>(integer_field(object, "cores", 0, 1 << 20));
+    m.kernel = string_field(object, "kernel");
+    m.compiler = string_field(object, "compiler");
+    m.build_type = string_field(object, "build_type");
+    m.revision = string_field(object, "revision");
+    m.host = string_field(object, "host");
+    return m;
+}
+
+Json network_json(const Network& network) {
+    const NetworkFacts& f = network.facts;
+    return {{"label", network.label},
+            {"path", network.path},
+            {"n", f.n},
+            {"m", f.m},
+            {"arc_lines", f.arc_lines},
+            {"largest_weight", f.largest_weight},
+            {"heavier_last_parallel", f.heavier_last_parallel},
+            {"heavy_weight", f.heavy_weight},
+            {"zero_weight_cycle", f.zero_weight_cycle},
+            {"node0_transit", f.node0_transit},
+            {"node_out_of_range", f.node_out_of_range},
+            {"error", network.facts_error}};
+}
+
+Network network_from_json(const Json& object) {
+    Network network;
+    network.label = string_field(object, "label");
+    network.path = string_field(object, "path");
+    NetworkFacts& f = network.facts;
+    f.n = static_cast<std::int32_t>(integer_field(object, "n", INT32_MIN, INT32_MAX));
+    f.m = static_cast<std::int32_t>(integer_field(object, "m", INT32_MIN, INT32_MAX));
+    f.arc_lines = integer_field(object, "arc_lines", INT64_MIN, INT64_MAX);
+    f.largest_weight =
+        static_cast<std::int32_t>(integer_field(object, "largest_weight", INT32_MIN, INT32_MAX));
+    f.heavier_last_parallel = integer_field(object, "heavier_last_parallel", 0, INT64_MAX);
+    f.heavy_weight = bool_field(object, "heavy_weight");
+    f.zero_weight_cycle = bool_field(object, "zero_weight_cycle");
+    f.node0_transit = bool_field(object, "node0_transit");
+    f.node_out_of_range = bool_field(object, "node_out_of_range");
+    network.facts_error = string_field(object, "error");
+    return network;
+}
+
+Json record_json(const RunRecord& record, const Network& network) {
+    Json run = {{"network", network.label},      {"network_index", record.network},
+                {"path", network.path},          {"n", network.facts.n},
+                {"m", network.facts.m},          {"program", record.program},
+                {"outcome", outcome_name(record.outcome)}, {"message", record.message}};
+    if (record.outcome == Outcome::ok) {
+        run["iterations"] = record.iterations;
+        run["sum"] = record.sum;
+        run["work_per_iteration"] =
+            record.work_per_iteration ? Json(*record.work_per_iteration) : Json();
+        run["seconds"] = record.seconds;
+        Json per_iteration = Json::array();
+        for (const double seconds : record.seconds) {
+            per_iteration.push_back(seconds / record.iterations);
+        }
+        run["seconds_per_iteration"] = per_iteration;
+        Json samples = Json::array();
+        for (const Sample& sample : record.samples) {
+            samples.push_back({{"seconds", sample.seconds},
+                               {"child_seconds", sample.child_seconds},
+                               {"wall_seconds", sample.wall_seconds}});
+        }
+        run["samples"] = samples;
+    }
+    run["agrees"] = record.agreement;
+    run["unexplained"] = record.unexplained;
+    return run;
+}
+
+RunRecord record_from_json(const Json& run, std::size_t networks) {
+    RunRecord record;
+    record.network = static_cast<std::size_t>(
+        integer_field(run, "network_index", 0, static_cast<std::int64_t>(networks) - 1));
+    record.program = string_field(run, "program");
+    try {
+        record.outcome = outcome_named(string_field(run, "outcome"));
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(e.what());
+    }
+    record.message = string_field(run, "message");
+    if (record.outcome == Outcome::ok) {
+        record.iterations =
+            static_cast<std::int32_t>(integer_field(run, "iterations", 1, INT32_MAX));
+        record.sum = static_cast<std::int32_t>(integer_field(run, "sum", INT32_MIN, INT32_MAX));
+        if (!field(run, "work_per_iteration").is_null()) {
+            record.work_per_iteration = static_cast<std::uint32_t>(
+                integer_field(run, "work_per_iteration", 0, UINT32_MAX));
+        }
+        const Json& seconds = field(run, "seconds");
+        if (!seconds.is_array() || seconds.empty()) {
+            throw std::runtime_error("\"seconds\" is not a list of times");
+        }
+        for (const Json& value : seconds) {
+            record.seconds.push_back(checked_number(value, "seconds", 0, 1e12));
+        }
+        const Json& samples = field(run, "samples");
+        if (!samples.is_array()) {
+            throw std::runtime_error("\"samples\" is not a list");
+        }
+        for (const Json& sample : samples) {
+            record.samples.push_back({number_field(sample, "seconds", 0, 1e12),
+                                      number_field(sample, "child_seconds", -1, 1e12),
+                                      number_field(sample, "wall_seconds", -1, 1e12)});
+        }
+    }
+    record.agreement = string_field(run, "agrees");
+    record.unexplained = bool_field(run, "unexplained");
+    return record;
+}
+
+}  // namespace
+
+Json results_json(const Results& results) {
+    Json networks = Json::array();
+    for (const Network& network : results.networks) {
+        networks.push_back(network_json(network));
+    }
+    Json runs = Json::array();
+    for (const RunRecord& record : results.records) {
+        runs.push_back(record_json(record, results.networks.at(record.network)));
+    }
+    return {{"format", "apsp-compare results"},
+            {"version", 1},
+            {"title", results.title},
+            {"command", results.command},
+            {"date", results.date},
+            {"machine", machine_json(results.machine)},
+            {"networks", networks},
+            {"runs", runs}};
+}
+
+std::string results_text(const Results& results) {
+    return dump(results_json(results), 2) + "\n";
+}
+
+Results results_from_json(const Json& document) {
+    if (!document.is_object() || !document.contains("format") ||
+        document["format"] != "apsp-compare results") {
+        throw std::runtime_error("not a results file of apsp-compare (no \"format\" field)");
+    }
+    if (integer_field(document, "version", 0, INT32_MAX) != 1) {
+        throw std::runtime_error("results of an unknown version");
+    }
+    Results results;
+    results.title = string_field(document, "title");
+    results.command = string_field(document, "command");
+    results.date = string_field(document, "date");
+    results.machine = machine_from_json(field(document, "machine"));
+    const Json& networks = field(document, "networks");
+    const Json& runs = field(document, "runs");
+    if (!networks.is_array() || !runs.is_array()) {
+        throw std::runtime_error("\"networks\" and \"runs\" must be lists");
+    }
+    for (const Json& network : networks) {
+        results.networks.push_back(network_from_json(network));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        try {
+            results.records.push_back(record_from_json(runs[i], results.networks.size()));
+        } catch (const std::exception& e) {
+            throw std::runtime_error("run " + std::to_string(i + 1) + ": " + e.what());
+        }
+    }
+    return results;
+}
+
+Results results_from_text(const std::string& text) {
+    try {
+        return results_from_json(Json::parse(text));
+    } catch (const Json::exception& e) {
+        throw std::runtime_error(std::string("not a results file: ") + e.what());
+    }
+}
+
+}  // namespace apsp::compare

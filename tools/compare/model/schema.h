@@ -1,0 +1,46 @@
+// The one JSON schema of results: written by `--json`, by `run-job` (one network, one record,
+// and the job it answers) and read by `merge` and `diff`. A document holds the machine, the
+// date and the command, every network with its facts, and every record with each sample's
+// raw numbers:
+//
+//   {"format": "apsp-compare results", "version": 1, "title", "command", "date",
+//    "machine": {"processor", "cores", "kernel", "compiler", "build_type", "revision", "host"},
+//    "networks": [{"label", "path", "n", "m", "arc_lines", "largest_weight", ..., "error"}],
+//    "runs": [{"network", "network_index", "path", "n", "m", "program", "outcome", "message",
+//              "iterations", "sum", "work_per_iteration", "seconds": [...],
+//              "seconds_per_iteration": [...], "samples": [{"seconds", "child_seconds",
+//              "wall_seconds"}], "agrees", "unexplained"}]}
+//
+// Reading checks every field's type and range and throws std::runtime_error naming the field.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tools/compare/model/results.h"
+
+namespace apsp::compare {
+
+using Json = nlohmann::ordered_json;
+
+Json results_json(const Results& results);
+// The document as text; invalid UTF-8 in a label or a message is replaced, never a reason to
+// lose the output.
+std::string results_text(const Results& results);
+Results results_from_json(const Json& document);
+// Throws std::runtime_error when the text is not a results document.
+Results results_from_text(const std::string& text);
+
+// Fields read with their types and ranges checked; each throws std::runtime_error naming the
+// field.
+const Json& field(const Json& object, const char* key);
+std::int64_t integer_field(const Json& object, const char* key, std::int64_t low,
+                           std::int64_t high);
+double number_field(const Json& object, const char* key, double low, double high);
+std::string string_field(const Json& object, const char* key);
+bool bool_field(const Json& object, const char* key);
+// `value` as text (indent -1: one line), invalid UTF-8 replaced.
+std::string dump(const Json& value, int indent);
+
+}  // namespace apsp::compare

@@ -1,0 +1,226 @@
+#include "tools/compare/modes.h"
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/compare/campaign/campaign.h"
+#include "tools/compare/judge/judge.h"
+#include "tools/compare/model/schema.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/plots.h"
+#include "tools/compare/run/process.h"
+#include "tools/compare/source/generator.h"
+#include "tools/compare/source/networks.h"
+#include "tools/compare/text.h"
+
+namespace apsp::compare {
+
+namespace fs = std::filesystem;
+
+int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
+               std::ostream& warnings) {
+    judge_agreement(results.records, results.networks);
+    if (results.machine.processor.empty()) {
+        results.machine = this_machine();
+    }
+    if (results.date.empty()) {
+        results.date = utc_now();
+    }
+    present_results(out, warnings, results, outputs);
+    if (interrupt_requested()) {
+        return 130;
+    }
+    return exit_status_for(results.records);
+}
+
+int compare_files(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& programs, const RunSettings& settings,
+                  const ResultOutputs& outputs, const std::string& command, bool quiet,
+                  std::ostream& out, std::ostream& progress) {
+    const std::vector<fs::path> files = network_files(arguments);
+    check_result_outputs(outputs);  // refuse an output before the runs, not after
+    Workspace workspace;
+    Results results;
+    results.command = command;
+    const std::vector<std::string> labels = network_labels(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        results.networks.push_back(prepare_network(workspace, files[i], labels[i]));
+    }
+    std::ostringstream silent;
+    results.records =
+        run_programs(workspace, results.networks, programs, settings, quiet ? silent : progress);
+    return finish_run(results, outputs, out, progress);
+}
+
+int run_study(const Study& study, const RunSettings& settings,
+              const std::vector<std::string>& programs, const NetworkCache& cache,
+              const StudyOutputs& given, bool quiet, std::ostream& out, std::ostream& progress) {
+    ResultOutputs outputs;
+    outputs.files = given.files;
+    outputs.summary = true;
+    outputs.report.folder = given.report_folder;
+    outputs.report.gnuplot = given.gnuplot;
+    check_result_outputs(outputs);  // fail before the study, not after
+    std::ostringstream silent;
+    std::ostream& talk = quiet ? silent : progress;
+    Workspace workspace;
+    Results results;
+    results.title = "The " + study.name + " study";
+    results.command = given.command;
+    results.network_notes = network_notes(study);
+    for (const StudyNetwork& network : study.networks) {
+        if (interrupt_requested()) {
+            break;
+        }
+        results.networks.push_back(
+            prepare_network(workspace, cached_network(cache, network, talk), network.label));
+    }
+    results.network_notes.resize(results.networks.size());
+    results.records = run_programs(workspace, results.networks, programs, settings, talk);
+    return finish_run(results, outputs, out, progress);
+}
+
+int run_scaling(const ScaleSettings& scale, RunSettings settings,
+                const std::vector<std::string>& programs, const OutputFiles& files, bool quiet,
+                std::ostream& out, std::ostream& progress) {
+    const std::vector<std::int32_t> sizes = scale_sizes(scale);
+    if (sizes.empty()) {
+        throw std::runtime_error("no sizes to study: check --min-n, --max-n and --steps");
+    }
+    const bool drawing = !scale.plot.empty() || !scale.report_folder.empty();
+    if (drawing && find_executable(scale.gnuplot).empty() && !scale.plot.empty()) {
+        // Say so before the study runs, not after.
+        throw std::runtime_error("gnuplot ('" + printable(scale.gnuplot) +
+                                 "') was not found: install it (Debian or Ubuntu: apt-get "
+                                 "install gnuplot-nox), pass --gnuplot PATH, or pass --no-plot");
+    }
+    ResultOutputs outputs;
+    outputs.files = files;
+    outputs.summary = scale.summary;
+    outputs.report.folder = scale.report_folder;
+    outputs.report.gnuplot = scale.gnuplot;
+    check_result_outputs(outputs);
+
+    Workspace workspace;
+    const fs::path generated = workspace.root / "generated";
+    fs::create_directory(generated);
+    Results results;
+    results.title = "Scaling of " + scale.family + " networks";
+    results.command = scale.command;
+    for (const std::int32_t size : sizes) {
+        if (interrupt_requested()) {
+            break;
+        }
+        const std::int64_t n = scale_nodes(scale.family, size);
+        if (power_of_two(n) || power_of_two(n + 1)) {
+            progress << "warning: n = " << n << " lies on a power of two; cache effects may "
+                     << "distort its times\n";
+        }
+        const std::string name = scale.family + "-n" + std::to_string(n) + ".gr";
+        const fs::path file = generated / name;
+        generate_network(scale.gen, scale_gen_args(scale, size), file, workspace.root, name);
+        results.networks.push_back(prepare_network(workspace, file, name));
+        results.network_notes.push_back("`" + gen_command(scale_gen_args(scale, size)) + "`");
+    }
+    // A program that timed out on a network is not run on the larger ones.
+    settings.skip = [](const std::vector<RunRecord>& done, const std::vector<Network>& networks,
+                       const std::string& program) -> std::string {
+        for (const RunRecord& record : done) {
+            if (record.program == program && record.outcome == Outcome::timeout) {
+                return "timed out at n = " + std::to_string(networks[record.network].facts.n);
+            }
+        }
+        return "";
+    };
+    std::ostringstream silent;
+    results.records =
+        run_programs(workspace, results.networks, programs, settings, quiet ? silent : progress);
+    const int status = finish_run(results, outputs, out, progress);
+    if (!scale.plot.empty() && !interrupt_requested()) {
+        std::ostringstream title;
+        title << "Processor seconds per iteration, " << scale.family << " networks";
+        if (scale.family == "random") {
+            title << " (" << scale.degree << " arcs per node)";
+        }
+        title << ", weights 1.." << scale.max_weight;
+        const Plot plot = series_plot(scale.family, scale.plot, title.str(), results.records,
+                                      results.networks);
+        if (plot.file.empty()) {
+            throw std::runtime_error(
+                "no run took a measurable time, so there is nothing to plot: calibrate with "
+                "--min-time instead of a fixed --iterations");
+        }
+        draw_plot(find_executable(scale.gnuplot), plot, fs::absolute(scale.plot), workspace.root);
+        out << "\nPlot written to " << fs::absolute(scale.plot).string() << '\n';
+    }
+    return status;
+}
+
+int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostream& out) {
+    if (!fs::exists(job_list_in(folder))) {
+        throw std::runtime_error("'" + printable(folder.string()) +
+                                 "' holds no jobs.jsonl: it is not the results folder of a "
+                                 "campaign, or no job has started yet");
+    }
+    const JobList list = read_job_list(job_list_in(folder));
+    MergedCampaign merged = merge_results(list, folder);
+    ResultOutputs to_show = outputs;
+    to_show.summary = true;
+    check_result_outputs(to_show);
+    Results results;
+    results.title = "Campaign " + list.id;
+    results.networks = std::move(merged.networks);
+    results.records = std::move(merged.records);
+    results.machine = merged.machine;
+    results.date = merged.date;
+    const int status = finish_run(results, to_show, out, out);
+    const std::size_t missing = list.jobs.size() - merged.results;
+    out << '\n' << merged.results << " of " << list.jobs.size() << " jobs have a result";
+    if (missing > 0) {
+        out << "; " << missing << " missing (apsp-compare submit --resume runs them)";
+    }
+    out << ".\n";
+    if (merged.processors.size() > 1) {
+        out << "WARNING: the results come from " << merged.processors.size()
+            << " processor models, whose times do not compare:";
+    } else if (merged.processors.size() == 1) {
+        out << "Processor:";
+    }
+    std::size_t shown = 0;
+    for (const auto& [model, jobs] : merged.processors) {
+        out << (shown++ == 0 ? " " : "; ") << printable(model) << " (" << jobs
+            << (jobs == 1 ? " job)" : " jobs)");
+    }
+    if (!merged.processors.empty()) {
+        out << '\n';
+    }
+    out.flush();
+    return status == 0 && missing > 0 ? 1 : status;
+}
+
+int show_saved(const fs::path& saved, const ResultOutputs& outputs, std::ostream& out) {
+    std::error_code ec;
+    if (fs::is_directory(saved, ec)) {
+        return print_merged(saved, outputs, out);
+    }
+    std::ifstream in(saved, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read '" + printable(saved.string()) + "'");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    Results results;
+    try {
+        results = results_from_text(text.str());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(printable(saved.string()) + ": " + e.what());
+    }
+    ResultOutputs shown = outputs;
+    shown.summary = true;
+    check_result_outputs(shown);
+    return finish_run(results, shown, out, out);
+}
+
+}  // namespace apsp::compare

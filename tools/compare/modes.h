@@ -1,0 +1,63 @@
+// The modes of apsp-compare, each a composition of the one pipeline:
+//
+//   sources (files, a study's cached networks, a scaling series, saved results)
+//     -> networks with their facts -> the runner (probe, calibration, interleaved samples)
+//     -> run records -> judging of sums and counters -> statistics per cell
+//     -> views (tables, multiples, ratios, growth) -> renderers, exporters, plots, report
+//
+// A mode only chooses its sources and settings; what follows the records is the same for all.
+// Every mode returns the exit status: 0 when every program ran or was skipped and every sum
+// agrees or differs for a known reason, 1 otherwise, 130 after an interrupt.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tools/compare/present/present.h"
+#include "tools/compare/run/runner.h"
+#include "tools/compare/source/scale_series.h"
+#include "tools/compare/source/study.h"
+
+namespace apsp::compare {
+
+// Judges the records, fills in the machine and the date when they are missing, presents the
+// results and returns the exit status.
+int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
+               std::ostream& warnings);
+
+// Network files named on the command line (files or folders of .gr and .gr.gz files).
+int compare_files(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& programs, const RunSettings& settings,
+                  const ResultOutputs& outputs, const std::string& command, bool quiet,
+                  std::ostream& out, std::ostream& progress);
+
+// A study: its networks from the cache, made by apsp-gen where missing.
+struct StudyOutputs {
+    OutputFiles files;
+    std::string report_folder;  // empty: no report
+    std::string gnuplot = "gnuplot";
+    std::string command;  // the command line, recorded in the report
+};
+int run_study(const Study& study, const RunSettings& settings,
+              const std::vector<std::string>& programs, const NetworkCache& cache,
+              const StudyOutputs& outputs, bool quiet, std::ostream& out, std::ostream& progress);
+
+// A scaling study: the series' networks made in the workspace; a program that timed out is
+// not run on the larger networks; the growth exponents and the log-log plot follow the table.
+int run_scaling(const ScaleSettings& scale, RunSettings settings,
+                const std::vector<std::string>& programs, const OutputFiles& files, bool quiet,
+                std::ostream& out, std::ostream& progress);
+
+// Reads a campaign's results folder, merges its results, prints the comparison and a line on
+// the campaign's completeness and processors; returns the exit status of a local run, or 1
+// when jobs are missing.
+int print_merged(const std::filesystem::path& results, const ResultOutputs& outputs,
+                 std::ostream& out);
+
+// Saved results: a file written by --json, or a campaign's results folder.
+int show_saved(const std::filesystem::path& saved, const ResultOutputs& outputs,
+               std::ostream& out);
+
+}  // namespace apsp::compare

@@ -1,0 +1,62 @@
+#include "tools/compare/present/present.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include "tools/compare/present/views.h"
+#include "tools/compare/run/process.h"
+
+namespace apsp::compare {
+
+void check_result_outputs(const ResultOutputs& outputs) {
+    check_outputs(outputs.files);
+    if (!outputs.report.folder.empty()) {
+        prepare_report_folder(outputs.report.folder);
+    }
+}
+
+void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
+                   const std::vector<Network>& networks) {
+    if (records.empty()) {
+        return;
+    }
+    out << time_summary_heading << "\n\n";
+    print_aligned_table(out, time_summary_rows(records, networks), time_summary_align);
+    out << '\n' << work_summary_heading << "\n\n";
+    print_aligned_table(out, work_summary_rows(records, networks), "l");
+}
+
+void present_results(std::ostream& out, std::ostream& warnings, const Results& results,
+                     const ResultOutputs& outputs) {
+    const Table runs = runs_table(results.records, results.networks);
+    print_aligned_table(out, runs.rows, runs.align);
+    if (any_baseline(results.records)) {
+        const Table ratios = ratios_table(results.records, results.networks);
+        out << '\n' << ratios_heading << '\n';
+        print_aligned_table(out, ratios.rows, ratios.align);
+    }
+    const bool with_report = !outputs.report.folder.empty();
+    if (outputs.summary || with_report) {
+        out << '\n';
+        print_summary(out, results.records, results.networks);
+    }
+    for (const std::string& series : series_in(results.networks)) {
+        out << "\nGrowth exponents k over " << series
+            << " (seconds per iteration ~ n^k, least-squares fit on log-log):\n";
+        print_growth(out, growth_of(series, results.records, results.networks));
+    }
+    out.flush();
+    write_outputs(outputs.files, results);
+    if (with_report && !interrupt_requested()) {
+        ReportSettings report = outputs.report;
+        report.title = results.title;
+        report.command = results.command;
+        report.machine = results.machine;
+        report.date = results.date;
+        report.network_notes = results.network_notes;
+        write_report(report, results.records, results.networks, warnings);
+        out << "\nReport written to " << std::filesystem::absolute(report.folder).string() << '\n';
+    }
+}
+
+}  // namespace apsp::compare

@@ -1,0 +1,35 @@
+// What a run shows once its records are judged, whether they were run here, read from a
+// results file or merged from a campaign: the table of every run, the ratios to the
+// baselines, the summary, the growth of each series, the exported files and the report.
+#pragma once
+
+#include <iosfwd>
+#include <vector>
+
+#include "tools/compare/model/results.h"
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/report_folder.h"
+
+namespace apsp::compare {
+
+struct ResultOutputs {
+    OutputFiles files;
+    bool summary = false;   // the summary after the table (always with a report)
+    ReportSettings report;  // no report when report.folder is empty
+};
+
+// Checks the outputs before a run: the files can be written, the report folder made.
+void check_result_outputs(const ResultOutputs& outputs);
+
+// The summary: per network the fastest program and every time as a multiple of it, then
+// every program's work per iteration.
+void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
+                   const std::vector<Network>& networks);
+
+// Prints the table, the ratios, the summary and the growth exponents on `out`, writes the
+// files and the report (its warnings to `warnings`). Throws std::runtime_error when a file
+// cannot be written.
+void present_results(std::ostream& out, std::ostream& warnings, const Results& results,
+                     const ResultOutputs& outputs);
+
+}  // namespace apsp::compare

@@ -1,0 +1,26 @@
+// The table model and its two renderers. A table is rows of cells, header first, and one
+// alignment letter per column ('l' left, anything else right; right beyond the letters).
+// Cells are shown through printable(): a newline or control character in a name can neither
+// split a row nor reach the terminal, and columns are padded by display width, so non-ASCII
+// names stay aligned.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace apsp::compare {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct Table {
+    Rows rows;
+    std::string align;
+};
+
+// Aligned text with a line of dashes under the header.
+void print_aligned_table(std::ostream& out, const Rows& rows, const std::string& align);
+// A Markdown table; '|' in a cell is escaped.
+void print_markdown_table(std::ostream& out, const Rows& rows, const std::string& align);
+
+}  // namespace apsp::compare

@@ -1,0 +1,80 @@
+// Views: what the tables show, derived from the records. Each view is a function from the
+// results to rows of cells (table.h renders them as text or Markdown): every run, the summary
+// of times as multiples of the fastest and of work, the ratios to the baselines, and the
+// growth exponents of growing series.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/compare/model/catalogue.h"
+#include "tools/compare/model/results.h"
+#include "tools/compare/present/table.h"
+
+namespace apsp::compare {
+
+// The programs in the order they first appear in the records.
+std::vector<std::string> programs_of(const std::vector<RunRecord>& records);
+// The record of `program` on network `network`, or nullptr.
+const RunRecord* find_record(const std::vector<RunRecord>& records, std::size_t network,
+                             const std::string& program);
+
+// Every run: network, n, m, program, iterations, sum, s/iteration, work/iteration, agrees.
+Table runs_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+
+// The two summary tables as rows of cells, header first.
+Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+Rows work_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+extern const char* const time_summary_heading;
+extern const char* const work_summary_heading;
+extern const char* const time_summary_align;
+
+// One program's time beside its yardsticks on one network. A ratio is the program's seconds
+// per iteration over the yardstick's; it is missing when the yardstick did not run cleanly
+// (failed, or a sum that differs with no known reason) or a time is below the clock's step.
+struct ProgramRatios {
+    std::size_t network = 0;
+    std::string program;
+    AlgorithmKind kind = AlgorithmKind::dijkstra;
+    double seconds = 0;  // per iteration
+    std::string fastest_library;
+    double fastest_library_seconds = 0;
+    std::optional<double> to_fastest_library;
+    std::string plain_port;
+    double plain_port_seconds = 0;
+    std::optional<double> to_plain_port;
+};
+// One entry per record of the nine programs that ran, in the records' order.
+std::vector<ProgramRatios> program_ratios(const std::vector<RunRecord>& records);
+// True when some record is a baseline's: only then are ratios shown.
+bool any_baseline(const std::vector<RunRecord>& records);
+Table ratios_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+extern const char* const ratios_heading;
+// The ratio columns of the CSV rows: the header's names, and one record's cells (empty for
+// a record that is not one of the nine programs or has no yardstick).
+std::string ratio_csv_header();
+std::string ratio_csv_cells(const std::vector<RunRecord>& records, const RunRecord& record);
+
+// A growing series: networks whose labels are "<name>-n<digits>", a ".gr" or ".gr.gz" ending
+// allowed. The series' name, or nothing.
+std::optional<std::string> series_of(const std::string& label);
+// The series of the networks, each with two members or more, in order of first appearance.
+std::vector<std::string> series_in(const std::vector<Network>& networks);
+
+// Per program, its growth exponent over a series (least-squares slope of log seconds per
+// iteration over log n) and the number of sizes it rests on.
+struct Growth {
+    std::string program;
+    std::optional<double> exponent;
+    std::size_t sizes = 0;
+};
+std::vector<Growth> growth_of(const std::string& series, const std::vector<RunRecord>& records,
+                              const std::vector<Network>& networks);
+Table growth_table(const std::vector<Growth>& growth);
+// The exponents as lines: "  spheap          1.98  (5 sizes)".
+void print_growth(std::ostream& out, const std::vector<Growth>& growth);
+
+}  // namespace apsp::compare

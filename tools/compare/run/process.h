@@ -1,0 +1,34 @@
+// Starting one program with its standard input answered from a string, collecting its
+// output, and stopping it, with whatever it started, when it runs past a deadline.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace apsp::compare {
+
+struct ProcessResult {
+    bool started = false;
+    bool timed_out = false;
+    bool interrupted = false;  // the user pressed Ctrl-C; the program was stopped
+    int exit_status = -1;      // -1 when the program ended by a signal or never started
+    int signal = 0;
+    std::string out;  // the last part of standard output (the report lies at its end)
+    std::string err;  // the first part of standard error
+    std::string launch_error;
+    double child_seconds = -1;  // user + system processor time of the program (wait4)
+    double wall_seconds = -1;   // from start to end
+};
+
+// Runs `program` with `args` in `workdir`, writes `input` to its standard input and closes
+// it. A timeout of 0 or below waits for ever.
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& input, const std::string& workdir,
+                          double timeout_seconds);
+
+// Makes Ctrl-C stop the running program and set `interrupted` instead of ending this
+// process at once, so that the caller can remove its temporary files.
+void catch_interrupts();
+bool interrupt_requested();
+
+}  // namespace apsp::compare

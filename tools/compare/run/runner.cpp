@@ -1,0 +1,260 @@
+#include "tools/compare/run/runner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+#include "tools/compare/run/process.h"
+#include "tools/compare/run/report_parser.h"
+#include "tools/compare/stats/cells.h"
+#include "tools/compare/text.h"
+
+namespace apsp::compare {
+
+namespace fs = std::filesystem;
+
+Invocation invocation_for(const RunProfile& profile, const std::string& link, std::int32_t count) {
+    const std::string count_text = std::to_string(count);
+    // Without a folder prefix the file name is used as given: the path from work/.
+    const std::string name = profile.dir_prefix.empty() ? "inputs/" + link : link;
+    switch (profile.front_end) {
+        case FrontEnd::prompted:
+            return {{}, name + "\n" + count_text + "\n"};
+        case FrontEnd::arguments:
+            return {{name, count_text}, ""};
+        case FrontEnd::silent:
+            return {{}, name + " " + count_text + "\n"};
+    }
+    return {};
+}
+
+namespace {
+
+std::string mib_text(std::uint64_t bytes) {
+    char buffer[64];
+    if (bytes >= (std::uint64_t{1} << 30)) {
+        std::snprintf(buffer, sizeof buffer, "%.1f GiB", static_cast<double>(bytes) / (1 << 30));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.0f MiB", static_cast<double>(bytes) / (1 << 20));
+    }
+    return buffer;
+}
+
+struct Attempt {
+    bool ok = false;
+    ParsedReport report;
+    Sample sample;
+};
+
+// One program run with `count` iterations; on failure fills the record's outcome and message.
+Attempt attempt(const Workspace& workspace, const Network& network, const ProgramInfo& program,
+                const RunSettings& settings, std::int32_t count, RunRecord& record) {
+    const Invocation call = invocation_for(program.profile, network.link, count);
+    const fs::path exe = settings.bin_dir / std::string(program.name);
+    const ProcessResult result = run_process(exe.string(), call.args, call.input,
+                                             workspace.work().string(), settings.timeout);
+    Attempt out;
+    if (!result.started) {
+        record.outcome = Outcome::failed;
+        record.message = result.launch_error;
+        return out;
+    }
+    if (result.interrupted) {
+        record.outcome = Outcome::interrupted;
+        record.message = "interrupted";
+        return out;
+    }
+    if (result.timed_out) {
+        record.outcome = Outcome::timeout;
+        std::ostringstream text;
+        text << "timeout after " << settings.timeout << " s at " << count << " iterations";
+        record.message = text.str();
+        return out;
+    }
+    if (result.exit_status != 0) {
+        const std::string rejection =
+            network.facts_error.empty() ? known_rejection(program, network.facts) : "";
+        std::string error = printable(first_line(result.err));
+        if (error.empty()) {
+            error = result.exit_status >= 0 ? "exit status " + std::to_string(result.exit_status)
+                                            : "killed by signal " + std::to_string(result.signal);
+        }
+        record.outcome = !rejection.empty() && result.exit_status == exit_bad_input
+                             ? Outcome::rejected
+                             : Outcome::failed;
+        record.message = error;
+        return out;
+    }
+    try {
+        out.report = parse_report(result.out, program.profile.report_form);
+    } catch (const ReportError& e) {
+        record.outcome = Outcome::failed;
+        record.message = e.what();
+        return out;
+    }
+    if (out.report.n && network.facts_error.empty() &&
+        (*out.report.n != network.facts.n || *out.report.m != network.facts.m)) {
+        record.outcome = Outcome::failed;
+        record.message = "the report shows n " + std::to_string(*out.report.n) + ", m " +
+                         std::to_string(*out.report.m) + "; the file says " +
+                         std::to_string(network.facts.n) + ", " + std::to_string(network.facts.m);
+        return out;
+    }
+    out.sample = {out.report.seconds, result.child_seconds, result.wall_seconds};
+    out.ok = true;
+    return out;
+}
+
+// A later run must repeat the probe's sum and its counter scaled by the count.
+bool consistent(std::int32_t sum, std::uint32_t per_iteration, const ParsedReport& run,
+                std::int32_t count, RunRecord& record) {
+    const auto expected =
+        static_cast<std::uint32_t>(per_iteration * static_cast<std::uint32_t>(count));
+    if (run.sum != sum || static_cast<std::uint32_t>(run.counter) != expected) {
+        record.outcome = Outcome::failed;
+        record.message = "results changed with the count: one iteration gave sum " +
+                         std::to_string(sum) + ", counter " +
+                         std::to_string(static_cast<std::int32_t>(per_iteration)) + "; " +
+                         std::to_string(count) + " gave sum " + std::to_string(run.sum) +
+                         ", counter " + std::to_string(run.counter);
+        return false;
+    }
+    return true;
+}
+
+void add_sample(RunRecord& record, const Sample& sample) {
+    record.seconds.push_back(sample.seconds);
+    record.samples.push_back(sample);
+}
+
+}  // namespace
+
+RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
+                      std::size_t index, const ProgramInfo& program, const RunSettings& settings) {
+    const Network& network = networks[index];
+    RunRecord record;
+    record.network = index;
+    record.program = std::string(program.name);
+    if (network.facts_error.empty() && settings.memory_budget > 0) {
+        const std::uint64_t need = estimate_memory(program, network.facts);
+        if (need > settings.memory_budget) {
+            record.outcome = Outcome::skipped;
+            record.message = "needs about " + mib_text(need) + ", " +
+                             mib_text(settings.memory_budget) + " available";
+            return record;
+        }
+    }
+
+    // The probe: one iteration gives the work per iteration before any counter can wrap.
+    record.iterations = 1;
+    const Attempt probe = attempt(workspace, network, program, settings, 1, record);
+    if (!probe.ok) {
+        return record;
+    }
+    record.sum = probe.report.sum;
+    if (probe.report.counted) {
+        record.work_per_iteration = static_cast<std::uint32_t>(probe.report.counter);
+    }
+    const auto per_iteration = static_cast<std::uint32_t>(probe.report.counter);
+
+    std::int32_t count = settings.iterations > 0 ? settings.iterations : 1;
+    Attempt first = probe;
+    if (settings.iterations > 1) {
+        record.iterations = count;
+        first = attempt(workspace, network, program, settings, count, record);
+    } else if (settings.iterations == 0) {
+        double seconds = probe.report.seconds;
+        while (seconds < settings.min_time && count < INT32_MAX) {
+            // Aim past the target so that one more run usually suffices.
+            double next =
+                seconds > 0 ? std::ceil(count * settings.min_time * 1.5 / seconds) : count * 10.0;
+            next = std::clamp(next, count * 2.0, count * 100.0);
+            count = static_cast<std::int32_t>(std::min<double>(next, INT32_MAX));
+            record.iterations = count;
+            first = attempt(workspace, network, program, settings, count, record);
+            if (!first.ok) {
+                return record;
+            }
+            seconds = first.report.seconds;
+        }
+    }
+    if (!first.ok || !consistent(record.sum, per_iteration, first.report, count, record)) {
+        return record;
+    }
+    record.iterations = count;
+    add_sample(record, first.sample);
+    record.outcome = Outcome::ok;
+    return record;
+}
+
+void take_sample(const Workspace& workspace, const std::vector<Network>& networks,
+                 const ProgramInfo& program, const RunSettings& settings, RunRecord& record) {
+    const std::uint32_t per_iteration = record.work_per_iteration.value_or(0);
+    const Attempt again =
+        attempt(workspace, networks[record.network], program, settings, record.iterations, record);
+    if (!again.ok ||
+        !consistent(record.sum, per_iteration, again.report, record.iterations, record)) {
+        record.seconds.clear();
+        record.samples.clear();
+        return;
+    }
+    add_sample(record, again.sample);
+}
+
+std::vector<RunRecord> run_programs(const Workspace& workspace,
+                                    const std::vector<Network>& networks,
+                                    const std::vector<std::string>& programs,
+                                    const RunSettings& settings, std::ostream& progress) {
+    std::vector<RunRecord> records;
+    const std::size_t total = networks.size() * programs.size();
+    std::size_t done = 0;
+    for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
+        const std::size_t first = records.size();
+        for (const std::string& program : programs) {
+            if (interrupt_requested()) {
+                break;
+            }
+            ++done;
+            if (settings.skip) {
+                std::string why = settings.skip(records, networks, program);
+                if (!why.empty()) {
+                    RunRecord skipped;
+                    skipped.network = index;
+                    skipped.program = program;
+                    skipped.outcome = Outcome::skipped;
+                    skipped.message = std::move(why);
+                    records.push_back(std::move(skipped));
+                    continue;
+                }
+            }
+            progress << '[' << done << '/' << total << "] " << program << " on "
+                     << printable(networks[index].label) << std::endl;
+            records.push_back(
+                run_program(workspace, networks, index, program_info(program), settings));
+        }
+        // Rounds: one more sample of every program that still wants one, in the same order.
+        for (int round = 2; !interrupt_requested(); ++round) {
+            bool any = false;
+            for (std::size_t r = first; r < records.size() && !interrupt_requested(); ++r) {
+                RunRecord& record = records[r];
+                if (record.outcome != Outcome::ok || !wants_another_sample(record, settings)) {
+                    continue;
+                }
+                if (!any) {
+                    progress << "round " << round << " on " << printable(networks[index].label)
+                             << std::endl;
+                    any = true;
+                }
+                take_sample(workspace, networks, program_info(record.program), settings, record);
+            }
+            if (!any) {
+                break;
+            }
+        }
+    }
+    return records;
+}
+
+}  // namespace apsp::compare

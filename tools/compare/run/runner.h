@@ -1,0 +1,67 @@
+// Running the programs on networks through their real front ends.
+//
+// A program's iteration count is either fixed or calibrated: a one-iteration probe first
+// gives the work per iteration, then the count grows until one run takes at least the chosen
+// processor time. That run is the first sample; further samples repeat the count. Every
+// sample must repeat the probe's sum, and its counter must equal the probe's counter times
+// the count modulo 2^32; a program whose numbers drift is reported as failed.
+//
+// Samples are taken interleaved: on each network every program is calibrated (its first
+// sample), then round after round takes one more sample of every program still running, so
+// that a slow spell of the machine spreads over all programs instead of landing on one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tools/compare/model/catalogue.h"
+#include "tools/compare/model/results.h"
+#include "tools/compare/run/workspace.h"
+
+namespace apsp::compare {
+
+struct RunSettings {
+    std::filesystem::path bin_dir;  // where the nine programs are
+    std::int32_t iterations = 0;    // fixed count; 0 calibrates
+    double min_time = 0.1;          // calibration: processor seconds one run must reach
+    double timeout = 30;            // per program run, wall-clock seconds; 0 waits for ever
+    int repeat = 1;                 // samples per cell (the most, when `adaptive`)
+    bool adaptive = false;          // stop sampling a cell once its interval is narrow enough
+    int min_samples = 3;            // adaptive: at least this many
+    double target_width = 0.03;     // adaptive: half-width of the median's interval, relative
+    double cell_budget = 0;         // adaptive: processor seconds a cell may take; 0: no limit
+    std::uint64_t memory_budget = 0;  // bytes a program may use; 0 means no check
+    // Why a program is not run on the next network, given the records so far; empty: run it.
+    std::function<std::string(const std::vector<RunRecord>&, const std::vector<Network>&,
+                              const std::string&)>
+        skip;
+};
+
+// How a program is asked to run `link` `count` times: its arguments and its standard input.
+// A profile without a folder prefix is given the path from work/, "inputs/<link>".
+struct Invocation {
+    std::vector<std::string> args;
+    std::string input;
+};
+Invocation invocation_for(const RunProfile& profile, const std::string& link, std::int32_t count);
+
+// Calibrates the program on one network and takes its first sample.
+RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
+                      std::size_t network, const ProgramInfo& program, const RunSettings& settings);
+// One more sample of a record that ran; on a failure the record shows it.
+void take_sample(const Workspace& workspace, const std::vector<Network>& networks,
+                 const ProgramInfo& program, const RunSettings& settings, RunRecord& record);
+
+// Runs every program on every network, networks in the outer loop, samples interleaved, with
+// a progress line ("[3/45] spdial on chain4.gr") on `progress` before each calibration;
+// stops early on an interrupt.
+std::vector<RunRecord> run_programs(const Workspace& workspace,
+                                    const std::vector<Network>& networks,
+                                    const std::vector<std::string>& programs,
+                                    const RunSettings& settings, std::ostream& progress);
+
+}  // namespace apsp::compare

@@ -1,0 +1,70 @@
+// The standard studies: fixed, seeded sets of generated networks chosen to separate the six
+// algorithms, each with its own calibration target, repeats and time limit, and the cache of
+// generated networks they run on.
+//
+// A network of a study is an apsp-gen command. Its file is kept in a cache folder under a
+// name that holds a hash of the command (the key), so a rerun finds it instead of making it
+// again; the file's first line records the command, and a file whose first line does not
+// match is made again. A different seed is a different command, hence a different file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/compare/present/present.h"
+#include "tools/compare/run/runner.h"
+
+namespace apsp::compare {
+
+struct StudyNetwork {
+    std::string label;                  // shown in the table; "<name>-n<N>" marks a growing series
+    std::string family;                 // random, grid or complete
+    std::vector<std::string> gen_args;  // apsp-gen's arguments, without -o
+    std::string why;                    // what the network brings out, in one sentence
+};
+
+struct Study {
+    std::string name;
+    std::string description;
+    std::vector<StudyNetwork> networks;
+    double min_time = 0.1;  // calibration target, processor seconds
+    int repeat = 1;
+    double timeout = 30;                 // per program run, wall-clock seconds
+    std::vector<std::string> baselines;  // run beside the programs unless --baselines says
+};
+
+// quick, standard, full and performance, in that order.
+const std::vector<Study>& study_presets();
+// Throws std::runtime_error naming the valid presets when `name` is not one of them.
+const Study& study_preset(std::string_view name);
+// The same study with every network's seed replaced.
+Study with_seed(Study study, std::uint64_t seed);
+
+// The apsp-gen command of a network as its file's first comment line records it.
+std::string gen_command(const StudyNetwork& network);
+// The study's notes on its networks for the report: the command and why, per network.
+std::vector<std::string> network_notes(const Study& study);
+// 16 hexadecimal digits of a hash (64-bit FNV-1a) of the command.
+std::string cache_key(const std::vector<std::string>& gen_args);
+
+struct NetworkCache {
+    std::filesystem::path folder;
+    std::string gen;       // the apsp-gen executable
+    bool refresh = false;  // make every network again (--no-cache)
+};
+
+// The cache folder used when none is given: study-cache beside the tool.
+std::filesystem::path default_cache_folder(const std::filesystem::path& tool_folder);
+
+// The file of `network` in the cache, made with apsp-gen unless it is there already (or
+// `refresh` is set). Says on `progress` what it makes. Throws std::runtime_error when the
+// folder cannot be created or apsp-gen fails.
+std::filesystem::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
+                                     std::ostream& progress);
+
+
+}  // namespace apsp::compare
