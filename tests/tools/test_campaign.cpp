@@ -7,10 +7,21 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/compare/campaign.h"
-#include "tools/compare/slurm.h"
-#include "tools/compare/study.h"
-#include "tools/compare/summary.h"
+#include "tools/compare/campaign/campaign.h"
+#include "tools/compare/campaign/slurm.h"
+#include "tools/compare/judge/judge.h"
+#include "tools/compare/model/catalogue.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/present.h"
+#include "tools/compare/present/format.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/views.h"
+#include "tools/compare/run/process.h"
+#include "tools/compare/run/report_parser.h"
+#include "tools/compare/run/runner.h"
+#include "tools/compare/source/networks.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -102,8 +113,7 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
                                                 compare::program_info(program), settings));
         }
     }
-    std::ostringstream ignored;
-    compare::report_results(ignored, ignored, here, networks_here, {});
+    compare::judge_agreement(here, networks_here);
 
     std::vector<RunRecord> records = merged.records;
     compare::judge_agreement(records, merged.networks);
@@ -194,10 +204,10 @@ TEST(Campaign, ResultsThatAreMissingBrokenOrForeignNeverCount) {
          [&](SpoiledFolder& f) { edit(f, 3, "\"sum\": ", "\"sum\": 99999999999"); },
          Outcome::missing, "\"sum\" is"},
         {"an unknown status",
-         [&](SpoiledFolder& f) { edit(f, 3, "\"status\": \"ok\"", "\"status\": \"done\""); },
+         [&](SpoiledFolder& f) { edit(f, 3, "\"outcome\": \"ok\"", "\"outcome\": \"done\""); },
          Outcome::missing, "'done' is not an outcome"},
         {"cancelled",
-         [&](SpoiledFolder& f) { edit(f, 3, "\"status\": \"ok\"", "\"status\": \"cancelled\""); },
+         [&](SpoiledFolder& f) { edit(f, 3, "\"outcome\": \"ok\"", "\"outcome\": \"cancelled\""); },
          Outcome::cancelled, "job 3: "},
     };
     for (const Case& c : cases) {

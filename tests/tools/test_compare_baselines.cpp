@@ -5,8 +5,21 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/compare/baselines.h"
-#include "tools/compare/report.h"
+#include "tools/compare/campaign/campaign.h"
+#include "tools/compare/campaign/slurm.h"
+#include "tools/compare/judge/judge.h"
+#include "tools/compare/model/catalogue.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/present.h"
+#include "tools/compare/present/format.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/views.h"
+#include "tools/compare/run/process.h"
+#include "tools/compare/run/report_parser.h"
+#include "tools/compare/run/runner.h"
+#include "tools/compare/source/networks.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -72,16 +85,16 @@ TEST(Baselines, KindsAndPlainPortsOfTheNinePrograms) {
         SCOPED_TRACE(c.program);
         EXPECT_EQ(compare::program_kind(c.program), c.kind);
         EXPECT_EQ(compare::plain_port_of(c.program), c.plain_port);
-        const compare::BaselineInfo* port = compare::find_baseline(c.plain_port);
+        const compare::ProgramInfo* port = compare::find_baseline(c.plain_port);
         ASSERT_NE(port, nullptr);
         EXPECT_EQ(port->kind, c.kind);
         // A plain port sums as its program does; the library baselines all sum as searches.
-        EXPECT_EQ(port->program.floyd_warshall, compare::program_info(c.program).floyd_warshall);
+        EXPECT_EQ(port->floyd_warshall, compare::program_info(c.program).floyd_warshall);
     }
-    for (const compare::BaselineInfo& baseline : compare::all_baselines()) {
-        EXPECT_EQ(compare::program_info(baseline.program.name).name, baseline.program.name);
+    for (const compare::ProgramInfo& baseline : compare::all_baselines()) {
+        EXPECT_EQ(compare::program_info(baseline.name).name, baseline.name);
         if (!baseline.library.empty()) {
-            EXPECT_FALSE(baseline.program.floyd_warshall) << baseline.program.name;
+            EXPECT_FALSE(baseline.floyd_warshall) << baseline.name;
         }
     }
 }

@@ -2,8 +2,21 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/compare/compare.h"
-#include "tools/compare/report.h"
+#include "tools/compare/campaign/campaign.h"
+#include "tools/compare/campaign/slurm.h"
+#include "tools/compare/judge/judge.h"
+#include "tools/compare/model/catalogue.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/present.h"
+#include "tools/compare/present/format.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/views.h"
+#include "tools/compare/run/process.h"
+#include "tools/compare/run/report_parser.h"
+#include "tools/compare/run/runner.h"
+#include "tools/compare/source/networks.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::tool_tests {
 namespace {

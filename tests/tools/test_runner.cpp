@@ -5,7 +5,21 @@
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/compare/compare.h"
+#include "tools/compare/campaign/campaign.h"
+#include "tools/compare/campaign/slurm.h"
+#include "tools/compare/judge/judge.h"
+#include "tools/compare/model/catalogue.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/present.h"
+#include "tools/compare/present/format.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/views.h"
+#include "tools/compare/run/process.h"
+#include "tools/compare/run/report_parser.h"
+#include "tools/compare/run/runner.h"
+#include "tools/compare/source/networks.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -276,13 +290,16 @@ TEST(Runner, CalibrationRaisesTheCountAndRepeatsKeepEveryRun) {
     compare::write_csv(csv, run.records, run.networks);
     EXPECT_EQ(lines_of(csv.str()).size(), 1u + 3u);  // a header and every repeat
     std::ostringstream json;
-    compare::write_json(json, run.records, run.networks);
+    compare::Results results;
+    results.networks = run.networks;
+    results.records = run.records;
+    compare::write_json(json, results);
     EXPECT_NE(json.str().find("\"seconds\": ["), std::string::npos);
 }
 
 TEST(Runner, MedianAndSecondsText) {
-    EXPECT_DOUBLE_EQ(compare::median({3, 1, 2}), 2);
-    EXPECT_DOUBLE_EQ(compare::median({4, 1, 2, 3}), 2.5);
+    EXPECT_DOUBLE_EQ(stats::median({3, 1, 2}), 2);
+    EXPECT_DOUBLE_EQ(stats::median({4, 1, 2, 3}), 2.5);
     RunRecord record;
     record.iterations = 10;
     record.seconds = {0.5, 0.1, 0.3};

@@ -6,7 +6,21 @@
 #include <stdexcept>
 
 #include "tests/tools/tool_test_support.h"
-#include "tools/compare/scaling.h"
+#include "tools/compare/campaign/campaign.h"
+#include "tools/compare/campaign/slurm.h"
+#include "tools/compare/judge/judge.h"
+#include "tools/compare/model/catalogue.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/present.h"
+#include "tools/compare/present/format.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/views.h"
+#include "tools/compare/run/process.h"
+#include "tools/compare/run/report_parser.h"
+#include "tools/compare/run/runner.h"
+#include "tools/compare/source/networks.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -50,17 +64,17 @@ TEST(Scaling, SizesGrowAndAvoidPowersOfTwo) {
 }
 
 TEST(Scaling, GrowthExponentIsTheSlopeOnLogLogAxes) {
-    std::vector<compare::Point> cubic;
+    std::vector<stats::Point> cubic;
     for (const double n : {50.0, 90.0, 170.0, 300.0}) {
         cubic.push_back({n, 2e-9 * n * n * n});
     }
-    ASSERT_TRUE(compare::growth_exponent(cubic).has_value());
-    EXPECT_NEAR(*compare::growth_exponent(cubic), 3.0, 1e-9);
+    ASSERT_TRUE(stats::growth_exponent(cubic).has_value());
+    EXPECT_NEAR(*stats::growth_exponent(cubic), 3.0, 1e-9);
     // Points without a time (a run that read as 0 ms) are left out of the fit.
     cubic.push_back({500.0, 0});
-    EXPECT_NEAR(*compare::growth_exponent(cubic), 3.0, 1e-9);
-    EXPECT_FALSE(compare::growth_exponent({{100, 1.0}}).has_value());
-    EXPECT_FALSE(compare::growth_exponent({{100, 1.0}, {100, 2.0}}).has_value());
+    EXPECT_NEAR(*stats::growth_exponent(cubic), 3.0, 1e-9);
+    EXPECT_FALSE(stats::growth_exponent({{100, 1.0}}).has_value());
+    EXPECT_FALSE(stats::growth_exponent({{100, 1.0}, {100, 2.0}}).has_value());
 }
 
 std::size_t occurrences(const std::string& text, const std::string& what) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
-#include "tools/compare/process.h"
+#include "tools/compare/run/process.h"
 
 namespace apsp::tool_tests {
 

@@ -122,7 +122,10 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
         const fs::path file = generated / name;
         generate_network(scale.gen, scale_gen_args(scale, size), file, workspace.root, name);
         results.networks.push_back(prepare_network(workspace, file, name));
-        results.network_notes.push_back("`" + gen_command(scale_gen_args(scale, size)) + "`");
+        std::string note = "`";  // piece by piece: g++ 12 warns falsely (-Wrestrict) on "`" + s
+        note += gen_command(scale_gen_args(scale, size));
+        note += '`';
+        results.network_notes.push_back(note);
     }
     // A program that timed out on a network is not run on the larger ones.
     settings.skip = [](const std::vector<RunRecord>& done, const std::vector<Network>& networks,

@@ -38,8 +38,8 @@ std::string csv_field(const std::string& text) {
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks) {
     out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
-           "seconds_per_iteration,work_per_iteration,agrees,"
-        << ratio_csv_header() << ",child_seconds,wall_seconds\n";
+           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,agrees,"
+        << ratio_csv_header() << "\n";
     for (const RunRecord& record : records) {
         const Network& network = networks[record.network];
         const std::string head = csv_field(network.label) + "," + csv_field(network.path) + "," +
@@ -49,7 +49,7 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
         const std::string ratios =
             "," + csv_field(record.agreement) + "," + ratio_csv_cells(records, record);
         if (record.outcome != Outcome::ok) {
-            out << head << ",,,,,," << ratios.substr(1) << ",,\n";
+            out << head << ",,,,,,,," << ratios.substr(1) << "\n";
             continue;
         }
         for (std::size_t r = 0; r < record.seconds.size(); ++r) {
@@ -62,8 +62,8 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                 << number_text(record.seconds[r]) << ','
                 << number_text(record.seconds[r] / record.iterations) << ','
                 << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "")
-                << ratios << ',' << measured(sample.child_seconds) << ','
-                << measured(sample.wall_seconds) << '\n';
+                << ',' << measured(sample.child_seconds) << ',' << measured(sample.wall_seconds)
+                << ratios << '\n';
         }
     }
 }

@@ -15,6 +15,12 @@ void check_result_outputs(const ResultOutputs& outputs) {
     }
 }
 
+void print_table(std::ostream& out, const std::vector<RunRecord>& records,
+                 const std::vector<Network>& networks) {
+    const Table runs = runs_table(records, networks);
+    print_aligned_table(out, runs.rows, runs.align);
+}
+
 void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
                    const std::vector<Network>& networks) {
     if (records.empty()) {
@@ -28,8 +34,7 @@ void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
 
 void present_results(std::ostream& out, std::ostream& warnings, const Results& results,
                      const ResultOutputs& outputs) {
-    const Table runs = runs_table(results.records, results.networks);
-    print_aligned_table(out, runs.rows, runs.align);
+    print_table(out, results.records, results.networks);
     if (any_baseline(results.records)) {
         const Table ratios = ratios_table(results.records, results.networks);
         out << '\n' << ratios_heading << '\n';

@@ -21,6 +21,10 @@ struct ResultOutputs {
 // Checks the outputs before a run: the files can be written, the report folder made.
 void check_result_outputs(const ResultOutputs& outputs);
 
+// The table of every run.
+void print_table(std::ostream& out, const std::vector<RunRecord>& records,
+                 const std::vector<Network>& networks);
+
 // The summary: per network the fastest program and every time as a multiple of it, then
 // every program's work per iteration.
 void print_summary(std::ostream& out, const std::vector<RunRecord>& records,

@@ -131,8 +131,9 @@ void add_sample(RunRecord& record, const Sample& sample) {
 
 }  // namespace
 
-RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
-                      std::size_t index, const ProgramInfo& program, const RunSettings& settings) {
+RunRecord calibrate_program(const Workspace& workspace, const std::vector<Network>& networks,
+                            std::size_t index, const ProgramInfo& program,
+                            const RunSettings& settings) {
     const Network& network = networks[index];
     RunRecord record;
     record.network = index;
@@ -189,6 +190,15 @@ RunRecord run_program(const Workspace& workspace, const std::vector<Network>& ne
     return record;
 }
 
+RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
+                      std::size_t index, const ProgramInfo& program, const RunSettings& settings) {
+    RunRecord record = calibrate_program(workspace, networks, index, program, settings);
+    while (record.outcome == Outcome::ok && wants_another_sample(record, settings)) {
+        take_sample(workspace, networks, program, settings, record);
+    }
+    return record;
+}
+
 void take_sample(const Workspace& workspace, const std::vector<Network>& networks,
                  const ProgramInfo& program, const RunSettings& settings, RunRecord& record) {
     const std::uint32_t per_iteration = record.work_per_iteration.value_or(0);
@@ -232,7 +242,7 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             progress << '[' << done << '/' << total << "] " << program << " on "
                      << printable(networks[index].label) << std::endl;
             records.push_back(
-                run_program(workspace, networks, index, program_info(program), settings));
+                calibrate_program(workspace, networks, index, program_info(program), settings));
         }
         // Rounds: one more sample of every program that still wants one, in the same order.
         for (int round = 2; !interrupt_requested(); ++round) {

@@ -50,6 +50,10 @@ struct Invocation {
 Invocation invocation_for(const RunProfile& profile, const std::string& link, std::int32_t count);
 
 // Calibrates the program on one network and takes its first sample.
+RunRecord calibrate_program(const Workspace& workspace, const std::vector<Network>& networks,
+                            std::size_t network, const ProgramInfo& program,
+                            const RunSettings& settings);
+// Calibrates and takes every sample in a row (one cell alone, not interleaved).
 RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
                       std::size_t network, const ProgramInfo& program, const RunSettings& settings);
 // One more sample of a record that ran; on a failure the record shows it.

@@ -1,24 +1,232 @@
-// Statistics of samples, independent of where the samples come from.
+// The statistics of apsp-compare's measurements: the median of a cell's samples with a
+// distribution-free confidence interval, outlying samples, the adaptive sampling rule, the
+// interleaved order of samples, ties with the fastest program, the comparison of two runs
+// (a bootstrap of the ratio of medians, Bonferroni-corrected across cells) with the run-wide
+// factor, the judgement of a noisy machine and the growth exponent of a scaling series.
+//
+// Plain data and free functions over seconds per iteration; only the standard library.
+// Every random draw comes from SplitMix64 below, seeded with a fixed, documented value, so
+// the same input gives the same output on every machine and standard library.
+// docs/statistics.md explains each method and why it is the one used.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace apsp::stats {
 
-double median(std::vector<double> values);
+// ---- Seconds per iteration -------------------------------------------------------------
+
+// The one rule for turning a run's reading into seconds per iteration:
+//  - a failed run, a run of fewer than one iteration and a negative or non-finite time
+//    have no value;
+//  - a time of zero has no value either: it says only that the run took less than one step
+//    of the clock (the programs report whole milliseconds), so it is shown as "below
+//    resolution" and never enters a median, an interval or a ratio;
+//  - any positive time divided by the iteration count is the value.
+// A cell whose successful samples include a reading without a value has no median: its runs
+// are too short to time (calibrated runs never are), and the cell reads "below resolution".
+std::optional<double> seconds_per_iteration(double seconds, long iterations, bool succeeded);
+
+// ---- Medians and intervals -------------------------------------------------------------
 
 struct Interval {
     double low = 0;
     double high = 0;
 };
 
-// The distribution-free interval of the median from order statistics: the sorted samples
-// x(k) and x(n+1-k) for the largest k whose coverage, 1 - 2 P(Binomial(n, 1/2) < k), is at
-// least `confidence`; [min, max] when no k reaches it (five samples or fewer at 95 %).
-Interval median_interval(const std::vector<double>& values, double confidence = 0.95);
+// The median: the middle value, or the mean of the two middle values of an even count.
+// Throws std::invalid_argument for no values.
+double median(std::vector<double> values);
 
-// The least-squares slope of log(seconds) over log(n), or nothing with fewer than two points.
+// The ranks (1-based, in ascending order) of the distribution-free confidence interval for
+// the median of `count` samples: the narrowest symmetric pair [k, count + 1 - k] whose
+// coverage 1 - 2 P(B <= k - 1), B ~ Binomial(count, 1/2), is at least `confidence`. When
+// even [1, count] falls short (95 % needs 6 samples), the ranks are [1, count] and
+// `coverage` is what they attain: 75 % for 3 samples, 87.5 % for 4, 93.75 % for 5.
+// Throws std::invalid_argument for count < 1 or a confidence outside (0, 1).
+struct RankInterval {
+    int low = 1;
+    int high = 1;
+    double coverage = 0;
+};
+RankInterval median_ranks(int count, double confidence);
+
+// The interval of the median of `values` (any numbers, zeros included) at those ranks.
+// Throws std::invalid_argument for no values.
+Interval median_interval(std::vector<double> values, double confidence = 0.95);
+
+// One cell's samples (seconds per iteration, each > 0) summed up.
+struct SampleSummary {
+    int count = 0;
+    double median = 0;
+    Interval interval;      // of the median, from median_ranks
+    double confidence = 0;  // coverage the interval attains (below the asked one for < 6)
+    double min = 0;
+    double cv = 0;              // sample standard deviation over the mean; 0 for one sample
+    std::vector<bool> outlier;  // per sample, in the order given
+};
+
+// Throws std::invalid_argument for no samples, a sample that is not a positive finite
+// number, or a confidence outside (0, 1).
+SampleSummary summarize(const std::vector<double>& samples, double confidence = 0.95);
+
+// Outlying samples: modified z-score 0.6745 (x - median) / MAD above 3.5 in size, where MAD
+// is the median absolute deviation from the median. When MAD is 0 (more than half the
+// samples equal the median, as the clock's steps make common), the mean absolute deviation
+// times 1.253314 takes its place; when that is 0 too, all samples are equal and none is
+// outlying. A sample within 1 % of the median is never outlying: no finding turns on it.
+std::vector<bool> outliers(const std::vector<double>& samples);
+
+// ---- Adaptive sampling -----------------------------------------------------------------
+
+struct SamplingRule {
+    int min_samples = 3;
+    int max_samples = 20;
+    double target_half_width = 0.03;  // relative to the median, on each side
+    double budget_seconds = 2.0;      // per cell, processor seconds over its samples
+    double confidence = 0.95;
+};
+
+// True when the summary's interval attains the rule's confidence and is not too_wide.
+bool meets_target(const SampleSummary& summary, const SamplingRule& rule);
+
+// True while a cell needs another sample: always below min_samples; never at max_samples or
+// once `spent_seconds` reaches budget_seconds; otherwise until meets_target holds. A fixed
+// number of samples N is the rule min_samples = max_samples = N.
+bool needs_more_samples(const std::vector<double>& samples, const SamplingRule& rule,
+                        double spent_seconds);
+
+// True when the interval reaches further than target_half_width * median below or above
+// the median, whatever its coverage. A cell whose sampling has ended (at the cap or the
+// budget) and is still too wide counts as wide at the cap in the NoiseReport.
+bool too_wide(const SampleSummary& summary, const SamplingRule& rule);
+
+// The interleaved order of one network's cells. Round `round` (0, 1, ...) samples every cell
+// whose `needs_more` entry is true once, starting at cell round % cells and going round the
+// cells cyclically, so a slow spell of the machine spreads over all programs and no program
+// always runs first. The runner asks for the next round until it comes back empty.
+std::vector<int> next_round(const std::vector<bool>& needs_more, int round);
+
+// ---- Ties with the fastest -------------------------------------------------------------
+
+// True when the two medians' intervals overlap.
+bool tied(const SampleSummary& a, const SampleSummary& fastest);
+
+// a's median over the fastest one's, with the conservative interval from the bounds:
+// [a.low / fastest.high, a.high / fastest.low]. Its low end is at most 1 exactly when the
+// two are tied.
+struct Multiple {
+    double ratio = 0;
+    Interval interval;
+};
+Multiple multiple_of_fastest(const SampleSummary& a, const SampleSummary& fastest);
+
+// The indices of the fastest cell (lowest median) and of every cell tied with it, in
+// ascending order. Summaries with count 0 (cells without a time) take no part. Empty when
+// no summary has a time.
+std::vector<int> fastest_set(const std::vector<SampleSummary>& summaries);
+
+// ---- Comparing two runs ----------------------------------------------------------------
+
+// The project's small generator (SplitMix64): 64-bit output, a fixed sequence for a seed.
+struct SplitMix64 {
+    std::uint64_t state = 0;
+};
+std::uint64_t next(SplitMix64& rng);
+// Uniform in [0, 1), 53 bits.
+double next_unit(SplitMix64& rng);
+
+// The seed of diff_runs' bootstraps: cell i draws from SplitMix64{default_seed + i}.
+inline constexpr std::uint64_t default_seed = 20261212;
+
+// The ratio median(NEW) / median(OLD) over `resamples` bootstrap resamples (each side drawn
+// with replacement at its own size), sorted ascending. Throws std::invalid_argument for an
+// empty side, a sample that is not a positive finite number, or resamples < 1.
+std::vector<double> bootstrap_ratios(const std::vector<double>& old_samples,
+                                     const std::vector<double>& new_samples, int resamples,
+                                     std::uint64_t seed);
+
+// The percentile interval of sorted bootstrap values at `confidence`: the values at positions
+// floor((1 - c) / 2 * B) and ceil((1 + c) / 2 * B) - 1 of the B sorted values.
+Interval percentile_interval(const std::vector<double>& sorted, double confidence);
+
+enum class Verdict { faster, slower, same };
+const char* verdict_name(Verdict verdict);  // "faster", "slower", "same"
+
+// `same` when the interval contains `reference` or ratio / reference lies within
+// `threshold` of 1; otherwise `slower` above the reference and `faster` below it.
+Verdict judge(double ratio, const Interval& interval, double reference, double threshold);
+
+struct DiffOptions {
+    double confidence = 0.95;  // family-wise over all cells of the diff
+    double threshold = 0.05;   // changes below this fraction read `same`
+    int resamples = 2000;
+    std::uint64_t seed = default_seed;
+    bool against_factor = false;  // judge each cell against the run-wide factor instead of 1
+};
+
+// One (network, program) cell of both runs, seconds per iteration.
+struct SamplePair {
+    std::vector<double> old_samples;
+    std::vector<double> new_samples;
+};
+
+struct CellDiff {
+    double ratio = 0;                // median(NEW) / median(OLD)
+    Interval interval;               // bootstrap percentile interval at DiffOptions::confidence
+    Interval adjusted;               // at adjusted_confidence: the interval the verdict reads
+    double adjusted_confidence = 0;  // 1 - (1 - confidence) / cells (Bonferroni)
+    Verdict verdict = Verdict::same;
+};
+
+// The run-wide factor: the median of the cells' ratios, with the order-statistic interval
+// of that median over the cells (median_ranks, `coverage` as attained). The cells moved
+// together when the interval excludes 1, the factor differs from 1 by at least the
+// threshold, and at least 80 % of the cells' ratios lie within the threshold of the factor.
+struct RunFactor {
+    double factor = 1;
+    Interval interval;
+    double coverage = 0;
+    bool moved_together = false;
+};
+RunFactor run_factor(const std::vector<double>& ratios, double confidence, double threshold);
+
+struct RunDiff {
+    std::vector<CellDiff> cells;  // in the order of the pairs
+    RunFactor factor;
+    double reference = 1;  // what each cell was judged against: 1 or the factor
+};
+
+// Every cell's ratio, intervals and verdict, and the run-wide factor. Throws
+// std::invalid_argument for no pairs or for bad options or samples.
+RunDiff diff_runs(const std::vector<SamplePair>& pairs, const DiffOptions& options = {});
+
+// ---- A noisy machine -------------------------------------------------------------------
+
+struct NoiseReport {
+    int cells = 0;
+    int cells_with_outliers = 0;
+    int cells_wide_at_cap = 0;
+    double stolen_seconds = 0;  // taken by the host during the run (steal time)
+    double run_seconds = 0;     // wall time of the run
+};
+
+// What made the run noisy: outliers in more than 10 % of the cells, any cell wide at the
+// cap, or more than 1 % of the run's wall time stolen by the host.
+struct NoiseFindings {
+    bool many_outliers = false;
+    bool wide_at_cap = false;
+    bool stolen = false;
+};
+NoiseFindings judge_noise(const NoiseReport& report);
+bool noisy(const NoiseFindings& findings);
+
+// ---- Growth exponent -------------------------------------------------------------------
+
+// The least-squares slope of log(seconds) over log(n), or nothing with fewer than two usable
+// points; points with n or seconds not above 0 are left out.
 struct Point {
     double n = 0;
     double seconds = 0;

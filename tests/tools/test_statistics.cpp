@@ -1,0 +1,521 @@
+// The statistics module on synthetic samples: the rule for seconds per iteration, medians
+// and their order-statistic intervals checked against the binomial coverage by hand,
+// outliers, the sampling rule, the interleaved order, ties, and the diff of two runs: known
+// shifts found, unchanged runs left alone, the run-wide factor. Every random draw is seeded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/compare/stats/statistics.h"
+
+namespace apsp::stats {
+namespace {
+
+// Approximately standard normal: the sum of twelve uniform draws less 6.
+double normal_draw(SplitMix64& rng) {
+    double sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        sum += next_unit(rng);
+    }
+    return sum - 6;
+}
+
+// Timing-like samples around `base`: lognormal noise of spread `sigma`, and with chance
+// `spell` a slow spell that makes a sample 30 % slower.
+std::vector<double> timing_samples(SplitMix64& rng, int count, double base, double sigma,
+                                   double spell) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        double x = base * std::exp(sigma * normal_draw(rng));
+        if (next_unit(rng) < spell) {
+            x *= 1.3;
+        }
+        samples.push_back(x);
+    }
+    return samples;
+}
+
+SampleSummary summary_of(double median, double low, double high) {
+    SampleSummary s;
+    s.count = 5;
+    s.median = median;
+    s.interval = {low, high};
+    s.min = low;
+    return s;
+}
+
+TEST(StatisticsPerIteration, OneRuleForZeroTimesAndFailures) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double seconds;
+        long iterations;
+        bool succeeded;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {2.0, 4, true, 0.5},           {0.001, 1, true, 0.001},      {0.0, 10, true, std::nullopt},
+        {1.0, 5, false, std::nullopt}, {1.0, 0, true, std::nullopt}, {-1.0, 5, true, std::nullopt},
+        {nan, 5, true, std::nullopt},  {inf, 5, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + " s / " + std::to_string(c.iterations));
+        EXPECT_EQ(seconds_per_iteration(c.seconds, c.iterations, c.succeeded), c.expected);
+    }
+}
+
+TEST(StatisticsMedian, SmallTables) {
+    EXPECT_EQ(median({5}), 5);
+    EXPECT_EQ(median({3, 1, 2}), 2);
+    EXPECT_EQ(median({4, 1, 3, 2}), 2.5);
+    EXPECT_EQ(median({2, 2, 9, 1, 2, 7}), 2);
+    EXPECT_THROW(median({}), std::invalid_argument);
+
+    const SampleSummary s = summarize({1.0, 1.2, 1.1, 0.9, 1.0});
+    EXPECT_EQ(s.count, 5);
+    EXPECT_EQ(s.median, 1.0);
+    EXPECT_EQ(s.min, 0.9);
+    // mean 1.04; squared deviations sum to 0.052; sd sqrt(0.052 / 4).
+    EXPECT_NEAR(s.cv, std::sqrt(0.013) / 1.04, 1e-12);
+    // Five samples cannot reach 95 %: [min, max] with its 93.75 %.
+    EXPECT_EQ(s.interval.low, 0.9);
+    EXPECT_EQ(s.interval.high, 1.2);
+    EXPECT_EQ(s.confidence, 0.9375);
+    EXPECT_EQ(summarize({0.25}).cv, 0);
+
+    // Ten samples, given out of order: ranks 2 and 9.
+    const SampleSummary ten = summarize({7, 3, 10, 1, 5, 2, 9, 4, 8, 6});
+    EXPECT_EQ(ten.median, 5.5);
+    EXPECT_EQ(ten.interval.low, 2);
+    EXPECT_EQ(ten.interval.high, 9);
+
+    for (const std::vector<double>& bad : std::vector<std::vector<double>>{
+             {}, {1, 0}, {1, -2}, {1, std::numeric_limits<double>::quiet_NaN()}}) {
+        EXPECT_THROW(summarize(bad), std::invalid_argument);
+    }
+    EXPECT_THROW(summarize({1, 2}, 1.0), std::invalid_argument);
+}
+
+// Coverage of [k, n + 1 - k] is 1 - 2 P(B <= k - 1), B ~ Binomial(n, 1/2); the sums of
+// binomial coefficients below are written out by hand.
+TEST(StatisticsMedianRanks, CoverageAgainstTheBinomialByHand) {
+    struct Case {
+        int count;
+        double confidence;
+        int low;
+        int high;
+        double coverage;
+    };
+    const Case cases[] = {
+        {1, 0.95, 1, 1, 0.0},
+        {3, 0.95, 1, 3, 1 - 2.0 / 8},   // 75 %: the best three samples can do
+        {4, 0.95, 1, 4, 1 - 2.0 / 16},  // 87.5 %
+        {5, 0.95, 1, 5, 1 - 2.0 / 32},  // 93.75 %
+        {6, 0.95, 1, 6, 1 - 2.0 / 64},  // 96.9 %: the first count that reaches 95 %
+        {3, 0.75, 1, 3, 0.75},          // exactly attained
+        // n = 10: P(B <= 1) = 11/1024, P(B <= 2) = 56/1024, P(B <= 3) = 176/1024.
+        {10, 0.95, 2, 9, 1 - 22.0 / 1024},
+        {10, 0.85, 3, 8, 1 - 112.0 / 1024},
+        {10, 0.60, 4, 7, 1 - 352.0 / 1024},
+        // n = 20: P(B <= 5) = (1 + 20 + 190 + 1140 + 4845 + 15504) / 2^20 = 21700 / 2^20;
+        // adding C(20, 6) = 38760 gives 60460 / 2^20, which would leave 88.5 %.
+        {20, 0.95, 6, 15, 1 - 43400.0 / 1048576},
+        {20, 0.88, 7, 14, 1 - 120920.0 / 1048576},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("n = " + std::to_string(c.count) + " at " + std::to_string(c.confidence));
+        const RankInterval r = median_ranks(c.count, c.confidence);
+        EXPECT_EQ(r.low, c.low);
+        EXPECT_EQ(r.high, c.high);
+        EXPECT_NEAR(r.coverage, c.coverage, 1e-12);
+    }
+    // Thousands of samples: no term underflows, the ranks stay symmetric and about
+    // 1.96 sqrt(n) apart, and the coverage just reaches 95 %.
+    const RankInterval big = median_ranks(5000, 0.95);
+    EXPECT_EQ(big.low + big.high, 5001);
+    EXPECT_NEAR(big.high - big.low, 1.96 * std::sqrt(5000.0), 3);
+    EXPECT_GE(big.coverage, 0.95);
+    EXPECT_LT(big.coverage, 0.96);
+
+    EXPECT_THROW(median_ranks(0, 0.95), std::invalid_argument);
+    EXPECT_THROW(median_ranks(5, 0), std::invalid_argument);
+    EXPECT_THROW(median_ranks(5, 1), std::invalid_argument);
+}
+
+TEST(StatisticsOutliers, ModifiedZScore) {
+    struct Case {
+        const char* what;
+        std::vector<double> samples;
+        std::vector<bool> expected;
+    };
+    const Case cases[] = {
+        {"a slow sample", {1, 1.01, 0.99, 1.02, 0.98, 1.5}, {0, 0, 0, 0, 0, 1}},
+        {"a fast sample", {1, 1.01, 0.99, 1.02, 0.98, 0.5}, {0, 0, 0, 0, 0, 1}},
+        {"within 3.5", {1, 1.01, 0.99, 1.02, 0.98, 1.05}, {0, 0, 0, 0, 0, 0}},
+        // MAD 0: the mean absolute deviation (0.4) scales instead; z = 4 / 0.501 > 3.5.
+        {"MAD 0, one far", {1, 1, 1, 1, 1, 1, 1, 1, 1, 5}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        // MAD 0 from the clock's steps: z = 0.001 / (1.253314 * 0.001 / 3) = 2.4.
+        {"MAD 0, one step", {0.050, 0.050, 0.051}, {0, 0, 0}},
+        {"all equal", {2, 2, 2, 2}, {0, 0, 0, 0}},
+        // Far out by z, but within 1 % of the median.
+        {"tight", {1.0, 1.0001, 0.9999, 1.0002, 0.9998, 1.005}, {0, 0, 0, 0, 0, 0}},
+        {"one sample", {3}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(outliers(c.samples), c.expected);
+        EXPECT_EQ(summarize(c.samples).outlier, c.expected);
+    }
+}
+
+TEST(StatisticsSamplingRule, StopsAtTargetCapOrBudget) {
+    const std::vector<double> six_equal(6, 1.0);
+    const std::vector<double> six_wide = {0.9, 1.0, 1.1, 0.95, 1.05, 1.0};
+    // 20 samples: ranks 6 and 15 of 0.98, 0.99, 1.00, 1.01, 1.02 (four each) lie at 0.99
+    // and 1.01, within the 3 % target.
+    std::vector<double> twenty;
+    for (int i = 0; i < 20; ++i) {
+        twenty.push_back(0.98 + 0.01 * (i % 5));
+    }
+    SamplingRule capped;
+    capped.max_samples = 6;
+    SamplingRule fixed4;
+    fixed4.min_samples = fixed4.max_samples = 4;
+    SamplingRule loose;
+    loose.target_half_width = 0.2;
+    struct Case {
+        const char* what;
+        std::vector<double> samples;
+        SamplingRule rule;
+        double spent;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"no sample", {}, {}, 0, true},
+        {"below the minimum", {1, 1}, {}, 0, true},
+        {"below the minimum, budget spent", {1, 1}, {}, 100, true},
+        {"three equal: 75 % only", {1, 1, 1}, {}, 0, true},
+        {"six equal: 96.9 %, width 0", six_equal, {}, 0, false},
+        {"six spread 10 %", six_wide, {}, 0, true},
+        {"six spread 10 %, loose target", six_wide, loose, 0, false},
+        {"six spread 10 %, at the cap", six_wide, capped, 0, false},
+        {"six spread 10 %, budget spent", six_wide, {}, 2.0, false},
+        {"twenty within target", twenty, {}, 0, false},
+        {"fixed 4, three taken", {1, 2, 3}, fixed4, 0, true},
+        {"fixed 4, four taken", {1, 2, 3, 4}, fixed4, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(needs_more_samples(c.samples, c.rule, c.spent), c.expected);
+    }
+    const SamplingRule rule;
+    EXPECT_TRUE(too_wide(summarize(six_wide), rule));
+    EXPECT_FALSE(too_wide(summarize({1, 1, 1}), rule));  // narrow, though only 75 %
+    EXPECT_FALSE(meets_target(summarize({1, 1, 1}), rule));
+    EXPECT_TRUE(meets_target(summarize(twenty), rule));
+
+    SamplingRule bad;
+    bad.min_samples = 0;
+    EXPECT_THROW(needs_more_samples({1}, bad, 0), std::invalid_argument);
+    bad.min_samples = 5;
+    bad.max_samples = 4;
+    EXPECT_THROW(needs_more_samples({1}, bad, 0), std::invalid_argument);
+}
+
+TEST(StatisticsInterleaving, RoundsRotateAndDropFinishedCells) {
+    using Order = std::vector<int>;
+    EXPECT_EQ(next_round({true, true, true}, 0), (Order{0, 1, 2}));
+    EXPECT_EQ(next_round({true, true, true}, 1), (Order{1, 2, 0}));
+    EXPECT_EQ(next_round({true, true, true}, 2), (Order{2, 0, 1}));
+    EXPECT_EQ(next_round({true, true, true}, 3), (Order{0, 1, 2}));
+    EXPECT_EQ(next_round({true, false, true}, 1), (Order{2, 0}));
+    EXPECT_EQ(next_round({false, false}, 4), Order{});
+    EXPECT_EQ(next_round({}, 0), Order{});
+}
+
+// A runner driven by next_round and needs_more_samples: a quiet cell stops at 6 samples,
+// a noisy one at the cap; every round samples each unfinished cell exactly once, so the
+// k-th sample of every cell is taken before any cell's (k+1)-th.
+TEST(StatisticsInterleaving, RunnerTakesSamplesRoundByRound) {
+    SamplingRule rule;
+    rule.max_samples = 12;
+    const double sigma[] = {0.0, 0.001, 0.2, 0.3};
+    SplitMix64 rng{7};
+    std::vector<std::vector<double>> samples(4);
+    std::vector<int> taken_in_round;  // the round of each sample, in the order taken
+    std::vector<int> sample_number;   // which sample of its cell it was (1, 2, ...)
+    for (int round = 0;; ++round) {
+        std::vector<bool> needs(4);
+        for (int cell = 0; cell < 4; ++cell) {
+            needs[cell] = needs_more_samples(samples[cell], rule, 0);
+        }
+        const std::vector<int> order = next_round(needs, round);
+        if (order.empty()) {
+            break;
+        }
+        ASSERT_LT(round, 100);
+        for (const int cell : order) {
+            samples[cell].push_back(std::exp(sigma[cell] * normal_draw(rng)));
+            taken_in_round.push_back(round);
+            sample_number.push_back(static_cast<int>(samples[cell].size()));
+        }
+    }
+    EXPECT_EQ(samples[0].size(), 6u);
+    EXPECT_EQ(samples[1].size(), 6u);
+    EXPECT_EQ(samples[2].size(), 12u);
+    EXPECT_EQ(samples[3].size(), 12u);
+    for (std::size_t i = 0; i < sample_number.size(); ++i) {
+        EXPECT_EQ(sample_number[i], taken_in_round[i] + 1) << "sample " << i;
+    }
+}
+
+TEST(StatisticsTies, OverlapMultipleAndFastestSet) {
+    const SampleSummary a = summary_of(1.0, 0.95, 1.05);
+    const SampleSummary b = summary_of(1.04, 1.0, 1.1);
+    const SampleSummary c = summary_of(1.2, 1.15, 1.3);
+    const SampleSummary touching = summary_of(1.1, 1.05, 1.2);
+    EXPECT_TRUE(tied(b, a));
+    EXPECT_TRUE(tied(touching, a));
+    EXPECT_FALSE(tied(c, a));
+    EXPECT_TRUE(tied(a, a));
+
+    const Multiple m = multiple_of_fastest(c, a);
+    EXPECT_DOUBLE_EQ(m.ratio, 1.2);
+    EXPECT_DOUBLE_EQ(m.interval.low, 1.15 / 1.05);
+    EXPECT_DOUBLE_EQ(m.interval.high, 1.3 / 0.95);
+    // The multiple's interval reaches 1 exactly for the tied ones.
+    for (const SampleSummary& s : {a, b, c, touching}) {
+        EXPECT_EQ(multiple_of_fastest(s, a).interval.low <= 1, tied(s, a));
+    }
+
+    SampleSummary no_time;  // count 0: a failed cell
+    EXPECT_EQ(fastest_set({c, b, no_time, a, touching}), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(fastest_set({c}), (std::vector<int>{0}));
+    EXPECT_EQ(fastest_set({no_time}), std::vector<int>{});
+}
+
+TEST(StatisticsBootstrap, SeededPercentiles) {
+    std::vector<double> values;
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(i);
+    }
+    EXPECT_EQ(percentile_interval(values, 0.95).low, 50);
+    EXPECT_EQ(percentile_interval(values, 0.95).high, 1949);
+    EXPECT_EQ(percentile_interval({1, 2, 3, 4}, 0.5).low, 2);
+    EXPECT_EQ(percentile_interval({1, 2, 3, 4}, 0.5).high, 3);
+    EXPECT_EQ(percentile_interval({1, 2, 3, 4}, 0.999).low, 1);
+    EXPECT_EQ(percentile_interval({1, 2, 3, 4}, 0.999).high, 4);
+
+    const std::vector<double> old_samples = {1.0, 1.1, 0.9, 1.05, 0.97};
+    const std::vector<double> new_samples = {1.2, 1.3, 1.25, 1.1, 1.22, 1.4};
+    const auto first = bootstrap_ratios(old_samples, new_samples, 300, 5);
+    EXPECT_EQ(first.size(), 300u);
+    EXPECT_EQ(first, bootstrap_ratios(old_samples, new_samples, 300, 5));
+    EXPECT_NE(first, bootstrap_ratios(old_samples, new_samples, 300, 6));
+    EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
+    // Every resampled median lies between the samples' extremes.
+    EXPECT_GE(first.front(), 1.1 / 1.1);
+    EXPECT_LE(first.back(), 1.4 / 0.9);
+
+    // The first draws of SplitMix64 from seed 0 (its published reference values).
+    SplitMix64 rng{0};
+    EXPECT_EQ(next(rng), 0xe220a8397b1dcdafULL);
+    EXPECT_EQ(next(rng), 0x6e789e6aa1b965f4ULL);
+
+    EXPECT_THROW(bootstrap_ratios({}, {1}, 10, 1), std::invalid_argument);
+    EXPECT_THROW(bootstrap_ratios({1}, {0}, 10, 1), std::invalid_argument);
+    EXPECT_THROW(bootstrap_ratios({1}, {1}, 0, 1), std::invalid_argument);
+}
+
+TEST(StatisticsDiff, VerdictFromIntervalAndThreshold) {
+    struct Case {
+        double ratio;
+        Interval interval;
+        double reference;
+        double threshold;
+        Verdict expected;
+    };
+    const Case cases[] = {
+        {1.10, {1.06, 1.14}, 1, 0.05, Verdict::slower},
+        {0.90, {0.86, 0.94}, 1, 0.05, Verdict::faster},
+        {1.10, {0.98, 1.20}, 1, 0.05, Verdict::same},    // interval holds 1
+        {1.03, {1.02, 1.04}, 1, 0.05, Verdict::same},    // below the threshold
+        {1.03, {1.02, 1.04}, 1, 0.0, Verdict::slower},   // no threshold
+        {1.30, {1.25, 1.35}, 1.3, 0.05, Verdict::same},  // against a factor of 1.3
+        {1.50, {1.45, 1.55}, 1.3, 0.05, Verdict::slower},
+        {1.10, {1.05, 1.15}, 1.3, 0.05, Verdict::faster},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ratio) + " against " + std::to_string(c.reference));
+        EXPECT_EQ(judge(c.ratio, c.interval, c.reference, c.threshold), c.expected);
+    }
+    EXPECT_STREQ(verdict_name(Verdict::faster), "faster");
+    EXPECT_STREQ(verdict_name(Verdict::slower), "slower");
+    EXPECT_STREQ(verdict_name(Verdict::same), "same");
+}
+
+// 40 cells: 0-9 run 10 % slower, 10-19 20 % slower, 20-29 10 % faster, 30-39 unchanged;
+// 10 samples of 3 % lognormal noise, or 20 with slow spells as well (a noisy cell takes
+// more samples under the sampling rule: at 10, one spell sample can hide a shift at the
+// corrected level).
+TEST(StatisticsDiff, KnownShiftsFound) {
+    struct Case {
+        int samples;
+        double spell;
+    };
+    for (const Case c : {Case{10, 0.0}, Case{20, 0.05}}) {
+        SCOPED_TRACE(std::to_string(c.samples) + " samples, spells " + std::to_string(c.spell));
+        SplitMix64 rng{11};
+        std::vector<SamplePair> pairs;
+        const double shift[] = {1.10, 1.20, 0.90, 1.00};
+        for (int cell = 0; cell < 40; ++cell) {
+            const double base = 1e-4 * (1 + cell);
+            pairs.push_back(
+                {timing_samples(rng, c.samples, base, 0.03, c.spell),
+                 timing_samples(rng, c.samples, base * shift[cell / 10], 0.03, c.spell)});
+        }
+        const RunDiff diff = diff_runs(pairs);
+        ASSERT_EQ(diff.cells.size(), 40u);
+        EXPECT_EQ(diff.reference, 1);
+        const Verdict expected[] = {Verdict::slower, Verdict::slower, Verdict::faster,
+                                    Verdict::same};
+        for (int cell = 0; cell < 40; ++cell) {
+            const CellDiff& d = diff.cells[cell];
+            SCOPED_TRACE("cell " + std::to_string(cell));
+            EXPECT_EQ(d.verdict, expected[cell / 10]);
+            EXPECT_NEAR(d.ratio, shift[cell / 10], 0.05);
+            EXPECT_DOUBLE_EQ(d.adjusted_confidence, 1 - 0.05 / 40);
+            EXPECT_LE(d.adjusted.low, d.interval.low);
+            EXPECT_GE(d.adjusted.high, d.interval.high);
+        }
+        EXPECT_FALSE(diff.factor.moved_together);
+    }
+}
+
+// 100 pairs of unchanged runs, 40 cells each, 5 % lognormal noise and slow spells, judged
+// with no threshold so that only the corrected intervals stand between noise and a false
+// `slower`. Uncorrected 95 % intervals would raise one in almost every pair.
+TEST(StatisticsDiff, NoFalseAlarmOnUnchangedRuns) {
+    DiffOptions options;
+    options.threshold = 0;
+    options.resamples = 500;  // the same method as 2000, fewer draws to keep the test quick
+    int pairs_with_false_slower = 0;
+    int cells_outside_95 = 0;
+    for (int run = 0; run < 100; ++run) {
+        SplitMix64 rng{1000u + static_cast<std::uint64_t>(run)};
+        std::vector<SamplePair> pairs;
+        for (int cell = 0; cell < 40; ++cell) {
+            const double base = 1e-3 * (1 + cell);
+            pairs.push_back({timing_samples(rng, 10, base, 0.05, 0.1),
+                             timing_samples(rng, 10, base, 0.05, 0.1)});
+        }
+        options.seed = default_seed + 1000u * static_cast<std::uint64_t>(run);
+        const RunDiff diff = diff_runs(pairs, options);
+        bool slower = false;
+        for (const CellDiff& d : diff.cells) {
+            slower = slower || d.verdict == Verdict::slower;
+            cells_outside_95 += d.interval.low > 1 || d.interval.high < 1 ? 1 : 0;
+        }
+        pairs_with_false_slower += slower ? 1 : 0;
+    }
+    EXPECT_LT(pairs_with_false_slower, 10);
+    // The uncorrected intervals miss about as often as 95 % says (and the test shows that
+    // the correction, not a blind method, keeps the alarms away).
+    EXPECT_GT(cells_outside_95, 0.02 * 4000);
+    EXPECT_LT(cells_outside_95, 0.08 * 4000);
+}
+
+TEST(StatisticsDiff, RunWideFactor) {
+    SplitMix64 rng{21};
+    std::vector<SamplePair> all_slower;
+    std::vector<SamplePair> half_slower;
+    for (int cell = 0; cell < 40; ++cell) {
+        const double base = 1e-4 * (1 + cell);
+        auto old_samples = timing_samples(rng, 10, base, 0.03, 0);
+        all_slower.push_back({old_samples, timing_samples(rng, 10, base * 1.3, 0.03, 0)});
+        half_slower.push_back(
+            {old_samples, timing_samples(rng, 10, base * (cell % 2 ? 1.3 : 1.0), 0.03, 0)});
+    }
+    const RunDiff plain = diff_runs(all_slower);
+    EXPECT_NEAR(plain.factor.factor, 1.3, 0.03);
+    EXPECT_GT(plain.factor.interval.low, 1.2);
+    EXPECT_LT(plain.factor.interval.high, 1.4);
+    EXPECT_GE(plain.factor.coverage, 0.95);
+    EXPECT_TRUE(plain.factor.moved_together);
+    for (const CellDiff& d : plain.cells) {
+        EXPECT_EQ(d.verdict, Verdict::slower);
+    }
+
+    DiffOptions against;
+    against.against_factor = true;
+    const RunDiff judged = diff_runs(all_slower, against);
+    EXPECT_EQ(judged.reference, judged.factor.factor);
+    for (std::size_t cell = 0; cell < judged.cells.size(); ++cell) {
+        EXPECT_EQ(judged.cells[cell].verdict, Verdict::same) << "cell " << cell;
+    }
+
+    // Half the cells slower: no common factor.
+    EXPECT_FALSE(diff_runs(half_slower).factor.moved_together);
+    // A factor within the threshold of 1 is no move, however tight.
+    EXPECT_FALSE(run_factor(std::vector<double>(40, 1.02), 0.95, 0.05).moved_together);
+    EXPECT_TRUE(run_factor(std::vector<double>(40, 0.9), 0.95, 0.05).moved_together);
+}
+
+TEST(StatisticsDiff, RefusesBadInput) {
+    EXPECT_THROW(diff_runs({}), std::invalid_argument);
+    EXPECT_THROW(diff_runs({{{1, 2}, {}}}), std::invalid_argument);
+    EXPECT_THROW(diff_runs({{{1, 2}, {0, 1}}}), std::invalid_argument);
+    DiffOptions bad;
+    bad.confidence = 1;
+    EXPECT_THROW(diff_runs({{{1}, {1}}}, bad), std::invalid_argument);
+    bad = {};
+    bad.threshold = -0.1;
+    EXPECT_THROW(diff_runs({{{1}, {1}}}, bad), std::invalid_argument);
+}
+
+TEST(StatisticsNoise, WhatMakesARunNoisy) {
+    struct Case {
+        NoiseReport report;
+        bool outliers, wide, stolen;
+    };
+    const Case cases[] = {
+        {{40, 4, 0, 0.0, 100}, false, false, false},  // 10 %: not more than a tenth
+        {{40, 5, 0, 0.0, 100}, true, false, false},  {{40, 0, 1, 0.0, 100}, false, true, false},
+        {{40, 0, 0, 1.0, 100}, false, false, false},  // 1 % of the wall time
+        {{40, 0, 0, 1.5, 100}, false, false, true},  {{0, 0, 0, 0.0, 0}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const NoiseFindings f = judge_noise(c.report);
+        EXPECT_EQ(f.many_outliers, c.outliers);
+        EXPECT_EQ(f.wide_at_cap, c.wide);
+        EXPECT_EQ(f.stolen, c.stolen);
+        EXPECT_EQ(noisy(f), c.outliers || c.wide || c.stolen);
+    }
+}
+
+TEST(StatisticsGrowth, LogLogSlope) {
+    std::vector<Point> cubic;
+    for (const double n : {40.0, 60.0, 90.0, 135.0}) {
+        cubic.push_back({n, 2e-9 * n * n * n});
+    }
+    ASSERT_TRUE(growth_exponent(cubic).has_value());
+    EXPECT_NEAR(*growth_exponent(cubic), 3.0, 1e-9);
+    // Points without a time (a run below the clock's resolution) are left out of the fit.
+    cubic.push_back({500.0, 0});
+    EXPECT_NEAR(*growth_exponent(cubic), 3.0, 1e-9);
+    // Two points: the slope between them; noisy points: the least-squares slope.
+    EXPECT_NEAR(*growth_exponent({{10, 1}, {100, 100}}), 2.0, 1e-12);
+    // log-log points (0, 0), (1, 1), (2, 3): slope (3 * 7 - 3 * 4) / (3 * 5 - 9) = 1.5.
+    const double e = std::exp(1.0);
+    EXPECT_NEAR(*growth_exponent({{1, 1}, {e, e}, {e * e, e * e * e}}), 1.5, 1e-12);
+    EXPECT_FALSE(growth_exponent({{100, 1.0}}).has_value());
+    EXPECT_FALSE(growth_exponent({{100, 1.0}, {100, 2.0}}).has_value());
+    EXPECT_FALSE(growth_exponent({}).has_value());
+}
+
+}  // namespace
+}  // namespace apsp::stats
