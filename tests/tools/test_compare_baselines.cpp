@@ -2,6 +2,7 @@
 // judged, and the ratios of the programs' times to them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
@@ -61,6 +62,23 @@ TEST(Baselines, ChoosesWhatIsThereAndRefusesWhatIsNot) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(Catalogue, TheNineAreTheProgramsTheBuildMakes) {
+    // The build's list, semicolon-separated; a program added to one and not the other fails.
+    std::vector<std::string> built;
+    std::istringstream list(APSP_PROGRAM_LIST);
+    for (std::string name; std::getline(list, name, ';');) {
+        built.push_back(name);
+    }
+    std::vector<std::string> known;
+    for (const compare::ProgramInfo& program : compare::suite_programs()) {
+        known.emplace_back(program.name);
+        EXPECT_FALSE(program.colour.empty()) << program.name;
+    }
+    std::sort(built.begin(), built.end());
+    std::sort(known.begin(), known.end());
+    EXPECT_EQ(built, known);
 }
 
 TEST(Baselines, KindsAndPlainPortsOfTheNinePrograms) {
