@@ -65,10 +65,10 @@ TEST(Baselines, ChoosesWhatIsThereAndRefusesWhatIsNot) {
 }
 
 TEST(Catalogue, TheNineAreTheProgramsTheBuildMakes) {
-    // The build's list, semicolon-separated; a program added to one and not the other fails.
+    // The build's list, comma-separated; a program added to one and not the other fails.
     std::vector<std::string> built;
     std::istringstream list(APSP_PROGRAM_LIST);
-    for (std::string name; std::getline(list, name, ';');) {
+    for (std::string name; std::getline(list, name, ',');) {
         built.push_back(name);
     }
     std::vector<std::string> known;
