@@ -244,23 +244,27 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             records.push_back(
                 calibrate_program(workspace, networks, index, program_info(program), settings));
         }
-        // Rounds: one more sample of every program that still wants one, in the same order.
-        for (int round = 2; !interrupt_requested(); ++round) {
-            bool any = false;
-            for (std::size_t r = first; r < records.size() && !interrupt_requested(); ++r) {
-                RunRecord& record = records[r];
-                if (record.outcome != Outcome::ok || !wants_another_sample(record, settings)) {
-                    continue;
-                }
-                if (!any) {
-                    progress << "round " << round << " on " << printable(networks[index].label)
-                             << std::endl;
-                    any = true;
-                }
-                take_sample(workspace, networks, program_info(record.program), settings, record);
+        // Rounds: one more sample of every program that still wants one; each round starts
+        // one program further on, so that no program always runs first.
+        for (int round = 1; !interrupt_requested(); ++round) {
+            std::vector<bool> wants;
+            for (std::size_t r = first; r < records.size(); ++r) {
+                wants.push_back(records[r].outcome == Outcome::ok &&
+                                wants_another_sample(records[r], settings));
             }
-            if (!any) {
+            const std::vector<int> order = stats::next_round(wants, round);
+            if (order.empty()) {
                 break;
+            }
+            progress << "round " << round + 1 << " on " << printable(networks[index].label)
+                     << ": " << order.size() << (order.size() == 1 ? " program" : " programs")
+                     << std::endl;
+            for (const int cell : order) {
+                if (interrupt_requested()) {
+                    break;
+                }
+                RunRecord& record = records[first + static_cast<std::size_t>(cell)];
+                take_sample(workspace, networks, program_info(record.program), settings, record);
             }
         }
     }

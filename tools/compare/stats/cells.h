@@ -1,11 +1,15 @@
 // Statistics of one cell (a program on a network): its seconds per iteration under one rule
-// for zero times and failures, and whether the runner should take another sample of it.
+// for zero times and failures, the summary of its samples, whether the runner should take
+// another sample of it, and the marks on a sample whose timing cannot be trusted.
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tools/compare/model/results.h"
 #include "tools/compare/run/runner.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::compare {
 
@@ -14,9 +18,25 @@ namespace apsp::compare {
 // steps, and a time below one step is no number to divide by.
 std::optional<double> seconds_per_iteration(const RunRecord& record);
 
-// Whether the runner takes one more sample of a cell that ran: a fixed number of samples
-// (`repeat`), or with `adaptive` until the median's interval is narrow enough, the cap is
-// reached or the cell's budget is spent.
+// The summary of the cell's seconds per iteration (median, its 95 % interval, minimum,
+// coefficient of variation, outliers); nothing when the cell did not run cleanly or a sample
+// reads 0 on the clock.
+std::optional<stats::SampleSummary> cell_summary(const RunRecord& record);
+
+// The rule the runner samples by: `repeat` samples exactly, or with `adaptive` at least
+// `min_samples`, then more until the interval is within `target_width` of the median, `repeat`
+// samples are taken or the cell's budget is spent.
+stats::SamplingRule sampling_rule(const RunSettings& settings);
 bool wants_another_sample(const RunRecord& record, const RunSettings& settings);
+
+// Why a sample's time is not to be trusted, or empty: the program's own processor time
+// exceeds what the operating system charged it by more than the clock's step, or the program
+// had the processor for less than 90 % of its wall time (the host or another process took
+// it).
+std::string sample_mark(const Sample& sample);
+
+// Processor time the host took from this virtual machine since boot (the steal column of
+// /proc/stat), in seconds; negative where the kernel does not say.
+double stolen_seconds_now();
 
 }  // namespace apsp::compare
