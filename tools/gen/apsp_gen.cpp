@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         ->transform(integer_in(1, INT32_MAX));
     road->add_option("--towns", road_options.towns,
                      "0: points drawn uniformly; T: 4 in 5 points in T towns of Zipf-like sizes, "
-                     "each linked to its two nearest towns")
+                     "each linked to its two nearest towns; at most one town per 16 nodes")
         ->capture_default_str()
         ->transform(integer_in(0, apsp::gen::max_towns));
     road->add_option("--metric", road_options.metric,

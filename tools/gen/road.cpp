@@ -457,9 +457,13 @@ RoadNetwork build(const RoadOptions& o) {
     if (o.nodes < 1) {
         throw std::invalid_argument("--nodes must be at least 1");
     }
-    if (o.towns < 0 || o.towns > max_towns || o.towns > o.nodes) {
-        throw std::invalid_argument("--towns " + std::to_string(o.towns) + " is outside 0.." +
-                                    std::to_string(std::min(max_towns, o.nodes)));
+    // Each town adds up to two links: at one town per 16 nodes they add at most 0.25 arcs per
+    // node to the 2.5-2.7 of the roads.
+    const std::int32_t most_towns = std::min(max_towns, o.nodes / 16);
+    if (o.towns < 0 || o.towns > most_towns) {
+        throw std::invalid_argument(
+            "--towns " + std::to_string(o.towns) + " is outside 0.." + std::to_string(most_towns) +
+            " (at most one town per 16 nodes, and at most " + std::to_string(max_towns) + ")");
     }
     const auto side = static_cast<std::int32_t>(ceil_sqrt(std::int64_t{o.nodes} * area_per_node));
     std::mt19937_64 rng(o.seed);

@@ -43,7 +43,7 @@ struct RoadOptions {
     std::uint64_t seed = 1;
 };
 
-// The largest --towns accepted.
+// The largest --towns accepted; it is also at most one town per 16 nodes.
 inline constexpr std::int32_t max_towns = 10000;
 
 struct RoadPoint {
