@@ -83,7 +83,8 @@ const char* const why_road =
 const char* const why_lifo_hard =
     "complete acyclic network whose weights make the LIFO search (pape) improve labels "
     "3 * 2^(K-2) - K times in all, doubling with each node, while the FIFO search (bf) and the "
-    "heap stay polynomial";
+    "heap stay polynomial; its largest weight, 2^(K-2), also gives the bucket search "
+    "n*C + 1 buckets per source for a handful of labels";
 const char* const why_fifo_hard =
     "complete acyclic network on which the FIFO search (bf) improves C(N,2) + C(N+1,4) labels in "
     "all, about N*m/3 per source, while the LIFO search (pape) makes the least possible, "
@@ -208,7 +209,7 @@ std::vector<Study> make_presets() {
             "LIFO one; about a minute";
         worst.min_time = 0.1;
         worst.repeat = 1;
-        worst.timeout = 30;
+        worst.timeout = 10;
         for (const int k : {12, 16, 20, 24}) {
             worst.networks.push_back(worst_case_network("lifo-hard", k, why_lifo_hard));
         }
