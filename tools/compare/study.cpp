@@ -87,7 +87,7 @@ const char* const why_lifo_hard =
     "n*C + 1 buckets per source for a handful of labels";
 const char* const why_fifo_hard =
     "complete acyclic network on which the FIFO search (bf) improves C(N,2) + C(N+1,4) labels in "
-    "all, about N*m/3 per source, while the LIFO search (pape) makes the least possible, "
+    "all, about N*m/3 per source, while the LIFO search (pape) makes as many as the heap, "
     "C(N+1,3)";
 const char* const why_dense =
     "complete network: m = n(n-1), so n searches of m arcs each cost about n^3, the same order "
