@@ -1,5 +1,5 @@
 // Worst cases of the label-correcting searches: small networks on which one search order's
-// work explodes while the other order stays near the least possible.
+// work explodes while the other order makes no more improvements than the heap search.
 //
 // lifo-hard K: the complete acyclic network on nodes 1..K whose arc i->j (i < j) weighs
 // 2^(K-i-1) - 2^(K-j) + 1, each node's arcs listed by increasing head. The last-in first-out
@@ -13,8 +13,9 @@
 // the reverse of their order along the paths, so its pass k lowers the label of every node
 // above k+1 once for every node above k: from node 1 it makes (N-1) + C(N,3) improvements
 // and scans as many arcs (every scan improves), about N*m/3, against its bound of N*m. The
-// LIFO search takes the nodes in path order and makes m = C(N,2), the least possible; from
-// all sources the FIFO search makes C(N,2) + C(N+1,4), the LIFO search C(N+1,3). The
+// LIFO search makes m = C(N,2), as many as the heap search (which scans every arc once, and
+// here every arc improves its head); from all sources the FIFO search makes
+// C(N,2) + C(N+1,4), the LIFO and heap searches C(N+1,3). The
 // longest path (the arc 1->N) weighs N(N+1)/2 - 2, so N is at most 4471.
 #pragma once
 
