@@ -73,9 +73,9 @@ TEST(CompareCommand, WithNoNetworkNamedItRunsTheQuickStudyOnCachedNetworks) {
     const auto first = run_tool(compare_exe, args, cwd.path());
     ASSERT_EQ(first.exit_status, 0) << first.out << first.err;
     const auto lines = lines_of(first.out);
-    ASSERT_GE(lines.size(), 2u + 7u);
+    ASSERT_GE(lines.size(), 2u + 8u);
     for (const std::string label : {"random-w10", "random-w1000", "random-w10000", "grid-square",
-                                    "grid-long", "grid-wide", "complete"}) {
+                                    "grid-long", "grid-wide", "road", "complete"}) {
         EXPECT_NE(first.out.find("\n" + label + " "), std::string::npos) << label;
         EXPECT_NE(first.err.find("making " + label + ":"), std::string::npos) << label;
     }
@@ -85,7 +85,7 @@ TEST(CompareCommand, WithNoNetworkNamedItRunsTheQuickStudyOnCachedNetworks) {
     const auto second = run_tool(compare_exe, args, cwd.path());
     EXPECT_EQ(second.exit_status, 0);
     EXPECT_EQ(second.err.find("making"), std::string::npos) << second.err;
-    EXPECT_NE(second.err.find("[7/7] bf on complete"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("[8/8] bf on complete"), std::string::npos) << second.err;
 }
 
 TEST(CompareCommand, NamingTheBundledFolderRunsTheToyNetworks) {

@@ -1,6 +1,7 @@
 // The study presets, the cache of generated networks, the summary and the report folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -52,9 +53,13 @@ TEST(StudyPresets, EachPresetSpansTheFamiliesThatSeparateTheMethods) {
     struct Case {
         const char* name;
         std::int64_t largest_n;
+        std::set<std::string> families;
     };
-    const Case cases[] = {{"quick", 1000}, {"standard", 2000}, {"full", 10000}};
-    ASSERT_EQ(compare::study_presets().size(), std::size(cases) + 1);  // and performance
+    const Case cases[] = {{"quick", 1000, {"random", "grid", "complete", "road"}},
+                          {"standard", 2000, {"random", "grid", "complete", "road"}},
+                          {"full", 10000, {"random", "grid", "complete"}}};
+    // and performance and worst-cases
+    ASSERT_EQ(compare::study_presets().size(), std::size(cases) + 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Study& study = compare::study_preset(c.name);
@@ -67,18 +72,50 @@ TEST(StudyPresets, EachPresetSpansTheFamiliesThatSeparateTheMethods) {
         for (const StudyNetwork& network : study.networks) {
             SCOPED_TRACE(network.label);
             families.insert(network.family);
-            max_weights.insert(arg_after(network, "--max-weight"));
+            if (network.family != "road") {  // road weights come from lengths
+                max_weights.insert(arg_after(network, "--max-weight"));
+            }
             EXPECT_TRUE(labels.insert(network.label).second) << "label used twice";
             EXPECT_EQ(network.gen_args.front(), network.family);
             EXPECT_EQ(arg_after(network, "--seed"), "1");
             EXPECT_FALSE(network.why.empty());
             EXPECT_LE(nodes_of(network), c.largest_n);
         }
-        EXPECT_EQ(families, (std::set<std::string>{"random", "grid", "complete"}));
+        EXPECT_EQ(families, c.families);
         // Small, moderate and large weight ranges.
         EXPECT_TRUE(max_weights.contains("10"));
         EXPECT_TRUE(max_weights.contains("1000"));
         EXPECT_GE(max_weights.size(), 3u);
+    }
+}
+
+// Labels "<name>-n<N>" mark a growing series; the standard study's series of the three sparse
+// families span a factor of 8 in n, so that the crossovers lie between measured points, and
+// the worst cases grow in a series each.
+TEST(StudyPresets, GrowingSeriesSpanAFactorOfEight) {
+    struct Case {
+        const char* study;
+        const char* series;
+        double factor;
+    };
+    const Case cases[] = {{"standard", "random-w1000", 8},
+                          {"standard", "road", 8},
+                          {"standard", "grid-square", 8},
+                          {"worst-cases", "lifo-hard", 2},
+                          {"worst-cases", "fifo-hard", 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.study) + " " + c.series);
+        std::vector<std::int64_t> sizes;
+        for (const StudyNetwork& network : compare::study_preset(c.study).networks) {
+            const std::string prefix = std::string(c.series) + "-n";
+            if (network.label.starts_with(prefix)) {
+                EXPECT_EQ(std::stoll(network.label.substr(prefix.size())), nodes_of(network));
+                sizes.push_back(nodes_of(network));
+            }
+        }
+        ASSERT_GE(sizes.size(), 3u);
+        EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
+        EXPECT_GE(static_cast<double>(sizes.back()), c.factor * static_cast<double>(sizes.front()));
     }
 }
 
@@ -88,7 +125,8 @@ TEST(StudyPresets, AnUnknownPresetNamesTheValidOnes) {
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "there is no study 'fast'; the studies are quick, standard, full, performance");
+                  "there is no study 'fast'; the studies are quick, standard, full, performance, "
+                  "worst-cases");
     }
 }
 

@@ -1,13 +1,18 @@
-// apsp-gen: writes a seeded random, grid or complete network in the problem/arc line format,
-// or cuts a piece of a given size out of a large network file.
+// apsp-gen: writes a seeded random, grid, complete or road-like network, or one of the
+// worst cases of the label-correcting searches, in the problem/arc line format, or cuts a
+// piece of a given size out of a large network file.
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
 #include "tools/cli_checks.h"
 #include "tools/gen/cut.h"
 #include "tools/gen/network_gen.h"
+#include "tools/gen/road.h"
+#include "tools/gen/worst_case.h"
 
 namespace {
 
@@ -33,6 +38,19 @@ void add_common_options(CLI::App& command, apsp::gen::GenOptions& o, std::string
         ->capture_default_str()
         ->transform(integer_in(0, UINT64_MAX));
     command.add_option("-o,--output", output, "file to write (default: standard output)");
+}
+
+// Writes through `write` to standard output ("" or "-") or atomically to the file.
+void write_output(const std::string& output, const std::function<void(std::ostream&)>& write) {
+    if (output.empty() || output == "-") {
+        write(std::cout);
+        std::cout.flush();
+        if (!std::cout) {
+            throw std::runtime_error("cannot write to standard output");
+        }
+    } else {
+        apsp::io::write_file_atomically(output, write);
+    }
 }
 
 }  // namespace
@@ -92,6 +110,62 @@ int main(int argc, char** argv) {
         ->transform(integer_in(0, INT32_MAX));
     cut->add_option("-o,--output", output, "file to write (default: standard output)");
 
+    apsp::gen::RoadOptions road_options;
+    std::string coordinates;
+    CLI::App* road = app.add_subcommand(
+        "road",
+        "a road-like network: points in the plane at one per 100 x 100 units, uniform or in "
+        "towns, joined by the relative-neighbourhood graph and a few longer links, both "
+        "directions of every road (2.3-3.0 arcs per node), weights from length or travel time; "
+        "strongly connected, and refused if a distance could reach 9999999");
+    road->add_option("-n,--nodes", road_options.nodes, "number of nodes")
+        ->required()
+        ->transform(integer_in(1, INT32_MAX));
+    road->add_option("--towns", road_options.towns,
+                     "0: points drawn uniformly; T: 4 in 5 points in T towns of Zipf-like sizes, "
+                     "each linked to its two nearest towns; at most one town per 16 nodes")
+        ->capture_default_str()
+        ->transform(integer_in(0, apsp::gen::max_towns));
+    road->add_option("--metric", road_options.metric,
+                     "distance: the length rounded up; time: 6 x length / speed class (1 on "
+                     "roads under 150 units, 2 on longer ones, 3 on the long links)")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, apsp::gen::RoadMetric>{
+                {"distance", apsp::gen::RoadMetric::distance},
+                {"time", apsp::gen::RoadMetric::time}},
+            CLI::ignore_case))
+        ->default_str("distance");
+    road->add_option("--seed", road_options.seed, "seed of the random draws")
+        ->capture_default_str()
+        ->transform(integer_in(0, UINT64_MAX));
+    road->add_option("--coordinates", coordinates,
+                     "also write the coordinates file (a \"v ID X Y\" line per node)");
+    road->add_option("-o,--output", output, "file to write (default: standard output)");
+
+    std::int32_t hard_nodes = 0;
+    CLI::App* lifo_hard = app.add_subcommand(
+        "lifo-hard",
+        "the LIFO search's worst case: complete acyclic network on 1..K, arc i->j of weight "
+        "2^(K-i-1) - 2^(K-j) + 1; pape makes 3 * 2^(K-2) - K improvements over all sources "
+        "(3 * 2^(K-3) - 1 from node 1), bf a polynomial number; K <= " +
+            std::to_string(apsp::gen::lifo_hard_max_nodes()));
+    lifo_hard->add_option("-n,--nodes", hard_nodes, "K, the number of nodes")
+        ->required()
+        ->transform(integer_in(0, INT32_MAX));
+    lifo_hard->add_option("-o,--output", output, "file to write (default: standard output)");
+
+    CLI::App* fifo_hard = app.add_subcommand(
+        "fifo-hard",
+        "the FIFO search's worst case: complete acyclic network on 1..N, arc i->j of weight "
+        "D(N+1-i) - D(N+1-j) - (N+1-j) with D(t) = t(t+1)/2, heads listed downwards; bf "
+        "makes C(N,2) + C(N+1,4) improvements over all sources ((N-1) + C(N,3) from node 1, "
+        "about N*m/3), pape C(N+1,3); N <= " +
+            std::to_string(apsp::gen::fifo_hard_max_nodes()));
+    fifo_hard->add_option("-n,--nodes", hard_nodes, "N, the number of nodes")
+        ->required()
+        ->transform(integer_in(0, INT32_MAX));
+    fifo_hard->add_option("-o,--output", output, "file to write (default: standard output)");
+
     if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
         return status;
     }
@@ -101,7 +175,26 @@ int main(int argc, char** argv) {
     try {
         apsp::gen::GeneratedNetwork network;
         std::vector<std::string> comments;
-        if (cut->parsed()) {
+        if (road->parsed()) {
+            const apsp::gen::RoadNetwork made = apsp::gen::make_road_network(road_options);
+            const std::vector<std::string> made_by = {"made by: " +
+                                                      apsp::gen::describe_road(road_options)};
+            if (!coordinates.empty()) {
+                apsp::io::write_file_atomically(coordinates, [&](std::ostream& file) {
+                    apsp::gen::write_road_coordinates(file, made, made_by);
+                });
+            }
+            write_output(output, [&](std::ostream& out) {
+                apsp::gen::write_road_network(out, made, made_by);
+            });
+            return 0;
+        }
+        if (lifo_hard->parsed() || fifo_hard->parsed()) {
+            const std::string name = lifo_hard->parsed() ? "lifo-hard" : "fifo-hard";
+            network = lifo_hard->parsed() ? apsp::gen::lifo_hard(hard_nodes)
+                                          : apsp::gen::fifo_hard(hard_nodes);
+            comments = {"made by: apsp-gen " + name + " --nodes " + std::to_string(hard_nodes)};
+        } else if (cut->parsed()) {
             apsp::gen::Cut made = apsp::gen::cut_network(cut_options, std::cerr);
             comments = apsp::gen::cut_comments(cut_options, made);
             network = std::move(made.network);
@@ -109,17 +202,8 @@ int main(int argc, char** argv) {
             network = apsp::gen::generate(o);
             comments = {"made by: " + apsp::gen::describe(o)};
         }
-        if (output.empty() || output == "-") {
-            apsp::gen::write_network(std::cout, network, comments);
-            std::cout.flush();
-            if (!std::cout) {
-                throw std::runtime_error("cannot write to standard output");
-            }
-        } else {
-            apsp::io::write_file_atomically(output, [&](std::ostream& file) {
-                apsp::gen::write_network(file, network, comments);
-            });
-        }
+        write_output(output,
+                     [&](std::ostream& out) { apsp::gen::write_network(out, network, comments); });
     } catch (const std::exception& e) {
         std::cerr << "apsp-gen: " << e.what() << '\n';
         return 2;

@@ -44,6 +44,19 @@ StudyNetwork complete_network(const std::string& label, int n, const std::string
             why};
 }
 
+StudyNetwork road_network(const std::string& label, int n, const std::string& why) {
+    return {label,
+            "road",
+            {"road", "--nodes", std::to_string(n), "--towns", "0", "--metric", "distance", "--seed",
+             "1"},
+            why};
+}
+
+// A worst case: the same bytes for every seed, so it has no --seed.
+StudyNetwork worst_case_network(const std::string& family, int n, const std::string& why) {
+    return {family + "-n" + std::to_string(n), family, {family, "--nodes", std::to_string(n)}, why};
+}
+
 const char* const why_small_weights =
     "sparse random, weights 1..10: C is small, so the bucket search's n*C + 1 buckets are few "
     "and densely used, its best case";
@@ -63,6 +76,19 @@ const char* const why_long_grid =
 const char* const why_wide_grid =
     "wide grid (many rows, few columns): the same shape turned, so node numbers run across the "
     "paths and the search order changes";
+const char* const why_road =
+    "road-like: points in the plane joined by their relative-neighbourhood graph, about 2.6 arcs "
+    "per node both ways, weights from length; hop diameter grows like sqrt(n), and long and "
+    "short roads mix, unlike a grid";
+const char* const why_lifo_hard =
+    "complete acyclic network whose weights make the LIFO search (pape) improve labels "
+    "3 * 2^(K-2) - K times in all, doubling with each node, while the FIFO search (bf) and the "
+    "heap stay polynomial; its largest weight, 2^(K-2), also gives the bucket search "
+    "n*C + 1 buckets per source for a handful of labels";
+const char* const why_fifo_hard =
+    "complete acyclic network on which the FIFO search (bf) improves C(N,2) + C(N+1,4) labels in "
+    "all, about N*m/3 per source, while the LIFO search (pape) makes as many as the heap, "
+    "C(N+1,3)";
 const char* const why_dense =
     "complete network: m = n(n-1), so n searches of m arcs each cost about n^3, the same order "
     "as Floyd-Warshall's triple loop";
@@ -73,7 +99,7 @@ std::vector<Study> make_presets() {
         Study quick;
         quick.name = "quick";
         quick.description =
-            "seven networks of 400 to 800 nodes, one calibrated run each; about 1-2 minutes";
+            "eight networks of 400 to 800 nodes, one calibrated run each; about 1-2 minutes";
         quick.min_time = 0.05;
         quick.repeat = 1;
         quick.timeout = 10;
@@ -84,6 +110,7 @@ std::vector<Study> make_presets() {
             grid_network("grid-square", 24, 24, why_square_grid),
             grid_network("grid-long", 5, 120, why_long_grid),
             grid_network("grid-wide", 120, 5, why_wide_grid),
+            road_network("road", 800, why_road),
             complete_network("complete", 400, why_dense),
         };
         presets.push_back(quick);
@@ -92,22 +119,31 @@ std::vector<Study> make_presets() {
         Study standard;
         standard.name = "standard";
         standard.description =
-            "larger networks (up to 1500 nodes), a growing random series, three repeats; about "
-            "15 minutes";
+            "larger networks and growing series of random, road-like and grid networks from "
+            "about 200 to 1600 nodes, three repeats; about 20 minutes";
         standard.min_time = 0.2;
         standard.repeat = 3;
         standard.timeout = 60;
         standard.networks = {
             random_network("random-w10", 1500, 4, 10, why_small_weights),
-            random_network("random-w1000-n500", 500, 4, 1000, why_moderate_weights),
-            random_network("random-w1000-n1000", 1000, 4, 1000, why_moderate_weights),
-            random_network("random-w1000-n1500", 1500, 4, 1000, why_moderate_weights),
             random_network("random-w10000", 1500, 4, 10000, why_large_weights),
-            grid_network("grid-square", 30, 30, why_square_grid),
-            grid_network("grid-long", 6, 150, why_long_grid),
-            grid_network("grid-wide", 150, 6, why_wide_grid),
-            complete_network("complete", 600, why_dense),
         };
+        // The growing series span a factor of 8 in n, so that the crossovers (the searches
+        // overtaking Floyd-Warshall, the bucket search against the heap) lie between points.
+        for (const int n : {200, 400, 800, 1600}) {
+            standard.networks.push_back(random_network("random-w1000-n" + std::to_string(n), n, 4,
+                                                       1000, why_moderate_weights));
+        }
+        for (const int n : {200, 400, 800, 1600}) {
+            standard.networks.push_back(road_network("road-n" + std::to_string(n), n, why_road));
+        }
+        for (const int side : {12, 18, 26, 36}) {
+            standard.networks.push_back(grid_network("grid-square-n" + std::to_string(side * side),
+                                                     side, side, why_square_grid));
+        }
+        standard.networks.push_back(grid_network("grid-long", 6, 150, why_long_grid));
+        standard.networks.push_back(grid_network("grid-wide", 150, 6, why_wide_grid));
+        standard.networks.push_back(complete_network("complete", 600, why_dense));
         presets.push_back(standard);
     }
     {
@@ -163,6 +199,24 @@ std::vector<Study> make_presets() {
                          100),
         };
         presets.push_back(performance);
+    }
+    {
+        Study worst;
+        worst.name = "worst-cases";
+        worst.description =
+            "the label-correcting searches' worst cases: lifo-hard (K = 12..24) explodes the LIFO "
+            "search and not the FIFO one, fifo-hard (N = 50..400) the FIFO search and not the "
+            "LIFO one; about a minute";
+        worst.min_time = 0.1;
+        worst.repeat = 1;
+        worst.timeout = 10;
+        for (const int k : {12, 16, 20, 24}) {
+            worst.networks.push_back(worst_case_network("lifo-hard", k, why_lifo_hard));
+        }
+        for (const int n : {50, 100, 200, 400}) {
+            worst.networks.push_back(worst_case_network("fifo-hard", n, why_fifo_hard));
+        }
+        presets.push_back(worst);
     }
     return presets;
 }

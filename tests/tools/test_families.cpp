@@ -1,0 +1,320 @@
+// apsp-gen road, lifo-hard and fifo-hard: the road-like networks' determinism, degree,
+// connectivity and symmetry, their coordinates file and their cut, and the exact work of the
+// real programs on the worst cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <queue>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "harness/reader.h"
+#include "tests/tools/tool_test_support.h"
+#include "tools/gen/road.h"
+#include "tools/gen/worst_case.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+using gen::RoadMetric;
+using gen::RoadOptions;
+
+RoadOptions road(std::int32_t nodes, std::int32_t towns, RoadMetric metric, std::uint64_t seed) {
+    RoadOptions o;
+    o.nodes = nodes;
+    o.towns = towns;
+    o.metric = metric;
+    o.seed = seed;
+    return o;
+}
+
+std::string network_text(const RoadOptions& o) {
+    std::ostringstream out;
+    gen::write_road_network(out, gen::make_road_network(o), {"made by: " + gen::describe_road(o)});
+    return out.str();
+}
+
+struct ReadBack {
+    ProblemLine problem;
+    std::vector<Arc> arcs;
+};
+
+ReadBack read_back(const std::string& text) {
+    std::istringstream in(text);
+    NetworkSource source{in, "generated"};
+    ReadBack result;
+    result.problem = read_problem_line(source);
+    read_arc_lines(source, [&](const Arc& arc) { result.arcs.push_back(arc); });
+    return result;
+}
+
+// Distances from `source` by Dijkstra's method on the arcs as read.
+std::vector<std::int64_t> distances_from(const ReadBack& network, std::int32_t source) {
+    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> out(
+        static_cast<std::size_t>(network.problem.n) + 1);
+    for (const Arc& arc : network.arcs) {
+        out[static_cast<std::size_t>(arc.tail)].push_back({arc.head, arc.weight});
+    }
+    std::vector<std::int64_t> label(out.size(), INT64_MAX);
+    using Entry = std::pair<std::int64_t, std::int32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
+    label[static_cast<std::size_t>(source)] = 0;
+    heap.push({0, source});
+    while (!heap.empty()) {
+        const auto [d, u] = heap.top();
+        heap.pop();
+        if (d == label[static_cast<std::size_t>(u)]) {
+            for (const auto& [v, w] : out[static_cast<std::size_t>(u)]) {
+                if (d + w < label[static_cast<std::size_t>(v)]) {
+                    label[static_cast<std::size_t>(v)] = d + w;
+                    heap.push({d + w, v});
+                }
+            }
+        }
+    }
+    return label;
+}
+
+// Checks a road-like network as read back: no self-loop or repeated arc, every arc's reverse
+// present with the same weight, every node reached from node 1 (so, with the reverses, every
+// node from every node) and no distance above `bound`.
+void expect_road_shape(const ReadBack& network, std::int64_t bound) {
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> weight;
+    for (const Arc& arc : network.arcs) {
+        EXPECT_NE(arc.tail, arc.head);
+        EXPECT_GE(arc.weight, 1);
+        EXPECT_TRUE(weight.insert({{arc.tail, arc.head}, arc.weight}).second)
+            << "repeated arc " << arc.tail << "->" << arc.head;
+    }
+    for (const auto& [ends, w] : weight) {
+        const auto reverse = weight.find({ends.second, ends.first});
+        ASSERT_NE(reverse, weight.end()) << "no reverse of " << ends.first << "->" << ends.second;
+        EXPECT_EQ(reverse->second, w);
+    }
+    for (const std::int32_t source : {1, network.problem.n / 2 + 1, network.problem.n}) {
+        const std::vector<std::int64_t> d = distances_from(network, source);
+        const std::int64_t largest = *std::max_element(d.begin() + 1, d.end());
+        EXPECT_LT(largest, INT64_MAX) << "a node is not reached from " << source;
+        EXPECT_LE(largest, bound) << "from " << source;
+    }
+}
+
+TEST(RoadNetwork, SameOptionsGiveTheSameBytesAndTheSeedChangesThem) {
+    const RoadOptions cases[] = {road(3000, 0, RoadMetric::distance, 1),
+                                 road(3000, 12, RoadMetric::time, 7),
+                                 road(2, 0, RoadMetric::time, 4)};
+    for (const RoadOptions& o : cases) {
+        SCOPED_TRACE(gen::describe_road(o));
+        const std::string first = network_text(o);
+        EXPECT_EQ(first, network_text(o));
+        RoadOptions reseeded = o;
+        reseeded.seed += 1;
+        EXPECT_NE(first, network_text(reseeded));
+    }
+}
+
+TEST(RoadNetwork, SparseSymmetricConnectedAndBelowTheDistanceBound) {
+    const RoadOptions cases[] = {
+        road(5000, 0, RoadMetric::distance, 1),   road(5000, 0, RoadMetric::time, 2),
+        road(5000, 25, RoadMetric::distance, 3),  road(5000, 3, RoadMetric::time, 4),
+        road(4000, 250, RoadMetric::distance, 5),  // the most towns allowed: n/16
+    };
+    for (const RoadOptions& o : cases) {
+        SCOPED_TRACE(gen::describe_road(o));
+        const gen::RoadNetwork made = gen::make_road_network(o);
+        const ReadBack back = read_back(network_text(o));
+        ASSERT_EQ(back.problem.n, o.nodes);
+        ASSERT_EQ(back.problem.m, static_cast<std::int32_t>(back.arcs.size()));
+        const double per_node = static_cast<double>(back.arcs.size()) / o.nodes;
+        EXPECT_GE(per_node, 2.3);
+        EXPECT_LE(per_node, 3.0);
+        EXPECT_TRUE(
+            std::is_sorted(back.arcs.begin(), back.arcs.end(), [](const Arc& a, const Arc& b) {
+                return a.tail != b.tail ? a.tail < b.tail : a.head < b.head;
+            }));
+        EXPECT_LT(made.distance_bound, INF);
+        expect_road_shape(back, made.distance_bound);
+        for (const gen::RoadPoint& p : made.points) {
+            EXPECT_TRUE(p.x >= 0 && p.x < made.side && p.y >= 0 && p.y < made.side);
+        }
+    }
+}
+
+// A small network pinned byte for byte: a change of the draws, of the geometry or of the
+// library under them shows here.
+TEST(RoadNetwork, PinnedOutputOfAFixedSeed) {
+    EXPECT_EQ(network_text(road(5, 0, RoadMetric::distance, 1)),
+              "c made by: apsp-gen road --nodes 5 --towns 0 --metric distance --seed 1\n"
+              "p sp 5 8\na 1 2 6\na 2 1 6\na 2 3 57\na 3 2 57\na 3 4 64\na 4 3 64\na 4 5 53\n"
+              "a 5 4 53\n");
+}
+
+TEST(RoadNetwork, OptionsThatCannotBeMetAreRefused) {
+    EXPECT_THROW(gen::make_road_network(road(0, 0, RoadMetric::distance, 1)),
+                 std::invalid_argument);
+    EXPECT_THROW(gen::make_road_network(road(4000, 251, RoadMetric::distance, 1)),
+                 std::invalid_argument);
+    EXPECT_THROW(gen::make_road_network(road(20000, gen::max_towns + 1, RoadMetric::distance, 1)),
+                 std::invalid_argument);
+}
+
+// The command the issue names, through the tool: the network, its coordinates file, the
+// comment line that makes it again, and a cut of it.
+TEST(RoadNetwork, ToolWritesNetworkAndCoordinatesAndCutTakesAPiece) {
+    TempDir dir;
+    const auto made = run_tool(
+        gen_exe,
+        {"road", "--nodes", "20000", "--seed", "3", "--coordinates", "road.co", "-o", "road.gr"},
+        dir.path());
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const std::string text = read_file(dir.path() / "road.gr");
+    const ReadBack back = read_back(text);
+    ASSERT_EQ(back.problem.n, 20000);
+    const double per_node = static_cast<double>(back.arcs.size()) / 20000;
+    EXPECT_GE(per_node, 2.3);
+    EXPECT_LE(per_node, 3.0);
+    expect_road_shape(back, INF - 1);
+
+    std::int32_t v_lines = 0;
+    std::set<std::int32_t> ids;
+    for (const std::string& line : lines_of(read_file(dir.path() / "road.co"))) {
+        if (line.starts_with("v ")) {
+            ++v_lines;
+            std::istringstream fields(line.substr(2));
+            std::int32_t id = 0;
+            std::int64_t x = -1;
+            std::int64_t y = -1;
+            fields >> id >> x >> y;
+            EXPECT_TRUE(fields && x >= 0 && y >= 0) << line;
+            ids.insert(id);
+        }
+    }
+    EXPECT_EQ(v_lines, 20000);
+    EXPECT_EQ(ids.size(), 20000u);
+    EXPECT_EQ(*ids.begin(), 1);
+    EXPECT_EQ(*ids.rbegin(), 20000);
+
+    const std::string comment = lines_of(text).at(0);
+    const std::string prefix = "c made by: apsp-gen ";
+    ASSERT_TRUE(comment.starts_with(prefix)) << comment;
+    std::vector<std::string> again;
+    std::istringstream words(comment.substr(prefix.size()));
+    for (std::string word; words >> word;) {
+        again.push_back(word);
+    }
+    again.insert(again.end(), {"-o", "again.gr"});
+    const auto second = run_tool(gen_exe, again, dir.path());
+    ASSERT_EQ(second.exit_status, 0) << second.err;
+    EXPECT_EQ(read_file(dir.path() / "again.gr"), text);
+
+    const auto cut = run_tool(
+        gen_exe,
+        {"cut", "--from", "road.gr", "--nodes", "600", "--center", "9000", "-o", "piece.gr"},
+        dir.path());
+    ASSERT_EQ(cut.exit_status, 0) << cut.err;
+    const ReadBack piece = read_back(read_file(dir.path() / "piece.gr"));
+    EXPECT_EQ(piece.problem.n, 600);
+    expect_road_shape(piece, INF - 1);
+}
+
+// The work counter the real programs print for all sources together, one iteration.
+std::int64_t work_of(const TempDir& dir, const std::string& program, const std::string& file) {
+    // bf and spheap read ../inputs/, pape_batch ./inputs/.
+    const bool batch = program == "pape_batch";
+    const auto folder = batch ? dir.path() : dir.path() / "run";
+    const std::vector<std::string> args =
+        program == "spheap" ? std::vector<std::string>{} : std::vector<std::string>{file, "1"};
+    const auto result = compare::run_process((bin_dir / program).string(), args, file + "\n1\n",
+                                             folder.string(), 60);
+    EXPECT_EQ(result.exit_status, 0) << program << " " << file << ": " << result.err;
+    const std::vector<std::string> lines = lines_of(result.out);
+    const std::string last = lines.empty() ? "" : lines.back();
+    const std::string label = "Total number of nontrivial triple comparisons: ";
+    EXPECT_TRUE(last.starts_with(label)) << last;
+    return last.starts_with(label) ? std::stoll(last.substr(label.size())) : -1;
+}
+
+struct WorstCase {
+    const char* family;
+    std::int32_t nodes;
+    std::int64_t pape;  // pape_batch's counter, all sources
+    std::int64_t bf;
+    std::int64_t spheap;
+};
+
+// lifo-hard: pape 3 * 2^(K-2) - K; fifo-hard: bf C(N,2) + C(N+1,4), pape C(N+1,3).
+TEST(WorstCases, TheProgramsCountExactlyTheStatedWork) {
+    const WorstCase cases[] = {
+        {"lifo-hard", 8, 184, 78, 78},
+        {"lifo-hard", 12, 3060, 276, 276},
+        {"lifo-hard", 16, 49136, 666, 666},
+        {"lifo-hard", 20, 786412, 1312, 1312},
+        {"fifo-hard", 10, 165, 375, 165},
+        {"fifo-hard", 50, 20825, 251125, 20825},
+        {"fifo-hard", 100, 166650, 4087875, 166650},
+    };
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "run");
+    std::filesystem::create_directories(dir.path() / "inputs");
+    for (const WorstCase& c : cases) {
+        const std::string file = std::string(c.family) + "-" + std::to_string(c.nodes) + ".gr";
+        SCOPED_TRACE(file);
+        const auto made = run_tool(
+            gen_exe, {c.family, "--nodes", std::to_string(c.nodes), "-o", "inputs/" + file},
+            dir.path());
+        ASSERT_EQ(made.exit_status, 0) << made.err;
+        EXPECT_EQ(work_of(dir, "pape_batch", file), c.pape);
+        EXPECT_EQ(work_of(dir, "bf", file), c.bf);
+        EXPECT_EQ(work_of(dir, "spheap", file), c.spheap);
+    }
+}
+
+TEST(WorstCases, WeightsFollowTheFormulasInTheStatedArcOrder) {
+    // lifo-hard K = 4: 2^(4-i-1) - 2^(4-j) + 1, heads upwards.
+    const gen::GeneratedNetwork lifo = gen::lifo_hard(4);
+    const std::vector<std::tuple<int, int, int>> lifo_arcs = {{1, 2, 1}, {1, 3, 3}, {1, 4, 4},
+                                                              {2, 3, 1}, {2, 4, 2}, {3, 4, 1}};
+    // fifo-hard N = 4: D(5-i) - D(5-j) - (5-j) with D(t) = t(t+1)/2, heads downwards.
+    const gen::GeneratedNetwork fifo = gen::fifo_hard(4);
+    const std::vector<std::tuple<int, int, int>> fifo_arcs = {{1, 4, 8}, {1, 3, 5}, {1, 2, 1},
+                                                              {2, 4, 4}, {2, 3, 1}, {3, 4, 1}};
+    for (const auto& [network, expected] :
+         {std::pair{&lifo, &lifo_arcs}, std::pair{&fifo, &fifo_arcs}}) {
+        ASSERT_EQ(network->n, 4);
+        ASSERT_EQ(network->arcs.size(), expected->size());
+        for (std::size_t i = 0; i < expected->size(); ++i) {
+            const auto [t, h, w] = (*expected)[i];
+            EXPECT_EQ(network->arcs[i].tail, t) << i;
+            EXPECT_EQ(network->arcs[i].head, h) << i;
+            EXPECT_EQ(network->arcs[i].weight, w) << i;
+        }
+    }
+}
+
+// The largest sizes keep every path below 9999999; one more is refused, naming the limit.
+TEST(WorstCases, SizesWhosePathsReachTheNoPathValueAreRefused) {
+    EXPECT_EQ(gen::lifo_hard_max_nodes(), 25);
+    EXPECT_EQ(gen::fifo_hard_max_nodes(), 4471);
+    const gen::GeneratedNetwork largest = gen::lifo_hard(25);
+    std::int32_t heaviest = 0;
+    for (const Arc& arc : largest.arcs) {
+        heaviest = std::max(heaviest, arc.weight);
+    }
+    EXPECT_EQ(heaviest, 1 << 23);
+    TempDir dir;
+    for (const auto& [family, too_many, limit] :
+         {std::tuple{"lifo-hard", "26", "25"}, std::tuple{"fifo-hard", "4472", "4471"},
+          std::tuple{"lifo-hard", "1", "at least 2"}}) {
+        const auto refused =
+            run_tool(gen_exe, {family, "--nodes", too_many, "-o", "x.gr"}, dir.path());
+        EXPECT_EQ(refused.exit_status, 2) << family << " " << too_many;
+        EXPECT_NE(refused.err.find(limit), std::string::npos) << refused.err;
+        EXPECT_EQ(lines_of(refused.err).size(), 1u) << refused.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.gr"));
+    }
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests

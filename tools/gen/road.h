@@ -1,0 +1,84 @@
+// Road-like networks: points in the plane joined by roads between geometric neighbours.
+//
+// The points lie on an integer square whose side L is the smallest with L^2 >= 10000 n, so a
+// node has on average 100 x 100 units of plane to itself whatever n is: arc weights keep their
+// range as n grows and path lengths grow like sqrt(n), as on a road map. They are drawn
+// uniformly, or (with towns) 4 in 5 of them around town centres of Zipf-like sizes and the
+// rest uniformly over the countryside.
+//
+// The roads are the relative-neighbourhood graph of the points (p and q are joined when no
+// third point is nearer to both of them than they are to each other), tested among the 10
+// nearest points of each point found through a grid of square cells; a few longer links
+// (one per 32 nodes, to the node nearest a point up to 600 units away, and with towns from
+// each town to its two nearest towns) make bypasses and highways. Components left apart are
+// joined by the shortest road found between them, so every node reaches every other. Every
+// road becomes two arcs, one each way, with the same weight.
+//
+// Weights: the Euclidean length rounded up (at least 1), or with the time metric the length
+// times 6 divided by the road's speed class, rounded up: 1 on roads shorter than 150 units,
+// 2 on longer ones, 3 on the long links. Before writing, the generator runs one
+// shortest-path search from node 1; since every road goes both ways, no distance is above
+// twice the largest distance it finds, and a network on which that bound reaches 9999999 is
+// refused.
+//
+// Nodes are numbered cell by cell (rows of cells from the bottom, cells from the left), so
+// nodes near in number are near in the plane. Arc lines come ordered by tail and head. The
+// same options give the same bytes on every machine: every draw comes from std::mt19937_64
+// through uniform_below, and the geometry is integer arithmetic.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace apsp::gen {
+
+enum class RoadMetric { distance, time };
+
+struct RoadOptions {
+    std::int32_t nodes = 0;
+    std::int32_t towns = 0;  // 0: points drawn uniformly
+    RoadMetric metric = RoadMetric::distance;
+    std::uint64_t seed = 1;
+};
+
+// The largest --towns accepted; it is also at most one town per 16 nodes.
+inline constexpr std::int32_t max_towns = 10000;
+
+struct RoadPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// One road, both directions: nodes a < b (1-based) and the weight of each of its two arcs.
+struct Road {
+    std::int32_t a = 0;
+    std::int32_t b = 0;
+    std::int32_t weight = 0;
+};
+
+struct RoadNetwork {
+    std::int32_t side = 0;            // L: coordinates lie in 0..L-1
+    std::vector<RoadPoint> points;    // points[v - 1] is node v's
+    std::vector<Road> roads;          // ordered by a, then b
+    std::int64_t distance_bound = 0;  // twice the largest distance from node 1
+};
+
+// Throws std::invalid_argument naming the option when the options cannot be met, and
+// std::runtime_error when memory runs out or the distance bound reaches 9999999.
+RoadNetwork make_road_network(const RoadOptions& options);
+
+// The apsp-gen command line that makes the same network.
+std::string describe_road(const RoadOptions& options);
+
+// The network file: comment lines, the problem line, two arc lines per road ordered by tail
+// and head.
+void write_road_network(std::ostream& out, const RoadNetwork& network,
+                        const std::vector<std::string>& comments);
+
+// The coordinates file: comment lines, "p aux sp co n", then "v ID X Y" for nodes 1..n.
+void write_road_coordinates(std::ostream& out, const RoadNetwork& network,
+                            const std::vector<std::string>& comments);
+
+}  // namespace apsp::gen
