@@ -1,5 +1,7 @@
 #include "tools/compare/modes.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -13,11 +15,34 @@
 #include "tools/compare/run/process.h"
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
+#include "tools/compare/stats/cells.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The runner over the results' networks, with the wall time and the host's steal time.
+void run_all(const Workspace& workspace, Results& results,
+             const std::vector<std::string>& programs, const RunSettings& settings, bool quiet,
+             std::ostream& progress) {
+    std::ostringstream silent;
+    results.sample_cap = std::max(settings.repeat, 1);
+    results.target_width = settings.target_width;
+    const double stolen_before = stolen_seconds_now();
+    const auto started = std::chrono::steady_clock::now();
+    results.records = run_programs(workspace, results.networks, programs, settings,
+                                   quiet ? silent : progress);
+    results.run_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double stolen_after = stolen_seconds_now();
+    results.stolen_seconds =
+        stolen_before >= 0 && stolen_after >= 0 ? stolen_after - stolen_before : -1;
+}
+
+}  // namespace
 
 int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
                std::ostream& warnings) {
@@ -48,9 +73,7 @@ int compare_files(const std::vector<std::string>& arguments,
     for (std::size_t i = 0; i < files.size(); ++i) {
         results.networks.push_back(prepare_network(workspace, files[i], labels[i]));
     }
-    std::ostringstream silent;
-    results.records =
-        run_programs(workspace, results.networks, programs, settings, quiet ? silent : progress);
+    run_all(workspace, results, programs, settings, quiet, progress);
     return finish_run(results, outputs, out, progress);
 }
 
@@ -78,7 +101,7 @@ int run_study(const Study& study, const RunSettings& settings,
             prepare_network(workspace, cached_network(cache, network, talk), network.label));
     }
     results.network_notes.resize(results.networks.size());
-    results.records = run_programs(workspace, results.networks, programs, settings, talk);
+    run_all(workspace, results, programs, settings, quiet, progress);
     return finish_run(results, outputs, out, progress);
 }
 
@@ -137,9 +160,7 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
         }
         return "";
     };
-    std::ostringstream silent;
-    results.records =
-        run_programs(workspace, results.networks, programs, settings, quiet ? silent : progress);
+    run_all(workspace, results, programs, settings, quiet, progress);
     const int status = finish_run(results, outputs, out, progress);
     if (!scale.plot.empty() && !interrupt_requested()) {
         std::ostringstream title;

@@ -1,6 +1,8 @@
 #include "tools/compare/model/schema.h"
 
 #include <cmath>
+
+#include "tools/compare/stats/cells.h"
 #include <stdexcept>
 
 namespace apsp::compare {
@@ -142,7 +144,8 @@ Json record_json(const RunRecord& record, const Network& network) {
         for (const Sample& sample : record.samples) {
             samples.push_back({{"seconds", sample.seconds},
                                {"child_seconds", sample.child_seconds},
-                               {"wall_seconds", sample.wall_seconds}});
+                               {"wall_seconds", sample.wall_seconds},
+                               {"mark", sample_mark(sample)}});
         }
         run["samples"] = samples;
     }
@@ -209,6 +212,10 @@ Json results_json(const Results& results) {
             {"command", results.command},
             {"date", results.date},
             {"machine", machine_json(results.machine)},
+            {"run_seconds", results.run_seconds},
+            {"stolen_seconds", results.stolen_seconds},
+            {"sample_cap", results.sample_cap},
+            {"target_width", results.target_width},
             {"networks", networks},
             {"runs", runs}};
 }
@@ -230,6 +237,10 @@ Results results_from_json(const Json& document) {
     results.command = string_field(document, "command");
     results.date = string_field(document, "date");
     results.machine = machine_from_json(field(document, "machine"));
+    results.run_seconds = number_field(document, "run_seconds", 0, 1e12);
+    results.stolen_seconds = number_field(document, "stolen_seconds", -1, 1e12);
+    results.sample_cap = static_cast<int>(integer_field(document, "sample_cap", 0, 1000000));
+    results.target_width = number_field(document, "target_width", 0, 1);
     const Json& networks = field(document, "networks");
     const Json& runs = field(document, "runs");
     if (!networks.is_array() || !runs.is_array()) {

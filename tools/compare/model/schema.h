@@ -5,11 +5,13 @@
 //
 //   {"format": "apsp-compare results", "version": 1, "title", "command", "date",
 //    "machine": {"processor", "cores", "kernel", "compiler", "build_type", "revision", "host"},
+//    "run_seconds", "stolen_seconds" (by the host during the run; -1 when unknown),
+//    "sample_cap", "target_width" (the sampling rule),
 //    "networks": [{"label", "path", "n", "m", "arc_lines", "largest_weight", ..., "error"}],
 //    "runs": [{"network", "network_index", "path", "n", "m", "program", "outcome", "message",
 //              "iterations", "sum", "work_per_iteration", "seconds": [...],
 //              "seconds_per_iteration": [...], "samples": [{"seconds", "child_seconds",
-//              "wall_seconds"}], "agrees", "unexplained"}]}
+//              "wall_seconds", "mark"}], "agrees", "unexplained"}]}
 //
 // Reading checks every field's type and range and throws std::runtime_error naming the field.
 #pragma once

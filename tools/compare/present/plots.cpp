@@ -34,21 +34,32 @@ std::string data_label(const std::string& label) {
 }
 
 // A clustered bar chart on a log scale: one group per network, one bar per program.
+// With `intervals`, each bar carries the median's interval as an error bar.
+struct Bar {
+    std::optional<double> value;
+    double low = 0;
+    double high = 0;
+};
+
 Plot bar_plot(const std::string& file, const std::string& caption, const std::string& ylabel,
               const std::vector<std::string>& programs, const std::vector<Network>& networks,
-              const std::vector<std::vector<std::optional<double>>>& values) {
+              const std::vector<std::vector<Bar>>& values, bool intervals) {
     std::ostringstream data;
     double low = 0;
     double high = 0;
     for (std::size_t row = 0; row < networks.size(); ++row) {
         data << data_label(networks[row].label);
-        for (const auto& value : values[row]) {
-            if (value && *value > 0) {
-                data << ' ' << *value;
-                low = low == 0 ? *value : std::min(low, *value);
-                high = std::max(high, *value);
+        for (const Bar& bar : values[row]) {
+            if (bar.value && *bar.value > 0) {
+                data << ' ' << *bar.value;
+                if (intervals) {
+                    data << ' ' << bar.low << ' ' << bar.high;
+                }
+                low = low == 0 ? std::min(*bar.value, bar.low > 0 ? bar.low : *bar.value)
+                               : std::min({low, *bar.value, bar.low > 0 ? bar.low : low});
+                high = std::max({high, *bar.value, bar.high});
             } else {
-                data << " -";
+                data << (intervals ? " - - -" : " -");
             }
         }
         data << '\n';
@@ -57,7 +68,8 @@ Plot bar_plot(const std::string& file, const std::string& caption, const std::st
     std::ostringstream script;
     script << "set title " << gnuplot_quoted(caption) << "\n"
            << "set style data histograms\n"
-           << "set style histogram clustered gap 1\n"
+           << (intervals ? "set style histogram errorbars gap 1 lw 1\n"
+                         : "set style histogram clustered gap 1\n")
            << "set style fill solid 0.9 border rgb '#404040'\n"
            << "set boxwidth 0.9\n"
            << "set datafile missing '-'\n"
@@ -71,8 +83,12 @@ Plot bar_plot(const std::string& file, const std::string& caption, const std::st
            << "set xtics rotate by 30 right nomirror\n"
            << "plot ";
     for (std::size_t p = 0; p < programs.size(); ++p) {
-        script << (p == 0 ? "" : ", \\\n     ") << gnuplot_quoted(data_file) << " using " << p + 2
-               << (p == 0 ? ":xtic(1)" : "") << " title " << gnuplot_quoted(programs[p])
+        const std::size_t column = intervals ? 2 + 3 * p : p + 2;
+        script << (p == 0 ? "" : ", \\\n     ") << gnuplot_quoted(data_file) << " using " << column;
+        if (intervals) {
+            script << ':' << column + 1 << ':' << column + 2;
+        }
+        script << (p == 0 ? ":xtic(1)" : "") << " title " << gnuplot_quoted(programs[p])
                << " lc rgb " << gnuplot_quoted(colour_of(programs[p]));
     }
     script << "\n";
@@ -83,33 +99,40 @@ Plot bar_plot(const std::string& file, const std::string& caption, const std::st
 
 Plot time_bar_plot(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     const std::vector<std::string> programs = programs_of(records);
-    std::vector<std::vector<std::optional<double>>> values;
+    std::vector<std::vector<Bar>> values;
     for (std::size_t index = 0; index < networks.size(); ++index) {
         values.emplace_back();
         for (const std::string& program : programs) {
             const RunRecord* record = find_record(records, index, program);
-            values.back().push_back(record ? seconds_per_iteration(*record) : std::nullopt);
+            Bar bar;
+            bar.value = record ? seconds_per_iteration(*record) : std::nullopt;
+            if (bar.value) {
+                const stats::Interval interval = stats::median_interval(record->seconds);
+                bar.low = interval.low > 0 ? interval.low / record->iterations : *bar.value;
+                bar.high = interval.high / record->iterations;
+            }
+            values.back().push_back(bar);
         }
     }
     return bar_plot("time.png", "Processor seconds per iteration by program (log scale)",
-                    "seconds per iteration", programs, networks, values);
+                    "seconds per iteration", programs, networks, values, true);
 }
 
 Plot work_bar_plot(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     const std::vector<std::string> programs = programs_of(records);
-    std::vector<std::vector<std::optional<double>>> values;
+    std::vector<std::vector<Bar>> values;
     for (std::size_t index = 0; index < networks.size(); ++index) {
         values.emplace_back();
         for (const std::string& program : programs) {
             const RunRecord* record = find_record(records, index, program);
             const bool counted =
                 record && record->outcome == Outcome::ok && record->work_per_iteration;
-            values.back().push_back(counted ? std::optional<double>(*record->work_per_iteration)
-                                            : std::nullopt);
+            values.back().push_back(
+                {counted ? std::optional<double>(*record->work_per_iteration) : std::nullopt});
         }
     }
     return bar_plot("work.png", "Work per iteration by program (log scale)", "work per iteration",
-                    programs, networks, values);
+                    programs, networks, values, false);
 }
 
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,

@@ -45,6 +45,9 @@ void present_results(std::ostream& out, std::ostream& warnings, const Results& r
         out << '\n';
         print_summary(out, results.records, results.networks);
     }
+    if (const std::string noise = noise_paragraph(results); !noise.empty()) {
+        out << '\n' << noise << '\n';
+    }
     for (const std::string& series : series_in(results.networks)) {
         out << "\nGrowth exponents k over " << series
             << " (seconds per iteration ~ n^k, least-squares fit on log-log):\n";

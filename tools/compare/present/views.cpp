@@ -92,6 +92,33 @@ const char* const work_summary_heading =
     "entries or counted triples; k = 10^3, M = 10^6, G = 10^9; the 32-bit counters wrap above "
     "4.29G):";
 
+namespace {
+
+// "x2.0 [1.9-2.1]": the multiple of the fastest with its interval when both cells have
+// several samples; "(tie)" when the two intervals overlap.
+std::string multiple_cell(const RunRecord& record, double seconds, double best,
+                          const std::optional<stats::SampleSummary>& own,
+                          const std::optional<stats::SampleSummary>& fastest, bool is_fastest) {
+    std::string text = multiple_text(seconds / best);
+    if (is_fastest || !own || !fastest) {
+        return text;
+    }
+    if (own->count > 1 && fastest->count > 1) {
+        const stats::Multiple multiple = stats::multiple_of_fastest(*own, *fastest);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, multiple.interval.high < 9.95 ? " [%.1f-%.1f]" : " [%.0f-%.0f]",
+                      multiple.interval.low, multiple.interval.high);
+        text += buffer;
+    }
+    if (stats::tied(*own, *fastest)) {
+        text += " (tie)";
+    }
+    (void)record;
+    return text;
+}
+
+}  // namespace
+
 Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     const std::vector<std::string> programs = programs_of(records);
     Rows rows;
@@ -99,26 +126,92 @@ Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<
     rows[0].insert(rows[0].end(), programs.begin(), programs.end());
     for (std::size_t index = 0; index < networks.size(); ++index) {
         std::optional<double> best;
-        std::string best_program;
+        const RunRecord* best_record = nullptr;
         for (const std::string& program : programs) {
             const RunRecord* record = find_record(records, index, program);
             const auto seconds = record ? seconds_per_iteration(*record) : std::nullopt;
             if (seconds && (!best || *seconds < *best)) {
                 best = seconds;
-                best_program = program;
+                best_record = record;
+            }
+        }
+        const auto fastest = best_record ? cell_summary(*best_record) : std::nullopt;
+        // The fastest and every program whose interval overlaps its interval.
+        std::string tied_set = best_record ? best_record->program : "-";
+        for (const std::string& program : programs) {
+            const RunRecord* record = find_record(records, index, program);
+            const auto own = record ? cell_summary(*record) : std::nullopt;
+            if (record != best_record && own && fastest && stats::tied(*own, *fastest)) {
+                tied_set += ", " + program;
             }
         }
         std::vector<std::string> row = {networks[index].label, n_text(networks[index], false),
-                                        n_text(networks[index], true), best ? best_program : "-",
+                                        n_text(networks[index], true), tied_set,
                                         best ? format_seconds(*best) : "-"};
         for (const std::string& program : programs) {
             const RunRecord* record = find_record(records, index, program);
             const auto seconds = record ? seconds_per_iteration(*record) : std::nullopt;
-            row.push_back(seconds ? multiple_text(*seconds / *best) : no_time_text(record));
+            row.push_back(seconds ? multiple_cell(*record, *seconds, *best, cell_summary(*record),
+                                                  fastest, record == best_record)
+                                  : no_time_text(record));
         }
         rows.push_back(row);
     }
     return rows;
+}
+
+std::string noise_paragraph(const Results& results) {
+    stats::NoiseReport report;
+    stats::SamplingRule rule;
+    rule.target_half_width = results.target_width;
+    for (const RunRecord& record : results.records) {
+        const auto summary = cell_summary(record);
+        if (!summary) {
+            continue;
+        }
+        ++report.cells;
+        const bool outlying =
+            std::any_of(summary->outlier.begin(), summary->outlier.end(), [](bool o) { return o; });
+        report.cells_with_outliers += outlying ? 1 : 0;
+        const bool at_cap = results.sample_cap > 0 && summary->count >= results.sample_cap;
+        report.cells_wide_at_cap += at_cap && summary->count >= 3 && stats::too_wide(*summary, rule) ? 1 : 0;
+    }
+    report.stolen_seconds = std::max(results.stolen_seconds, 0.0);
+    report.run_seconds = results.run_seconds;
+    const stats::NoiseFindings findings = stats::judge_noise(report);
+    if (!stats::noisy(findings)) {
+        return "";
+    }
+    std::vector<std::string> signs;
+    if (findings.many_outliers) {
+        signs.push_back(std::to_string(report.cells_with_outliers) + " of " +
+                        std::to_string(report.cells) + " cells have outlying samples");
+    }
+    if (findings.wide_at_cap) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer,
+                      "%d cells used every sample they were allowed and their interval is still "
+                      "wider than +-%.0f %%",
+                      report.cells_wide_at_cap, results.target_width * 100);
+        signs.push_back(buffer);
+    }
+    if (findings.stolen) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer,
+                      "the host took %.1f s of processor time from this machine during the "
+                      "%.0f s run",
+                      report.stolen_seconds, report.run_seconds);
+        signs.push_back(buffer);
+    }
+    std::string text = "The machine was noisy during this run: ";
+    for (std::size_t i = 0; i < signs.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == signs.size() ? "; and " : "; ") + signs[i];
+    }
+    text +=
+        ". Times that differ inside their intervals are ties. To trust smaller differences, "
+        "run again on an idle machine (no other jobs, a dedicated core or host), or allow more "
+        "samples with --max-samples.";
+    return text;
 }
 
 Rows work_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {

@@ -25,10 +25,15 @@ const RunRecord* find_record(const std::vector<RunRecord>& records, std::size_t 
 // Every run: network, n, m, program, iterations, sum, s/iteration, work/iteration, agrees.
 Table runs_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 
-// The two summary tables as rows of cells, header first.
+// The two summary tables as rows of cells, header first. "fastest" names the fastest program
+// and every program whose median's interval overlaps its interval (a tie); a multiple carries
+// its interval when both cells have several samples, and "(tie)" when the intervals overlap.
 Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 Rows work_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 extern const char* const time_summary_heading;
+// One paragraph when the machine was noisy (outlying samples in many cells, intervals still
+// wide at the sample cap, time stolen by the host), saying so and what to do; else empty.
+std::string noise_paragraph(const Results& results);
 extern const char* const work_summary_heading;
 extern const char* const time_summary_align;
 
