@@ -39,6 +39,11 @@ struct CommonOptions {
     double min_time = 0.1;
     double timeout = 30;
     int repeat = 1;
+    bool fixed_repeat = false;  // -r given (or a study's fixed repeats): no adaptive sampling
+    int min_samples = 3;
+    int max_samples = 10;
+    double target_percent = 3;
+    double cell_budget = 1;
     double memory_limit_mib = 0;
     bool quiet = false;
     std::string bin_dir;
@@ -72,11 +77,39 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
     command.add_option("-t,--timeout", o.timeout, "wall-clock seconds per program run (0: none)")
         ->capture_default_str()
         ->check(number_in(0, 1e6));
+    CLI::Option* repeat =
+        command
+            .add_option("-r,--repeat", o.repeat,
+                        "a fixed number of samples per program and network (default: adaptive, "
+                        "see --min-samples); the table shows the median and its 95 % interval")
+            ->transform(integer_in(1, 1000));
     command
-        .add_option("-r,--repeat", o.repeat,
-                    "runs per program and network; the table shows the median and min..max")
+        .add_option("--min-samples", o.min_samples,
+                    "adaptive sampling: samples every cell takes, interleaved round by round")
         ->capture_default_str()
-        ->transform(integer_in(1, 1000));
+        ->transform(integer_in(1, 1000))
+        ->excludes(repeat);
+    command
+        .add_option("--max-samples", o.max_samples,
+                    "adaptive sampling: the most samples a cell takes while its interval is "
+                    "wider than --target-width")
+        ->capture_default_str()
+        ->transform(integer_in(1, 1000))
+        ->excludes(repeat);
+    command
+        .add_option("--target-width", o.target_percent,
+                    "adaptive sampling: the 95 % interval of the median, in percent of the "
+                    "median on each side, at which a cell stops")
+        ->capture_default_str()
+        ->check(number_in(0.1, 100))
+        ->excludes(repeat);
+    command
+        .add_option("--cell-budget", o.cell_budget,
+                    "adaptive sampling: processor seconds over its samples after which a cell "
+                    "stops")
+        ->capture_default_str()
+        ->check(number_in(0.001, 1e6))
+        ->excludes(repeat);
     command
         .add_option("--memory-limit", o.memory_limit_mib,
                     "MiB a program may use (default: the memory available now)")
@@ -118,7 +151,11 @@ RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     settings.iterations = o.iterations;
     settings.min_time = o.min_time;
     settings.timeout = o.timeout;
-    settings.repeat = o.repeat;
+    settings.adaptive = !o.fixed_repeat;
+    settings.repeat = o.fixed_repeat ? o.repeat : std::max(o.max_samples, o.min_samples);
+    settings.min_samples = o.min_samples;
+    settings.target_width = o.target_percent / 100;
+    settings.cell_budget = o.cell_budget;
     settings.memory_budget = o.memory_limit_mib > 0
                                  ? static_cast<std::uint64_t>(o.memory_limit_mib * 1024 * 1024)
                                  : apsp::io::available_memory();
@@ -470,8 +507,11 @@ int run_chosen_study(const CLI::App& app, const CommonOptions& given, const Stud
     if (app.get_option("--min-time")->count() == 0) {
         o.min_time = study.min_time;
     }
-    if (app.get_option("--repeat")->count() == 0) {
-        o.repeat = study.repeat;
+    if (app.get_option("--max-samples")->count() == 0) {
+        o.max_samples = study.max_samples;
+    }
+    if (app.get_option("--cell-budget")->count() == 0) {
+        o.cell_budget = study.cell_budget;
     }
     if (app.get_option("--timeout")->count() == 0) {
         o.timeout = study.timeout;
@@ -644,6 +684,8 @@ int main(int argc, char** argv) {
         return status;
     }
     catch_interrupts();
+    compare_options.fixed_repeat = app.get_option("--repeat")->count() > 0;
+    scale_options.fixed_repeat = scale->get_option("--repeat")->count() > 0;
     try {
         if (scale->parsed()) {
             // Options before `scale` belong to the comparison and would be ignored.

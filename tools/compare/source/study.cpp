@@ -102,6 +102,8 @@ std::vector<Study> make_presets() {
             "eight networks of 400 to 800 nodes, one calibrated run each; about 1-2 minutes";
         quick.min_time = 0.05;
         quick.repeat = 1;
+        quick.max_samples = 10;
+        quick.cell_budget = 0.6;
         quick.timeout = 10;
         quick.networks = {
             random_network("random-w10", 800, 4, 10, why_small_weights),
@@ -123,6 +125,8 @@ std::vector<Study> make_presets() {
             "about 200 to 1600 nodes, three repeats; about 20 minutes";
         standard.min_time = 0.2;
         standard.repeat = 3;
+        standard.max_samples = 10;
+        standard.cell_budget = 3;
         standard.timeout = 60;
         standard.networks = {
             random_network("random-w10", 1500, 4, 10, why_small_weights),
@@ -154,6 +158,8 @@ std::vector<Study> make_presets() {
             "spread over many machines";
         full.min_time = 1;
         full.repeat = 5;
+        full.max_samples = 10;
+        full.cell_budget = 20;
         full.timeout = 900;
         for (const int n : {1000, 2000, 3000, 5000, 7000}) {
             full.networks.push_back(
@@ -186,7 +192,9 @@ std::vector<Study> make_presets() {
             "the speed comparison: two networks of about 2000 nodes, every program beside the "
             "library baselines and the plain ports; about 10 minutes";
         performance.min_time = 1;
-        performance.repeat = 1;
+        performance.repeat = 5;
+        performance.max_samples = 7;
+        performance.cell_budget = 6;
         performance.timeout = 600;
         performance.baselines = {"all"};
         performance.networks = {
@@ -209,6 +217,8 @@ std::vector<Study> make_presets() {
             "LIFO one; about a minute";
         worst.min_time = 0.1;
         worst.repeat = 1;
+        worst.max_samples = 5;
+        worst.cell_budget = 1;
         worst.timeout = 10;
         for (const int k : {12, 16, 20, 24}) {
             worst.networks.push_back(worst_case_network("lifo-hard", k, why_lifo_hard));

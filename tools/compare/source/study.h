@@ -32,12 +32,14 @@ struct Study {
     std::string description;
     std::vector<StudyNetwork> networks;
     double min_time = 0.1;  // calibration target, processor seconds
-    int repeat = 1;
+    int repeat = 1;          // samples per cell in a campaign (one job each)
+    int max_samples = 10;    // a local run samples adaptively, at most this many per cell
+    double cell_budget = 1;  // and stops a cell after this many processor seconds
     double timeout = 30;                 // per program run, wall-clock seconds
     std::vector<std::string> baselines;  // run beside the programs unless --baselines says
 };
 
-// quick, standard, full and performance, in that order.
+// The presets, in the order `--study` lists them.
 const std::vector<Study>& study_presets();
 // Throws std::runtime_error naming the valid presets when `name` is not one of them.
 const Study& study_preset(std::string_view name);
