@@ -3,12 +3,14 @@
 //
 //   yardsticks_bench [benchmark flags] FILE...
 //
-// The second ports read a compressed-row copy of the network (offsets, heads and weights in
-// three arrays) and keep their working arrays for the whole pass: the FIFO search a ring of
-// n + 1 nodes with one byte per node, the LIFO search a std::vector stack, the binary-heap
-// search std::push_heap / std::pop_heap on a std::vector of (distance, node) entries ordered
-// on the distance alone, the bucket search one doubly linked list per distance threaded
-// through two arrays per node, the Floyd-Warshall loops a select instead of a branch.
+// The plain ports (algorithms/plain) read compressed rows and keep their working arrays for
+// the whole pass. The second ports keep their containers for the whole pass too, but read
+// the suite's list stores (one std::vector per node) and use other containers: the
+// binary-heap search a std::priority_queue, the FIFO search a std::queue and a
+// std::vector<bool>, the LIFO search a std::stack; the bucket search one doubly linked list
+// per distance threaded through two arrays per node (on compressed rows); fwa a branch where
+// the plain loop selects, fwg a select where the plain loop branches. Where a second port
+// measured faster, its form became the plain port (the heap, FIFO and fwa forms did).
 //
 // Before a pair's benchmarks run, the second port is run once beside its plain port: the
 // tables' sums and the work counters must be equal, or both benchmarks end with an error.
@@ -22,6 +24,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <queue>
+#include <stack>
 #include <string>
 #include <vector>
 
@@ -64,32 +68,26 @@ Csr make_csr(std::int32_t n, const std::vector<apsp::Arc>& arcs) {
 
 // ---- the second ports --------------------------------------------------------------------
 
-std::uint32_t second_spheap(const Csr& g, DistanceTable& table) {
-    struct Entry {
-        std::int32_t dist;
-        std::int32_t node;
-    };
-    const auto later = [](const Entry& a, const Entry& b) { return a.dist > b.dist; };
+// The binary-heap search on one list of edges per node, with a std::priority_queue.
+std::uint32_t second_spheap(const apsp::EdgeLists& lists, DistanceTable& table) {
     std::uint32_t count = 0;
-    std::vector<Entry> heap;
-    for (std::int32_t s = 1; s <= g.n; ++s) {
+    std::priority_queue<apsp::HeapNode> queue;
+    for (std::int32_t s = 1; s <= table.n; ++s) {
         std::int32_t* dist = table.row(s);
-        heap.push_back({0, s});
-        while (!heap.empty()) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const Entry e = heap.back();
-            heap.pop_back();
-            if (e.dist != dist[e.node]) {
+        queue.push(apsp::HeapNode{s, 0});
+        while (!queue.empty()) {
+            const apsp::HeapNode top = queue.top();
+            queue.pop();
+            const std::int32_t du = dist[top.node];
+            if (top.distance > du) {
                 continue;
             }
-            for (std::int32_t a = g.start[e.node]; a < g.start[e.node + 1]; ++a) {
-                const std::int64_t nd = std::int64_t{e.dist} + g.weight[a];
-                const std::int32_t v = g.head[a];
-                if (nd < dist[v]) {
-                    dist[v] = static_cast<std::int32_t>(nd);
+            for (const apsp::Edge& e : lists[top.node]) {
+                const std::int64_t nd = std::int64_t{du} + e.weight;
+                if (nd < dist[e.head]) {
                     ++count;
-                    heap.push_back({dist[v], v});
-                    std::push_heap(heap.begin(), heap.end(), later);
+                    dist[e.head] = static_cast<std::int32_t>(nd);
+                    queue.push(apsp::HeapNode{e.head, static_cast<std::int32_t>(nd)});
                 }
             }
         }
@@ -97,40 +95,35 @@ std::uint32_t second_spheap(const Csr& g, DistanceTable& table) {
     return count;
 }
 
-std::uint32_t second_bf(const Csr& g, DistanceTable& table) {
-    const std::size_t size = static_cast<std::size_t>(g.n) + 1;  // each node at most once
-    std::vector<std::int32_t> ring(size);
-    std::vector<char> queued(size, 0);
+// The FIFO search on parallel head and weight lists, with a std::queue and a
+// std::vector<bool>.
+std::uint32_t second_bf(const apsp::AdjacencyLists& store, DistanceTable& table) {
     std::uint32_t count = 0;
-    for (std::int32_t s = 1; s <= g.n; ++s) {
+    std::queue<std::int32_t> queue;
+    std::vector<bool> in_queue(static_cast<std::size_t>(store.n) + 1, false);
+    for (std::int32_t s = 1; s <= store.n; ++s) {
         std::int32_t* dist = table.row(s);
-        std::size_t front = 0;
-        std::size_t back = 0;
-        std::size_t length = 0;
-        ring[back] = s;
-        back = (back + 1) % size;
-        ++length;
-        queued[s] = 1;
-        while (length > 0) {
-            const std::int32_t u = ring[front];
-            front = (front + 1) % size;
-            --length;
-            queued[u] = 0;
+        queue.push(s);
+        in_queue[s] = true;
+        while (!queue.empty()) {
+            const std::int32_t u = queue.front();
+            queue.pop();
+            in_queue[u] = false;
             const std::int32_t du = dist[u];
             if (du == INF) {
                 continue;
             }
-            for (std::int32_t a = g.start[u]; a < g.start[u + 1]; ++a) {
-                const std::int32_t v = g.head[a];
-                const std::int64_t nd = std::int64_t{du} + g.weight[a];
+            const auto& heads = store.heads[u];
+            const auto& weights = store.weights[u];
+            for (std::size_t i = 0; i < heads.size(); ++i) {
+                const std::int32_t v = heads[i];
+                const std::int64_t nd = std::int64_t{du} + weights[i];
                 if (nd < dist[v]) {
-                    dist[v] = static_cast<std::int32_t>(nd);
                     ++count;
-                    if (!queued[v]) {
-                        queued[v] = 1;
-                        ring[back] = v;
-                        back = (back + 1) % size;
-                        ++length;
+                    dist[v] = static_cast<std::int32_t>(nd);
+                    if (!in_queue[v]) {
+                        queue.push(v);
+                        in_queue[v] = true;
                     }
                 }
             }
@@ -139,26 +132,29 @@ std::uint32_t second_bf(const Csr& g, DistanceTable& table) {
     return count;
 }
 
-std::uint32_t second_pape(const Csr& g, DistanceTable& table) {
-    std::vector<std::int32_t> stack;
+// The LIFO search on parallel head and weight lists, with a std::stack.
+std::uint32_t second_pape(const apsp::AdjacencyLists& store, DistanceTable& table) {
     std::uint32_t count = 0;
-    for (std::int32_t s = 1; s <= g.n; ++s) {
+    std::stack<std::int32_t, std::vector<std::int32_t>> stack;
+    for (std::int32_t s = 1; s <= store.n; ++s) {
         std::int32_t* dist = table.row(s);
-        stack.push_back(s);
+        stack.push(s);
         while (!stack.empty()) {
-            const std::int32_t u = stack.back();
-            stack.pop_back();
+            const std::int32_t u = stack.top();
+            stack.pop();
             const std::int32_t du = dist[u];
             if (du == INF) {
                 continue;
             }
-            for (std::int32_t a = g.start[u]; a < g.start[u + 1]; ++a) {
-                const std::int32_t v = g.head[a];
-                const std::int64_t nd = std::int64_t{du} + g.weight[a];
+            const auto& heads = store.heads[u];
+            const auto& weights = store.weights[u];
+            for (std::size_t i = 0; i < heads.size(); ++i) {
+                const std::int32_t v = heads[i];
+                const std::int64_t nd = std::int64_t{du} + weights[i];
                 if (nd < dist[v]) {
-                    dist[v] = static_cast<std::int32_t>(nd);
                     ++count;
-                    stack.push_back(v);
+                    dist[v] = static_cast<std::int32_t>(nd);
+                    stack.push(v);
                 }
             }
         }
@@ -240,6 +236,7 @@ std::uint32_t second_spdial(const Csr& g, std::int32_t c, DistanceTable& table) 
 
 constexpr std::uint32_t kUnsignedInf = INF;
 
+// A branch on every lowering, the row skipped when D[i][k] is INF.
 std::uint32_t second_fwa(DistanceTable& table) {
     const std::size_t size = table.stride();
     auto* t = reinterpret_cast<std::uint32_t*>(table.entries.data());
@@ -253,16 +250,17 @@ std::uint32_t second_fwa(DistanceTable& table) {
                 continue;
             }
             for (std::size_t j = 1; j < size; ++j) {
-                const std::uint32_t through = dik + dk[j];
-                const bool lower = dk[j] != kUnsignedInf && through < di[j];
-                count += lower;
-                di[j] = lower ? through : di[j];
+                if (dk[j] != kUnsignedInf && dik + dk[j] < di[j]) {
+                    ++count;
+                    di[j] = dik + dk[j];
+                }
             }
         }
     }
     return count;
 }
 
+// A select and std::min instead of branches.
 std::uint32_t second_fwg(DistanceTable& table) {
     const std::size_t size = table.stride();
     auto* t = reinterpret_cast<std::uint32_t*>(table.entries.data());
@@ -391,15 +389,15 @@ void register_pair(const Network& net, const std::string& algorithm, apsp::Table
 void register_network(const Network& net) {
     using apsp::TableSupply;
     using namespace apsp::plain;
-    register_pair(net, "spheap", TableSupply::inf_zero_diagonal,
-                  plain_pass(std::make_shared<SpheapModule>(), net),
-                  [&g = net.csr](DistanceTable& t) { return second_spheap(g, t); });
-    register_pair(net, "bf", TableSupply::inf_zero_diagonal,
-                  plain_pass(std::make_shared<BfModule>(), net),
-                  [&g = net.csr](DistanceTable& t) { return second_bf(g, t); });
-    register_pair(net, "pape", TableSupply::inf_zero_diagonal,
-                  plain_pass(std::make_shared<PapeModule>(), net),
-                  [&g = net.csr](DistanceTable& t) { return second_pape(g, t); });
+    auto spheap = std::make_shared<SpheapModule>();
+    register_pair(net, "spheap", TableSupply::inf_zero_diagonal, plain_pass(spheap, net),
+                  [spheap](DistanceTable& t) { return second_spheap(spheap->lists, t); });
+    auto bf = std::make_shared<BfModule>();
+    register_pair(net, "bf", TableSupply::inf_zero_diagonal, plain_pass(bf, net),
+                  [bf](DistanceTable& t) { return second_bf(bf->store, t); });
+    auto pape = std::make_shared<PapeModule>();
+    register_pair(net, "pape", TableSupply::inf_zero_diagonal, plain_pass(pape, net),
+                  [pape](DistanceTable& t) { return second_pape(pape->store, t); });
     for (const auto variant : {apsp::SpdialVariant::root, apsp::SpdialVariant::trace}) {
         auto module = std::make_shared<apsp::plain::SpdialModule>(variant);
         const Pass plain = plain_pass(module, net);

@@ -9,8 +9,9 @@ namespace {
 constexpr std::uint32_t unsigned_inf = INF;
 }
 
-// Column k of row i is not changed by iteration k (D[k][k] is 0), so D[i][k] is read once; a
-// row whose D[i][k] is INF lowers nothing.
+// Column k of row i is not lowered by iteration k (no entry is negative, so D[i][k] + D[k][k]
+// is never below D[i][k]), so D[i][k] is read once; a row whose D[i][k] is INF lowers nothing. The
+// entry is written back whether or not it is lowered, a select the compiler turns into vector code.
 std::uint32_t fwa_loop(std::int32_t* d, std::int32_t n) {
     auto* const t = reinterpret_cast<std::uint32_t*>(d);
     const std::size_t stride = static_cast<std::size_t>(n) + 1;
@@ -25,10 +26,9 @@ std::uint32_t fwa_loop(std::int32_t* d, std::int32_t n) {
             }
             for (std::size_t j = 1; j < stride; ++j) {
                 const std::uint32_t sum = dik + row_k[j];
-                if (row_k[j] != unsigned_inf && sum < row_i[j]) {
-                    ++count;
-                    row_i[j] = sum;
-                }
+                const bool lower = row_k[j] != unsigned_inf && sum < row_i[j];
+                count += lower;
+                row_i[j] = lower ? sum : row_i[j];
             }
         }
     }

@@ -1,40 +1,46 @@
-// The plain FIFO and LIFO label-correcting searches: a std::queue with a std::vector<bool> of
-// in-queue flags, and a std::vector used as a stack, each made once per pass and empty after
-// every source.
-#include <queue>
+// The plain FIFO and LIFO label-correcting searches: a ring of n + 1 nodes (a node stands in
+// the queue at most once) with a byte of in-queue flag per node, and a std::vector used as a
+// stack, each made once per pass and empty after every source.
 #include <vector>
 
 #include "algorithms/plain/plain_passes.h"
 
 namespace apsp::plain {
 
-void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter) {
+void bf_pass(const Csr& graph, DistanceTable& table, std::uint32_t& work_counter) {
+    const std::size_t size = static_cast<std::size_t>(graph.n) + 1;
+    std::vector<std::int32_t> ring(size);
+    std::vector<char> queued(size, 0);
     std::uint32_t improvements = 0;
-    std::queue<std::int32_t> queue;
-    std::vector<bool> in_queue(static_cast<std::size_t>(store.n) + 1, false);
-    for (std::int32_t s = 1; s <= store.n; ++s) {
+    for (std::int32_t s = 1; s <= graph.n; ++s) {
         std::int32_t* const label = table.row(s);
-        queue.push(s);
-        in_queue[s] = true;
-        while (!queue.empty()) {
-            const std::int32_t u = queue.front();
-            queue.pop();
-            in_queue[u] = false;
+        std::size_t front = 0;
+        std::size_t back = 0;
+        std::size_t length = 0;
+        ring[back] = s;
+        back = (back + 1) % size;
+        ++length;
+        queued[s] = 1;
+        while (length > 0) {
+            const std::int32_t u = ring[front];
+            front = (front + 1) % size;
+            --length;
+            queued[u] = 0;
             const std::int32_t du = label[u];
             if (du == INF) {
                 continue;
             }
-            const std::vector<std::int32_t>& heads = store.heads[u];
-            const std::vector<std::int32_t>& weights = store.weights[u];
-            for (std::size_t i = 0; i < heads.size(); ++i) {
-                const std::int32_t v = heads[i];
-                const std::int64_t candidate = std::int64_t{du} + weights[i];
+            for (std::int32_t a = graph.start[u]; a < graph.start[u + 1]; ++a) {
+                const std::int32_t v = graph.head[a];
+                const std::int64_t candidate = std::int64_t{du} + graph.weight[a];
                 if (candidate < label[v]) {
-                    ++improvements;
                     label[v] = static_cast<std::int32_t>(candidate);
-                    if (!in_queue[v]) {
-                        queue.push(v);
-                        in_queue[v] = true;
+                    ++improvements;
+                    if (!queued[v]) {
+                        queued[v] = 1;
+                        ring[back] = v;
+                        back = (back + 1) % size;
+                        ++length;
                     }
                 }
             }
@@ -43,10 +49,10 @@ void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& w
     work_counter += improvements;
 }
 
-void pape_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter) {
-    std::uint32_t improvements = 0;
+void pape_pass(const Csr& graph, DistanceTable& table, std::uint32_t& work_counter) {
     std::vector<std::int32_t> stack;
-    for (std::int32_t s = 1; s <= store.n; ++s) {
+    std::uint32_t improvements = 0;
+    for (std::int32_t s = 1; s <= graph.n; ++s) {
         std::int32_t* const label = table.row(s);
         stack.push_back(s);
         while (!stack.empty()) {
@@ -56,20 +62,26 @@ void pape_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t&
             if (du == INF) {
                 continue;
             }
-            const std::vector<std::int32_t>& heads = store.heads[u];
-            const std::vector<std::int32_t>& weights = store.weights[u];
-            for (std::size_t i = 0; i < heads.size(); ++i) {
-                const std::int32_t v = heads[i];
-                const std::int64_t candidate = std::int64_t{du} + weights[i];
+            for (std::int32_t a = graph.start[u]; a < graph.start[u + 1]; ++a) {
+                const std::int32_t v = graph.head[a];
+                const std::int64_t candidate = std::int64_t{du} + graph.weight[a];
                 if (candidate < label[v]) {
-                    ++improvements;
                     label[v] = static_cast<std::int32_t>(candidate);
+                    ++improvements;
                     stack.push_back(v);
                 }
             }
         }
     }
     work_counter += improvements;
+}
+
+void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter) {
+    bf_pass(make_csr(store), table, work_counter);
+}
+
+void pape_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter) {
+    pape_pass(make_csr(store), table, work_counter);
 }
 
 }  // namespace apsp::plain
