@@ -80,15 +80,36 @@ struct BucketLinks {
 void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
     std::int32_t* label = table.row(s);
-    const std::size_t initial = static_cast<std::size_t>(graph.n) * static_cast<std::size_t>(c) + 1;
-    std::vector<std::int32_t> first(initial, none);
+    // The bucket heads 0..n*C are made for every source, but only those below `filled` are
+    // written (`none`): the search never looks past the largest label it has set, so the
+    // heads of the buckets it never reaches cost nothing.
+    std::size_t capacity = static_cast<std::size_t>(graph.n) * static_cast<std::size_t>(c) + 1;
+    std::unique_ptr<std::int32_t[]> heads(new std::int32_t[capacity]);
+    std::int32_t* first = heads.get();
+    std::size_t filled = 0;
     // Links are written when a node is appended, and only nodes with a finite label are
     // ever looked up, so they need no start value. `next == none` marks a node that has
     // been taken from its bucket.
     std::unique_ptr<BucketLinks[]> links(new BucketLinks[static_cast<std::size_t>(graph.n) + 1]);
     BucketLinks* const link = links.get();
+    std::size_t waiting = 0;  // nodes in the buckets
 
     auto append = [&](std::size_t b, std::int32_t v) {
+        if (b >= filled) {
+            if (b >= capacity) {
+                const std::size_t grown = std::max(b + 1, 2 * capacity);
+                std::unique_ptr<std::int32_t[]> more(new std::int32_t[grown]);
+                std::memcpy(more.get(), first, filled * sizeof(std::int32_t));
+                heads = std::move(more);
+                first = heads.get();
+                capacity = grown;
+            }
+            // Eight heads past b as well, so the eight-bucket scan below reads written heads.
+            const std::size_t end = std::min(capacity, b + 9);
+            std::fill(first + filled, first + end, none);
+            filled = end;
+        }
+        ++waiting;
         const std::int32_t head = first[b];
         if (head == none) {
             first[b] = v;
@@ -101,6 +122,7 @@ void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, Distance
         }
     };
     auto unlink = [&](std::size_t b, std::int32_t v) {
+        --waiting;
         const BucketLinks l = link[v];
         if (l.next == v) {
             first[b] = none;
@@ -117,12 +139,13 @@ void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, Distance
     append(0, s);
     std::size_t k = 0;
     std::uint32_t passes = 0;
-    while (true) {
-        const std::size_t end = first.size();
-        const std::int32_t* const heads_of = first.data();
-        // Every index is stepped through, eight buckets per test while they are all empty:
-        // `none` has every bit set, so eight empty heads AND together to all ones.
-        while (k + 8 <= end) {
+    // The buckets are taken in index order until none holds a node: the buckets past the
+    // last filled one are empty, so stepping through them would find nothing.
+    while (waiting > 0) {
+        const std::int32_t* const heads_of = first;
+        // Eight buckets per test while they are all empty: `none` has every bit set, so
+        // eight empty heads AND together to all ones. A nonempty bucket lies below `filled`.
+        while (k + 8 <= filled) {
             std::uint64_t words[4];
             std::memcpy(words, heads_of + k, sizeof words);
             if ((words[0] & words[1] & words[2] & words[3]) != ~std::uint64_t{0}) {
@@ -130,11 +153,8 @@ void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, Distance
             }
             k += 8;
         }
-        while (k < end && heads_of[k] == none) {
+        while (heads_of[k] == none) {
             ++k;
-        }
-        if (k == end) {
-            break;
         }
         const std::int32_t u = heads_of[k];
         unlink(k, u);
@@ -153,9 +173,6 @@ void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, Distance
                 if (link[v].next != none) {
                     unlink(old, v);
                 }
-            }
-            if (candidate >= first.size()) {
-                first.resize(std::size_t{candidate} + 1, none);
             }
             append(candidate, v);
             label[v] = static_cast<std::int32_t>(candidate);

@@ -2,14 +2,15 @@
 //
 // A node labelled d waits in bucket d; buckets are scanned in increasing index order and
 // first in, first out within a bucket. Every search creates n*C + 1 buckets and steps its
-// index through each of them. C comes from the largest arc weight among tails 1..n (0 when
-// they have no arcs): its integer square root in the `root` variant, the weight itself in
-// the `trace` variant, which also echoes every weight while reading and prints "C = " twice.
+// index through them until no bucket holds a node. C comes from the largest arc weight among
+// tails 1..n (0 when they have no arcs): its integer square root in the `root` variant, the weight
+// itself in the `trace` variant, which also echoes every weight while reading and prints "C = "
+// twice.
 //
 // An arc passes when label(v) >= label(u) + w (equal offers included); the first label a
 // node gets is not counted, every other passing arc is. A candidate of INF or more never
-// passes. A label beyond the last bucket grows the array, and the scan runs on to its end,
-// so distances are right even where labels reach n*C. A cycle of zero-weight arcs would make
+// passes. A label beyond the last bucket grows the array, so distances are right even where
+// labels reach n*C. A cycle of zero-weight arcs would make
 // the search run forever and is rejected before the clock starts, as is n*C + 1 above
 // 2147483647.
 #pragma once

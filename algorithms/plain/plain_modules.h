@@ -21,35 +21,41 @@ inline constexpr RunProfile profile{FrontEnd::arguments, "", ReportForm::short_f
 
 struct SpheapModule final : AlgorithmModule {
     EdgeLists lists;
+    Csr graph;
 
     void begin_network(std::int32_t n, std::int32_t) override {
         lists.assign(n + std::size_t{1}, {});
     }
     void take_arc(const Arc& arc) override { add_edge(lists, arc.tail, arc.head, arc.weight); }
+    void prepare_run() override { graph = make_csr(lists); }
     void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
-        plain::spheap_pass(lists, table, work_counter);
+        plain::spheap_pass(graph, table, work_counter);
     }
     TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
 };
 
 struct BfModule final : AlgorithmModule {
     AdjacencyLists store;
+    Csr graph;
 
     void begin_network(std::int32_t n, std::int32_t) override { store = make_adjacency_lists(n); }
     void take_arc(const Arc& arc) override { add_arc(store, arc.tail, arc.head, arc.weight); }
+    void prepare_run() override { graph = make_csr(store); }
     void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
-        plain::bf_pass(store, table, work_counter);
+        plain::bf_pass(graph, table, work_counter);
     }
     TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
 };
 
 struct PapeModule final : AlgorithmModule {
     AdjacencyLists store;
+    Csr graph;
 
     void begin_network(std::int32_t n, std::int32_t) override { store = make_adjacency_lists(n); }
     void take_arc(const Arc& arc) override { add_arc(store, arc.tail, arc.head, arc.weight); }
+    void prepare_run() override { graph = make_csr(store); }
     void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
-        plain::pape_pass(store, table, work_counter);
+        plain::pape_pass(graph, table, work_counter);
     }
     TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
 };

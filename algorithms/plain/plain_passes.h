@@ -1,16 +1,20 @@
-// The plain ports: each all-pairs pass of the suite written the straightforward way, with
-// standard containers and one step at a time, as the yardstick for how much the tuned
-// passes add. Every plain pass leaves the same table and adds the same amount to the work
-// counter as the suite's pass of the same name, on every network the suite accepts; the
+// The plain ports: each all-pairs pass of the suite as a competent programmer writes it
+// without tuning, as the yardstick for how much the tuned passes add: one function per pass,
+// the labels in the table row and the counter in a local, the obvious standard containers,
+// made once per pass. Every plain pass leaves the same table and adds the same amount to the
+// work counter as the suite's pass of the same name, on every network the suite accepts; the
 // tests hold the two side by side.
 //
-// - spheap_pass: a std::priority_queue of HeapNode per source (its push and pop are the
-//   hole-based procedure of spheap.h, which fixes the order of equal distances).
-// - bf_pass: a std::queue of nodes and a std::vector<bool> of in-queue flags per source.
-// - pape_pass: a std::vector used as a stack per source.
-// - spdial_pass: n*C + 1 bucket vectors per source; the first entry is erased from the
-//   front, a node leaves its old bucket by a search through it, and the index steps one
-//   bucket at a time.
+// The searches read the network as compressed rows (Csr: offsets, heads and weights in three
+// arrays), made once before the clock starts by the plain-* programs; the entry points that
+// take the suite's list stores make the rows first.
+//
+// - spheap_pass: std::push_heap and std::pop_heap on a std::vector of (distance, node)
+//   entries ordered on the distance alone (the standard heap procedures are the hole-based
+//   procedure of spheap.h, which fixes the order of equal distances).
+// - bf_pass: a ring of n + 1 nodes and a byte of in-queue flag per node.
+// - pape_pass: a std::vector used as a stack.
+// - spdial_pass: one std::vector of nodes per distance, lazy deletion (plain_spdial.cpp).
 // - fwa_loop, fwg_loop: the k-i-j triple loop on an (n+1) x (n+1) table.
 //
 // The searches form candidates in 64 bits; the triple loops add two entries of at most
@@ -18,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "algorithms/bf.h"
 #include "algorithms/fwa.h"
@@ -25,6 +30,22 @@
 #include "harness/distance_table.h"
 
 namespace apsp::plain {
+
+// The arcs of tail t are head[start[t]] .. head[start[t + 1] - 1] (and the same weights), in
+// file order.
+struct Csr {
+    std::int32_t n = 0;
+    std::vector<std::int32_t> start;  // n + 2 offsets
+    std::vector<std::int32_t> head;
+    std::vector<std::int32_t> weight;
+};
+
+Csr make_csr(const EdgeLists& lists);
+Csr make_csr(const AdjacencyLists& store);
+
+void spheap_pass(const Csr& graph, DistanceTable& table, std::uint32_t& work_counter);
+void bf_pass(const Csr& graph, DistanceTable& table, std::uint32_t& work_counter);
+void pape_pass(const Csr& graph, DistanceTable& table, std::uint32_t& work_counter);
 
 void spheap_pass(const EdgeLists& lists, DistanceTable& table, std::uint32_t& work_counter);
 void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter);

@@ -1,14 +1,17 @@
 // Boost.Graph baselines: Dijkstra, Bellman-Ford and Floyd-Warshall on a compressed sparse
 // row graph, the library's graph type for a network that does not change.
 //
-// The distance map of each call is the table row of the source itself. Dijkstra's distance
-// infinity is INF, so a node no path below INF reaches is never labelled. Bellman-Ford starts
+// The distance map of each call is the table row of the source itself. Dijkstra is the
+// library's variant without a colour map (dijkstra_shortest_paths_no_color_map, its 4-ary
+// heap, no visitor and no predecessor map), the one its documentation offers for speed; its
+// distance infinity is INF, so a node no path below INF reaches is never labelled. The file
+// is compiled with BOOST_DISABLE_ASSERTS besides the Release build's -O3 -DNDEBUG. Bellman-Ford starts
 // from the labels the row already holds (INF, 0 at the source), as the library expects of a
 // call without a root vertex, and combines with closed_plus at INF. Floyd-Warshall fills the
 // whole table, rows and columns 0..n, with INF as its infinity.
 #include <boost/graph/bellman_ford_shortest_paths.hpp>
 #include <boost/graph/compressed_sparse_row_graph.hpp>
-#include <boost/graph/dijkstra_shortest_paths.hpp>
+#include <boost/graph/dijkstra_shortest_paths_no_color_map.hpp>
 #include <boost/graph/floyd_warshall_shortest.hpp>
 #include <utility>
 
@@ -47,7 +50,7 @@ struct DijkstraModule final : BoostModule {
         const auto weight = boost::get(&ArcWeight::weight, graph);
         const auto index = boost::get(boost::vertex_index, graph);
         for (std::int32_t s = 1; s <= n; ++s) {
-            boost::dijkstra_shortest_paths(
+            boost::dijkstra_shortest_paths_no_color_map(
                 graph, static_cast<std::size_t>(s),
                 boost::weight_map(weight)
                     .distance_map(boost::make_iterator_property_map(table.row(s), index))

@@ -1,0 +1,450 @@
+// The plain ports against a second, independently written straightforward port of each
+// algorithm, on network files named on the command line:
+//
+//   yardsticks_bench [benchmark flags] FILE...
+//
+// The plain ports (algorithms/plain) read compressed rows and keep their working arrays for
+// the whole pass. The second ports keep their containers for the whole pass too, but read
+// the suite's list stores (one std::vector per node) and use other containers: the
+// binary-heap search a std::priority_queue, the FIFO search a std::queue and a
+// std::vector<bool>, the LIFO search a std::stack; the bucket search one doubly linked list
+// per distance threaded through two arrays per node (on compressed rows); fwa a branch where
+// the plain loop selects, fwg a select where the plain loop branches. Where a second port
+// measured faster, its form became the plain port (the heap, FIFO and fwa forms did).
+//
+// Before a pair's benchmarks run, the second port is run once beside its plain port: the
+// tables' sums and the work counters must be equal, or both benchmarks end with an error.
+// Each benchmark times one whole pass (every source) per iteration, as the programs do,
+// with a fresh table made outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <stack>
+#include <string>
+#include <vector>
+
+#include "algorithms/plain/plain_modules.h"
+#include "harness/distance_table.h"
+#include "harness/reader.h"
+
+namespace {
+
+using apsp::DistanceTable;
+using apsp::INF;
+
+struct Csr {
+    std::int32_t n = 0;
+    std::vector<std::int32_t> start;  // n + 2 offsets
+    std::vector<std::int32_t> head;
+    std::vector<std::int32_t> weight;
+};
+
+Csr make_csr(std::int32_t n, const std::vector<apsp::Arc>& arcs) {
+    Csr g;
+    g.n = n;
+    g.start.assign(static_cast<std::size_t>(n) + 2, 0);
+    for (const apsp::Arc& a : arcs) {
+        ++g.start[static_cast<std::size_t>(a.tail) + 1];
+    }
+    for (std::size_t v = 1; v < g.start.size(); ++v) {
+        g.start[v] += g.start[v - 1];
+    }
+    std::vector<std::int32_t> next(g.start.begin(), g.start.end() - 1);
+    g.head.resize(arcs.size());
+    g.weight.resize(arcs.size());
+    for (const apsp::Arc& a : arcs) {
+        const std::int32_t slot = next[static_cast<std::size_t>(a.tail)]++;
+        g.head[slot] = a.head;
+        g.weight[slot] = a.weight;
+    }
+    return g;
+}
+
+// ---- the second ports --------------------------------------------------------------------
+
+// The binary-heap search on one list of edges per node, with a std::priority_queue.
+std::uint32_t second_spheap(const apsp::EdgeLists& lists, DistanceTable& table) {
+    std::uint32_t count = 0;
+    std::priority_queue<apsp::HeapNode> queue;
+    for (std::int32_t s = 1; s <= table.n; ++s) {
+        std::int32_t* dist = table.row(s);
+        queue.push(apsp::HeapNode{s, 0});
+        while (!queue.empty()) {
+            const apsp::HeapNode top = queue.top();
+            queue.pop();
+            const std::int32_t du = dist[top.node];
+            if (top.distance > du) {
+                continue;
+            }
+            for (const apsp::Edge& e : lists[top.node]) {
+                const std::int64_t nd = std::int64_t{du} + e.weight;
+                if (nd < dist[e.head]) {
+                    ++count;
+                    dist[e.head] = static_cast<std::int32_t>(nd);
+                    queue.push(apsp::HeapNode{e.head, static_cast<std::int32_t>(nd)});
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// The FIFO search on parallel head and weight lists, with a std::queue and a
+// std::vector<bool>.
+std::uint32_t second_bf(const apsp::AdjacencyLists& store, DistanceTable& table) {
+    std::uint32_t count = 0;
+    std::queue<std::int32_t> queue;
+    std::vector<bool> in_queue(static_cast<std::size_t>(store.n) + 1, false);
+    for (std::int32_t s = 1; s <= store.n; ++s) {
+        std::int32_t* dist = table.row(s);
+        queue.push(s);
+        in_queue[s] = true;
+        while (!queue.empty()) {
+            const std::int32_t u = queue.front();
+            queue.pop();
+            in_queue[u] = false;
+            const std::int32_t du = dist[u];
+            if (du == INF) {
+                continue;
+            }
+            const auto& heads = store.heads[u];
+            const auto& weights = store.weights[u];
+            for (std::size_t i = 0; i < heads.size(); ++i) {
+                const std::int32_t v = heads[i];
+                const std::int64_t nd = std::int64_t{du} + weights[i];
+                if (nd < dist[v]) {
+                    ++count;
+                    dist[v] = static_cast<std::int32_t>(nd);
+                    if (!in_queue[v]) {
+                        queue.push(v);
+                        in_queue[v] = true;
+                    }
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// The LIFO search on parallel head and weight lists, with a std::stack.
+std::uint32_t second_pape(const apsp::AdjacencyLists& store, DistanceTable& table) {
+    std::uint32_t count = 0;
+    std::stack<std::int32_t, std::vector<std::int32_t>> stack;
+    for (std::int32_t s = 1; s <= store.n; ++s) {
+        std::int32_t* dist = table.row(s);
+        stack.push(s);
+        while (!stack.empty()) {
+            const std::int32_t u = stack.top();
+            stack.pop();
+            const std::int32_t du = dist[u];
+            if (du == INF) {
+                continue;
+            }
+            const auto& heads = store.heads[u];
+            const auto& weights = store.weights[u];
+            for (std::size_t i = 0; i < heads.size(); ++i) {
+                const std::int32_t v = heads[i];
+                const std::int64_t nd = std::int64_t{du} + weights[i];
+                if (nd < dist[v]) {
+                    ++count;
+                    dist[v] = static_cast<std::int32_t>(nd);
+                    stack.push(v);
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// Buckets as doubly linked lists: first[b] and last[b] per distance b, next and prev per
+// node; -1 ends a list. A node that passes is unlinked and appended to its new bucket.
+std::uint32_t second_spdial(const Csr& g, std::int32_t c, DistanceTable& table) {
+    const std::size_t nodes = static_cast<std::size_t>(g.n) + 1;
+    std::vector<std::int32_t> first(nodes * static_cast<std::size_t>(c) + 1, -1);
+    std::vector<std::int32_t> last(first.size(), -1);
+    std::vector<std::int32_t> next(nodes, -1);
+    std::vector<std::int32_t> prev(nodes, -1);
+    std::uint32_t count = 0;
+    const auto append = [&](std::int32_t v, std::size_t b) {
+        if (b >= first.size()) {
+            first.resize(b + 1, -1);
+            last.resize(b + 1, -1);
+        }
+        prev[v] = last[b];
+        next[v] = -1;
+        if (last[b] >= 0) {
+            next[last[b]] = v;
+        } else {
+            first[b] = v;
+        }
+        last[b] = v;
+    };
+    const auto unlink = [&](std::int32_t v, std::size_t b) {
+        if (prev[v] >= 0) {
+            next[prev[v]] = next[v];
+        } else {
+            first[b] = next[v];
+        }
+        if (next[v] >= 0) {
+            prev[next[v]] = prev[v];
+        } else {
+            last[b] = prev[v];
+        }
+    };
+    std::vector<char> linked(nodes, 0);
+    for (std::int32_t s = 1; s <= g.n; ++s) {
+        std::int32_t* dist = table.row(s);
+        append(s, 0);
+        linked[s] = 1;
+        std::size_t in_buckets = 1;
+        for (std::size_t b = 0; in_buckets > 0; ++b) {
+            while (first[b] >= 0) {
+                const std::int32_t u = first[b];
+                unlink(u, b);
+                linked[u] = 0;
+                --in_buckets;
+                const std::int64_t du = dist[u];
+                for (std::int32_t a = g.start[u]; a < g.start[u + 1]; ++a) {
+                    const std::int32_t v = g.head[a];
+                    const std::int64_t nd = du + g.weight[a];
+                    if (nd >= INF || nd > dist[v]) {
+                        continue;
+                    }
+                    if (dist[v] != INF) {
+                        ++count;
+                    }
+                    if (linked[v]) {
+                        unlink(v, static_cast<std::size_t>(dist[v]));
+                        --in_buckets;
+                    }
+                    append(v, static_cast<std::size_t>(nd));
+                    linked[v] = 1;
+                    ++in_buckets;
+                    dist[v] = static_cast<std::int32_t>(nd);
+                }
+            }
+        }
+    }
+    return count;
+}
+
+constexpr std::uint32_t kUnsignedInf = INF;
+
+// A branch on every lowering, the row skipped when D[i][k] is INF.
+std::uint32_t second_fwa(DistanceTable& table) {
+    const std::size_t size = table.stride();
+    auto* t = reinterpret_cast<std::uint32_t*>(table.entries.data());
+    std::uint32_t count = 0;
+    for (std::size_t k = 1; k < size; ++k) {
+        const std::uint32_t* dk = t + k * size;
+        for (std::size_t i = 1; i < size; ++i) {
+            std::uint32_t* di = t + i * size;
+            const std::uint32_t dik = di[k];
+            if (dik == kUnsignedInf) {
+                continue;
+            }
+            for (std::size_t j = 1; j < size; ++j) {
+                if (dk[j] != kUnsignedInf && dik + dk[j] < di[j]) {
+                    ++count;
+                    di[j] = dik + dk[j];
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// A select and std::min instead of branches.
+std::uint32_t second_fwg(DistanceTable& table) {
+    const std::size_t size = table.stride();
+    auto* t = reinterpret_cast<std::uint32_t*>(table.entries.data());
+    std::uint32_t count = 0;
+    for (std::size_t k = 1; k < size; ++k) {
+        const std::uint32_t* ck = t + k * size;
+        for (std::size_t i = 1; i < size; ++i) {
+            std::uint32_t* ci = t + i * size;
+            const std::uint32_t cik = ci[k];
+            const bool leg = cik != kUnsignedInf;
+            for (std::size_t j = 1; j < size; ++j) {
+                const std::uint32_t through = cik + ck[j];
+                const std::uint32_t cij = ci[j];
+                count += leg && ck[j] != kUnsignedInf && (through < cij || cij == kUnsignedInf);
+                ci[j] = std::min(through, cij);
+            }
+        }
+    }
+    return count;
+}
+
+// ---- the networks and the pairs --------------------------------------------------------
+
+struct Network {
+    std::string name;
+    std::int32_t n = 0;
+    std::vector<apsp::Arc> arcs;
+    Csr csr;
+};
+
+Network read_network(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        throw apsp::InputError(path + ": cannot be opened");
+    }
+    apsp::NetworkSource source{in, path};
+    Network net;
+    net.name = path.substr(path.find_last_of('/') + 1);
+    net.n = apsp::read_problem_line(source).n;
+    apsp::read_arc_lines(source, [&](const apsp::Arc& a) { net.arcs.push_back(a); });
+    net.csr = make_csr(net.n, net.arcs);
+    return net;
+}
+
+// One pass as the driver runs it: the table the pass expects, then the pass.
+struct Outcome {
+    std::uint32_t sum = 0;
+    std::uint32_t count = 0;
+};
+
+using Pass = std::function<std::uint32_t(DistanceTable&)>;
+
+DistanceTable supply(std::int32_t n, apsp::TableSupply kind) {
+    DistanceTable table = apsp::make_inf_table(n);
+    if (kind == apsp::TableSupply::inf_zero_diagonal) {
+        for (std::int32_t v = 1; v <= n; ++v) {
+            table.row(v)[v] = 0;
+        }
+    }
+    return table;
+}
+
+Outcome run_once(std::int32_t n, apsp::TableSupply kind, const Pass& pass) {
+    DistanceTable table = supply(n, kind);
+    const std::uint32_t count = pass(table);
+    return {apsp::sum_finite(table), count};
+}
+
+// The plain port as its module runs it, the module fed from the network's arcs.
+Pass plain_pass(const std::shared_ptr<apsp::AlgorithmModule>& module, const Network& net) {
+    module->begin_network(net.n, static_cast<std::int32_t>(net.arcs.size()));
+    for (const apsp::Arc& a : net.arcs) {
+        module->take_arc(a);
+    }
+    module->prepare_run();
+    return [module](DistanceTable& table) {
+        std::uint32_t count = 0;
+        module->run_pass(table, count);
+        return count;
+    };
+}
+
+void time_pass(benchmark::State& state, std::int32_t n, apsp::TableSupply kind, const Pass& pass) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        DistanceTable table = supply(n, kind);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(pass(table));
+        benchmark::ClobberMemory();
+    }
+}
+
+// The check runs once, the first time either benchmark of the pair runs, so a filter that
+// leaves a pair out (the LIFO search takes a minute a pass on the larger networks) skips it.
+void register_pair(const Network& net, const std::string& algorithm, apsp::TableSupply kind,
+                   const Pass& plain, const Pass& second) {
+    auto verdict = std::make_shared<int>(-1);  // -1 not checked, 0 differs, 1 the same
+    const auto check = [n = net.n, kind, plain, second, verdict,
+                        what = algorithm + " on " + net.name]() {
+        if (*verdict < 0) {
+            const Outcome a = run_once(n, kind, plain);
+            const Outcome b = run_once(n, kind, second);
+            *verdict = a.sum == b.sum && a.count == b.count ? 1 : 0;
+            std::fprintf(stderr, "%s: plain sum %u count %u, second sum %u count %u%s\n",
+                         what.c_str(), a.sum, a.count, b.sum, b.count, *verdict ? "" : " DIFFER");
+        }
+        return *verdict == 1;
+    };
+    const std::int32_t n = net.n;
+    for (const auto& [label, pass] : {std::pair{"plain", plain}, std::pair{"second", second}}) {
+        benchmark::RegisterBenchmark(
+            (algorithm + "/" + label + "/" + net.name).c_str(),
+            [n, kind, pass = pass, check](benchmark::State& state) {
+                if (!check()) {
+                    state.SkipWithError("the second port's sum or counter differs");
+                    return;
+                }
+                time_pass(state, n, kind, pass);
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    }
+}
+
+void register_network(const Network& net) {
+    using apsp::TableSupply;
+    using namespace apsp::plain;
+    auto spheap = std::make_shared<SpheapModule>();
+    register_pair(net, "spheap", TableSupply::inf_zero_diagonal, plain_pass(spheap, net),
+                  [spheap](DistanceTable& t) { return second_spheap(spheap->lists, t); });
+    auto bf = std::make_shared<BfModule>();
+    register_pair(net, "bf", TableSupply::inf_zero_diagonal, plain_pass(bf, net),
+                  [bf](DistanceTable& t) { return second_bf(bf->store, t); });
+    auto pape = std::make_shared<PapeModule>();
+    register_pair(net, "pape", TableSupply::inf_zero_diagonal, plain_pass(pape, net),
+                  [pape](DistanceTable& t) { return second_pape(pape->store, t); });
+    for (const auto variant : {apsp::SpdialVariant::root, apsp::SpdialVariant::trace}) {
+        auto module = std::make_shared<apsp::plain::SpdialModule>(variant);
+        const Pass plain = plain_pass(module, net);
+        const std::int32_t c = module->checks.c;
+        register_pair(net, variant == apsp::SpdialVariant::root ? "spdial" : "spdial_trace",
+                      TableSupply::inf_zero_diagonal, plain,
+                      [&g = net.csr, c](DistanceTable& t) { return second_spdial(g, c, t); });
+    }
+    register_pair(net, "fwa", TableSupply::all_inf, plain_pass(std::make_shared<FwaModule>(), net),
+                  [&net](DistanceTable& t) {
+                      for (const apsp::Arc& a : net.arcs) {
+                          t.row(a.tail)[a.head] = a.weight;
+                      }
+                      for (std::int32_t v = 1; v <= t.n; ++v) {
+                          t.row(v)[v] = 0;
+                      }
+                      return second_fwa(t);
+                  });
+    auto fwg = std::make_shared<FwgModule>();
+    register_pair(net, "fwg", TableSupply::none, plain_pass(fwg, net), [fwg](DistanceTable& t) {
+        t = fwg->base_table;
+        return second_fwg(t);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: yardsticks_bench [benchmark flags] FILE...\n");
+        return 1;
+    }
+    static std::vector<Network> networks;  // the benchmarks refer to them until the end
+    networks.reserve(static_cast<std::size_t>(argc) - 1);
+    try {
+        for (int i = 1; i < argc; ++i) {
+            networks.push_back(read_network(argv[i]));
+        }
+    } catch (const apsp::InputError& e) {
+        std::fprintf(stderr, "yardsticks_bench: %s\n", e.what());
+        return 2;
+    }
+    for (const Network& net : networks) {
+        register_network(net);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
