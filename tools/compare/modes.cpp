@@ -1,6 +1,7 @@
 #include "tools/compare/modes.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <ostream>
@@ -12,6 +13,8 @@
 #include "tools/compare/model/schema.h"
 #include "tools/compare/present/gnuplot.h"
 #include "tools/compare/present/plots.h"
+#include "tools/compare/present/table.h"
+#include "tools/compare/present/views.h"
 #include "tools/compare/run/process.h"
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
@@ -224,10 +227,24 @@ int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostr
     return status == 0 && missing > 0 ? 1 : status;
 }
 
-int show_saved(const fs::path& saved, const ResultOutputs& outputs, std::ostream& out) {
+Results load_saved(const fs::path& saved) {
     std::error_code ec;
     if (fs::is_directory(saved, ec)) {
-        return print_merged(saved, outputs, out);
+        if (!fs::exists(job_list_in(saved))) {
+            throw std::runtime_error("'" + printable(saved.string()) +
+                                     "' holds no jobs.jsonl: it is not the results folder of a "
+                                     "campaign, or no job has started yet");
+        }
+        const JobList list = read_job_list(job_list_in(saved));
+        MergedCampaign merged = merge_results(list, saved);
+        Results results;
+        results.title = "Campaign " + list.id;
+        results.networks = std::move(merged.networks);
+        results.records = std::move(merged.records);
+        results.machine = merged.machine;
+        results.date = merged.date;
+        judge_agreement(results.records, results.networks);
+        return results;
     }
     std::ifstream in(saved, std::ios::binary);
     if (!in) {
@@ -235,12 +252,157 @@ int show_saved(const fs::path& saved, const ResultOutputs& outputs, std::ostream
     }
     std::ostringstream text;
     text << in.rdbuf();
-    Results results;
     try {
-        results = results_from_text(text.str());
+        return results_from_text(text.str());
     } catch (const std::exception& e) {
         throw std::runtime_error(printable(saved.string()) + ": " + e.what());
     }
+}
+
+namespace {
+
+std::vector<double> per_iteration(const RunRecord& record) {
+    std::vector<double> values;
+    for (const double seconds : record.seconds) {
+        values.push_back(seconds / record.iterations);
+    }
+    return values;
+}
+
+std::string interval_text(const stats::Interval& interval) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "[%.3f-%.3f]", interval.low, interval.high);
+    return buffer;
+}
+
+}  // namespace
+
+int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSettings& settings,
+               std::ostream& out) {
+    const Results before = load_saved(old_run);
+    const Results after = load_saved(new_run);
+    // Both runs must be of the same networks: the same labels with the same n and m.
+    const auto shape = [](const Results& results) {
+        std::vector<std::string> networks;
+        for (const Network& network : results.networks) {
+            networks.push_back(network.label + " " + std::to_string(network.facts.n) + " " +
+                               std::to_string(network.facts.m));
+        }
+        std::sort(networks.begin(), networks.end());
+        return networks;
+    };
+    if (shape(before) != shape(after)) {
+        throw std::runtime_error("the two runs are of different networks; diff compares runs of "
+                                 "the same networks");
+    }
+    struct Cell {
+        std::string network;
+        std::string program;
+        const RunRecord* old_record;
+        const RunRecord* new_record;
+    };
+    std::vector<Cell> cells;
+    std::vector<std::string> differences;
+    std::vector<std::string> unjudged;
+    for (const RunRecord& record : after.records) {
+        const std::string& label = after.networks[record.network].label;
+        const RunRecord* old_record = nullptr;
+        for (const RunRecord& other : before.records) {
+            if (other.program == record.program && before.networks[other.network].label == label) {
+                old_record = &other;
+            }
+        }
+        if (old_record == nullptr || record.outcome != Outcome::ok ||
+            old_record->outcome != Outcome::ok) {
+            if (old_record != nullptr) {
+                unjudged.push_back(printable(label) + " " + record.program + ": " +
+                                   outcome_name(old_record->outcome) + " before, " +
+                                   outcome_name(record.outcome) + " now");
+            }
+            continue;
+        }
+        if (record.sum != old_record->sum ||
+            record.work_per_iteration != old_record->work_per_iteration) {
+            const auto work = [](const RunRecord& r) {
+                return r.work_per_iteration ? std::to_string(*r.work_per_iteration) : "-";
+            };
+            differences.push_back(printable(label) + " " + record.program + ": sum " +
+                                  std::to_string(old_record->sum) + " -> " +
+                                  std::to_string(record.sum) + ", work per iteration " +
+                                  work(*old_record) + " -> " + work(record));
+            continue;
+        }
+        const auto measured = [](const RunRecord& r) {
+            return std::all_of(r.seconds.begin(), r.seconds.end(), [](double s) { return s > 0; });
+        };
+        if (!measured(record) || !measured(*old_record)) {
+            unjudged.push_back(printable(label) + " " + record.program +
+                               ": a sample below the clock's step");
+            continue;
+        }
+        cells.push_back({label, record.program, old_record, &record});
+    }
+    if (cells.empty() && differences.empty()) {
+        throw std::runtime_error("the two runs have no cell that ran in both");
+    }
+    for (const std::string& difference : differences) {
+        out << "DIFFERS: " << difference << '\n';
+    }
+    int slower = 0;
+    if (!cells.empty()) {
+        std::vector<stats::SamplePair> pairs;
+        for (const Cell& cell : cells) {
+            pairs.push_back({per_iteration(*cell.old_record), per_iteration(*cell.new_record)});
+        }
+        stats::DiffOptions options;
+        options.threshold = settings.threshold;
+        options.against_factor = settings.against_factor;
+        const stats::RunDiff diff = stats::diff_runs(pairs, options);
+        Table table;
+        table.align = "llrll";
+        table.rows.push_back({"network", "program", "new/old", "95 % interval", "verdict"});
+        int counts[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const stats::CellDiff& c = diff.cells[i];
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.3f", c.ratio);
+            table.rows.push_back({cells[i].network, cells[i].program, ratio,
+                                  interval_text(c.interval), stats::verdict_name(c.verdict)});
+            ++counts[static_cast<int>(c.verdict)];
+        }
+        print_aligned_table(out, table.rows, table.align);
+        slower = counts[static_cast<int>(stats::Verdict::slower)];
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "\n%d faster, %d slower, %d same of %zu cells; a verdict needs the cell's "
+                      "interval at the family-wise level (%.4f, Bonferroni over the cells) to "
+                      "exclude %s and a change of at least %.0f %%.\n",
+                      counts[0], slower, counts[2], cells.size(), diff.cells[0].adjusted_confidence,
+                      settings.against_factor ? "the run-wide factor" : "1",
+                      settings.threshold * 100);
+        out << line;
+        std::snprintf(line, sizeof line, "Run-wide factor (median of the cells' ratios): %.3f %s.\n",
+                      diff.factor.factor, interval_text(diff.factor.interval).c_str());
+        out << line;
+        if (diff.factor.moved_together) {
+            out << "Every cell moved together: the machine was "
+                << (diff.factor.factor > 1 ? "slower" : "faster")
+                << ", not the programs; --against-factor judges each cell against this factor.\n";
+        }
+    }
+    for (const std::string& cell : unjudged) {
+        out << "not judged: " << cell << '\n';
+    }
+    out.flush();
+    return slower > 0 || !differences.empty() ? 1 : 0;
+}
+
+int show_saved(const fs::path& saved, const ResultOutputs& outputs, std::ostream& out) {
+    std::error_code ec;
+    if (fs::is_directory(saved, ec)) {
+        return print_merged(saved, outputs, out);
+    }
+    Results results = load_saved(saved);
     ResultOutputs shown = outputs;
     shown.summary = true;
     check_result_outputs(shown);

@@ -56,6 +56,23 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
 int print_merged(const std::filesystem::path& results, const ResultOutputs& outputs,
                  std::ostream& out);
 
+// Results saved by --json (a file) or a campaign (its results folder).
+Results load_saved(const std::filesystem::path& saved);
+
+// Two saved runs compared cell by cell: for every network and program in both, the ratio of
+// medians NEW/OLD with its 95 % interval (a bootstrap of the ratio of medians) and a verdict,
+// `faster`, `slower` or `same`, judged at a family-wise level over all cells (Bonferroni);
+// `same` when the interval holds the reference (1, or with `against_factor` the run-wide
+// factor) or the change is below `threshold`. A sum or work counter that differs is reported
+// first. Returns 0 when no cell is slower and nothing differs, 1 otherwise; throws
+// std::runtime_error (status 2) for runs of different networks or no cell in common.
+struct DiffSettings {
+    double threshold = 0.05;
+    bool against_factor = false;
+};
+int diff_saved(const std::filesystem::path& old_run, const std::filesystem::path& new_run,
+               const DiffSettings& settings, std::ostream& out);
+
 // Saved results: a file written by --json, or a campaign's results folder.
 int show_saved(const std::filesystem::path& saved, const ResultOutputs& outputs,
                std::ostream& out);

@@ -670,6 +670,28 @@ int main(int argc, char** argv) {
     CampaignCommands campaign;
     add_campaign_commands(app, campaign);
 
+    CLI::App* diff = app.add_subcommand(
+        "diff",
+        "compare two saved runs (--json files or campaign results folders) cell by cell: the "
+        "ratio of medians new/old with its interval, and faster, slower or same");
+    std::string diff_old;
+    std::string diff_new;
+    DiffSettings diff_settings;
+    double threshold_percent = 5;
+    diff->add_option("old", diff_old, "the earlier run")->required()->check(CLI::ExistingPath);
+    diff->add_option("new", diff_new, "the later run")->required()->check(CLI::ExistingPath);
+    diff->add_option("--threshold", threshold_percent,
+                     "a change below this many percent is the same")
+        ->capture_default_str()
+        ->check(number_in(0, 1000));
+    diff->add_flag("--against-factor", diff_settings.against_factor,
+                   "judge each cell against the run-wide factor instead of 1 (runs made at "
+                   "different times or on different machines)");
+    diff->footer(
+        "Exit status: 0 when no cell is slower and every sum and work counter agrees, 1 when a "
+        "cell is slower or a sum or counter differs, 2 on bad use (a missing file, runs of "
+        "different networks).");
+
     // After `submit`, a -- ends apsp-compare's arguments: the rest goes to sbatch.
     for (int i = 1, submit_at = 0; i < argc; ++i) {
         if (submit_at == 0 && std::string_view(argv[i]) == "submit") {
@@ -729,6 +751,10 @@ int main(int argc, char** argv) {
             study.command = extras.command;
             return run_scaling(study, settings_from(scale_options, bin_dir), programs,
                                scale_options.outputs, scale_options.quiet, std::cout, std::cerr);
+        }
+        if (diff->parsed()) {
+            diff_settings.threshold = threshold_percent / 100;
+            return diff_saved(diff_old, diff_new, diff_settings, std::cout);
         }
         for (CLI::App* command :
              {campaign.plan, campaign.run_job, campaign.merge, campaign.submit, campaign.pending}) {
