@@ -1,0 +1,175 @@
+// Measurements through the pipeline: samples taken interleaved, the results document read
+// back exactly as written, the summary's ties, and `apsp-compare diff` with its exit statuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "tests/tools/tool_test_support.h"
+#include "tools/compare/model/schema.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/views.h"
+#include "tools/compare/run/runner.h"
+#include "tools/compare/source/networks.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using compare::Network;
+using compare::Outcome;
+using compare::Results;
+using compare::RunRecord;
+
+TEST(Measurement, SamplesAreTakenRoundByRoundAcrossThePrograms) {
+    TempDir programs;
+    const fs::path log = programs.path() / "log";
+    for (const char* name : {"bf", "spheap", "fwg"}) {
+        write_script(programs, name,
+                     std::string("echo ") + name + " >> '" + log.string() +
+                         "'\necho 'Sum of distances: 10'\necho 'Running time: 0.002'\n"
+                         "echo 'Total number of nontrivial triple comparisons: 3'\n"
+                         "echo 'Running time of SP computation: 0.002'\necho 'n: 4'\necho 'm: 4'");
+    }
+    TempDir networks;
+    compare::Workspace workspace;
+    const std::vector<Network> nets = {
+        compare::prepare_network(workspace, networks.write("chain.gr", chain_network), "chain")};
+    compare::RunSettings settings;
+    settings.bin_dir = programs.path();
+    settings.iterations = 1;
+    settings.repeat = 3;
+    std::ostringstream progress;
+    const std::vector<RunRecord> records =
+        compare::run_programs(workspace, nets, {"bf", "spheap", "fwg"}, settings, progress);
+    ASSERT_EQ(records.size(), 3u);
+    for (const RunRecord& record : records) {
+        EXPECT_EQ(record.outcome, Outcome::ok) << record.message;
+        EXPECT_EQ(record.seconds.size(), 3u);
+        ASSERT_EQ(record.samples.size(), 3u);
+        EXPECT_GE(record.samples[0].wall_seconds, 0);  // the operating system's view is kept
+        EXPECT_GE(record.samples[0].child_seconds, 0);
+    }
+    // The first sample of each in order, then rounds that start one program further on.
+    EXPECT_EQ(lines_of(read_file(log)),
+              (std::vector<std::string>{"bf", "spheap", "fwg", "spheap", "fwg", "bf", "fwg", "bf",
+                                        "spheap"}));
+}
+
+Results synthetic_run(double scale, double spread, std::int32_t sum_of_last) {
+    Results results;
+    for (const char* label : {"a.gr", "b.gr"}) {
+        Network network;
+        network.label = label;
+        network.path = label;
+        network.facts.n = 10;
+        network.facts.m = 20;
+        results.networks.push_back(network);
+    }
+    const char* programs[] = {"bf", "spheap", "fwg"};
+    for (std::size_t n = 0; n < 2; ++n) {
+        for (std::size_t p = 0; p < 3; ++p) {
+            RunRecord record;
+            record.network = n;
+            record.program = programs[p];
+            record.iterations = 10;
+            record.sum = n == 1 && p == 2 ? sum_of_last : 100;
+            record.work_per_iteration = 7;
+            for (int s = 0; s < 10; ++s) {
+                // A fixed pattern of noise around the cell's time.
+                const double noise =
+                    1 + spread * std::sin(1.7 * s + 3.1 * static_cast<double>(p + 3 * n));
+                record.seconds.push_back(scale * (1 + static_cast<double>(p)) * noise);
+                record.samples.push_back(
+                    {record.seconds.back(), record.seconds.back(), record.seconds.back()});
+            }
+            results.records.push_back(record);
+        }
+    }
+    return results;
+}
+
+TEST(Measurement, TheResultsDocumentReadsBackAsWritten) {
+    Results written = synthetic_run(0.5, 0.02, 100);
+    written.command = "apsp-compare --json x 'a b'";
+    written.date = "2026-12-12T20:00:00Z";
+    written.machine = compare::this_machine();
+    written.stolen_seconds = 0.25;
+    const Results read = compare::results_from_text(compare::results_text(written));
+    EXPECT_EQ(compare::results_text(read), compare::results_text(written));
+    EXPECT_EQ(read.records[4].seconds, written.records[4].seconds);
+    EXPECT_THROW(compare::results_from_text("{\"runs\": []}"), std::runtime_error);
+    EXPECT_THROW(compare::results_from_text("not json"), std::runtime_error);
+}
+
+TEST(Measurement, DiffVerdictsAndExitStatuses) {
+    TempDir dir;
+    const auto save = [&](const std::string& name, const Results& results) {
+        return dir.write(name, compare::results_text(results));
+    };
+    const fs::path old_run = save("old.json", synthetic_run(0.5, 0.02, 100));
+    const fs::path same_run = save("same.json", synthetic_run(0.5, 0.02, 100));
+    const fs::path slow_run = save("slow.json", synthetic_run(0.65, 0.02, 100));
+    const fs::path fast_run = save("fast.json", synthetic_run(0.35, 0.02, 100));
+    const fs::path changed = save("changed.json", synthetic_run(0.5, 0.02, 99));
+    Results other = synthetic_run(0.5, 0.02, 100);
+    other.networks[1].label = "c.gr";
+    const fs::path other_run = save("other.json", other);
+
+    struct Case {
+        const char* name;
+        fs::path new_run;
+        bool against_factor;
+        int status;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"unchanged", same_run, false, 0, "0 faster, 0 slower, 6 same"},
+        {"30 % slower", slow_run, false, 1, "0 faster, 6 slower, 0 same"},
+        {"30 % faster", fast_run, false, 0, "6 faster, 0 slower, 0 same"},
+        {"slower, judged against the run-wide factor", slow_run, true, 0,
+         "0 faster, 0 slower, 6 same"},
+        {"a sum differs", changed, false, 1, "DIFFERS: b.gr fwg: sum 100 -> 99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        compare::DiffSettings settings;
+        settings.against_factor = c.against_factor;
+        EXPECT_EQ(compare::diff_saved(old_run, c.new_run, settings, out), c.status);
+        EXPECT_NE(out.str().find(c.expected), std::string::npos) << out.str();
+    }
+    // The tool itself: 2 for bad use.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"diff", old_run.string(), other_run.string()},
+          std::vector<std::string>{"diff", old_run.string(), (dir.path() / "none").string()},
+          std::vector<std::string>{"diff", old_run.string(),
+                                   dir.write("bad.json", "[1]").string()}}) {
+        const auto result = run_tool(compare_exe, args, dir.path());
+        EXPECT_EQ(result.exit_status, 2) << args[2] << ": " << result.err;
+        EXPECT_FALSE(result.err.empty());
+    }
+    const auto moved =
+        run_tool(compare_exe, {"diff", old_run.string(), slow_run.string()}, dir.path());
+    EXPECT_EQ(moved.exit_status, 1);
+    EXPECT_NE(moved.out.find("Every cell moved together: the machine was slower"),
+              std::string::npos)
+        << moved.out;
+}
+
+TEST(Measurement, TiedProgramsShareTheFastestCell) {
+    Results results = synthetic_run(0.5, 0.02, 100);
+    // spheap on a.gr as fast as bf, within the noise.
+    for (double& seconds : results.records[1].seconds) {
+        seconds /= 2;
+    }
+    const auto rows = compare::time_summary_rows(results.records, results.networks);
+    EXPECT_EQ(rows[1][3], "spheap, bf") << rows[1][3];
+    EXPECT_NE(rows[1][5].find("(tie)"), std::string::npos) << rows[1][5];
+    EXPECT_EQ(rows[2][3], "bf");
+    EXPECT_NE(rows[2][7].find("x3.0 ["), std::string::npos) << rows[2][7];
+    EXPECT_EQ(rows[2][7].find("tie"), std::string::npos) << rows[2][7];
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests
