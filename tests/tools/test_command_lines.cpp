@@ -25,15 +25,20 @@ TEST(CompareCommand, PrintsTheTableAndProgressAndWritesNothingUnasked) {
                                   "spheap,fwa_batch", s.networks.path().string()},
                                  s.cwd.path());
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    const auto table = lines_of(result.out);
+    // The table, then at most a paragraph on a noisy machine.
+    const auto table = lines_of(before_blank_line(result.out));
     ASSERT_EQ(table.size(), 2u + 4u) << result.out;
     EXPECT_TRUE(table[0].starts_with("network")) << table[0];
     EXPECT_NE(table[2].find("a.gr"), std::string::npos);
     EXPECT_NE(table[5].find("b.gr"), std::string::npos);
     EXPECT_NE(table[5].find("no, known: parallel arcs"), std::string::npos) << table[5];
+    // Each cell is calibrated, then sampled round by round (three samples at the least).
     EXPECT_EQ(lines_of(result.err),
               (std::vector<std::string>{"[1/4] spheap on a.gr", "[2/4] fwa_batch on a.gr",
-                                        "[3/4] spheap on b.gr", "[4/4] fwa_batch on b.gr"}));
+                                        "round 2 on a.gr: 2 programs",
+                                        "round 3 on a.gr: 2 programs", "[3/4] spheap on b.gr",
+                                        "[4/4] fwa_batch on b.gr", "round 2 on b.gr: 2 programs",
+                                        "round 3 on b.gr: 2 programs"}));
     EXPECT_TRUE(std::filesystem::is_empty(s.cwd.path()));
 }
 
@@ -95,7 +100,8 @@ TEST(CompareCommand, NamingTheBundledFolderRunsTheToyNetworks) {
         {"-q", "-i", "1", "-p", "fwg", "--bin-dir", bin_dir.string(), APSP_SOURCE_DIR "/inputs"},
         cwd.path());
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    const auto lines = lines_of(result.out);
+    // The table, then at most a paragraph on a noisy machine.
+    const auto lines = lines_of(before_blank_line(result.out));
     ASSERT_EQ(lines.size(), 2u + 5u) << result.out;
     EXPECT_TRUE(lines[2].starts_with("chain4.gr")) << lines[2];
 }

@@ -152,7 +152,8 @@ TEST(Cut, APieceOfALargeGridIsConnectedAndEveryProgramAgreesOnIt) {
     const auto compared = run_tool(
         compare_exe, {"-q", "-i", "1", "--bin-dir", bin_dir.string(), "cut.gr"}, dir.path());
     EXPECT_EQ(compared.exit_status, 0) << compared.out << compared.err;
-    const auto lines = lines_of(compared.out);
+    // The table, then at most a paragraph on a noisy machine.
+    const auto lines = lines_of(before_blank_line(compared.out));
     ASSERT_EQ(lines.size(), 2u + 9u) << compared.out;
     for (std::size_t i = 2; i < lines.size(); ++i) {
         EXPECT_TRUE(lines[i].ends_with("  yes")) << lines[i];
@@ -173,7 +174,8 @@ TEST(GzipInput, ACompressedCopyGivesTheSameRowsAndABrokenOneStopsTheRun) {
                                   "--bin-dir", bin_dir.string(), "r.gr", "r.gr.gz"},
                                  dir.path());
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
-    const auto lines = lines_of(result.out);
+    // The table, then at most a paragraph on a noisy machine.
+    const auto lines = lines_of(before_blank_line(result.out));
     ASSERT_EQ(lines.size(), 2u + 8u);
     // network, n, m, program, iterations, sum, s/iteration, work, agrees: all but the label and
     // the time are the same.
@@ -181,7 +183,9 @@ TEST(GzipInput, ACompressedCopyGivesTheSameRowsAndABrokenOneStopsTheRun) {
         std::istringstream in(line);
         std::vector<std::string> words;
         for (std::string word; in >> word;) {
-            words.push_back(word);
+            if (!word.starts_with("[")) {  // the time's interval goes with the time
+                words.push_back(word);
+            }
         }
         words.erase(words.begin() + 6);
         words.erase(words.begin());

@@ -49,6 +49,13 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The text up to its first blank line: a table without what may follow it (a paragraph on a
+// noisy machine, the summary).
+inline std::string before_blank_line(const std::string& text) {
+    const std::size_t end = text.find("\n\n");
+    return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
 // Runs a tool in `workdir` with a generous limit that only a hang reaches.
 inline apsp::compare::ProcessResult run_tool(const std::string& exe,
                                              const std::vector<std::string>& args,
