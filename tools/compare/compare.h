@@ -52,9 +52,11 @@ struct Network {
     std::string facts_error;  // set when the suite's reader rejects the file
 };
 
-// The private directory of a comparison; removed with everything in it on destruction.
+// The private directory of a comparison; removed with everything in it on destruction. One
+// left by a run killed outright (SIGKILL) is removed by the next run that makes a workspace.
 struct Workspace {
     std::filesystem::path root;
+    int owner_lock = -1;  // held while the workspace is in use
 
     Workspace();
     ~Workspace();

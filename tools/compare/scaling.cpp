@@ -284,6 +284,9 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
         const fs::path file = generated / name;
         const ProcessResult made = run_process(scale.gen, gen_arguments(scale, size, file.string()),
                                                "", workspace.root.string(), 0);
+        if (made.interrupted) {
+            break;  // the table shows the sizes measured so far; the status is 130
+        }
         if (made.exit_status != 0) {
             throw std::runtime_error("apsp-gen failed: " +
                                      (made.launch_error.empty() ? made.err : made.launch_error));

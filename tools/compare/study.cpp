@@ -259,7 +259,9 @@ fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
     // apsp-gen writes under a temporary name and renames, so the cache never holds half a file.
     const ProcessResult made = run_process(cache.gen, args, "", folder.string(), 0);
     if (made.interrupted) {
-        throw std::runtime_error("interrupted while making " + network.label);
+        // apsp-gen was stopped with SIGTERM and removed its temporary file.
+        progress << "interrupted while making " << network.label << std::endl;
+        return {};
     }
     if (made.exit_status != 0) {
         throw std::runtime_error("apsp-gen failed on " + network.label + ": " +
@@ -284,8 +286,11 @@ int run_study(const Study& study, const RunSettings& settings,
         if (interrupt_requested()) {
             break;
         }
-        networks.push_back(
-            prepare_network(workspace, cached_network(cache, network, talk), network.label));
+        const fs::path file = cached_network(cache, network, talk);
+        if (file.empty()) {
+            return 130;  // nothing ran yet: no table, no output file touched
+        }
+        networks.push_back(prepare_network(workspace, file, network.label));
     }
     std::vector<RunRecord> records = run_programs(workspace, networks, programs, settings, talk);
     ResultOutputs shown;
