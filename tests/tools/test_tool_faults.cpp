@@ -14,7 +14,6 @@
 #include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/atomic_file.h"
@@ -270,12 +269,16 @@ TEST(AtomicFile, WritesThroughLinksAndOntoFifosAndDevicesWithoutReplacingThem) {
     EXPECT_EQ(fs::status(d / "private.gr").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
+    // The reader opens first and without blocking, so a writer that replaced the FIFO would
+    // leave it with nothing instead of a hang.
     ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0644), 0);
-    std::string received;
-    std::thread reader([&] { received = read_file(d / "fifo"); });
+    const int reader = open((d / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     io::write_file_atomically(d / "fifo", "into the pipe\n");
-    reader.join();
-    EXPECT_EQ(received, "into the pipe\n");
+    char received[64] = {};
+    EXPECT_EQ(read(reader, received, sizeof received - 1), 14);
+    close(reader);
+    EXPECT_STREQ(received, "into the pipe\n");
     EXPECT_TRUE(fs::is_fifo(d / "fifo"));
 
     // Through a link of its own, so that a writer that replaced devices would replace only the
