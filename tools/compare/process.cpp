@@ -177,8 +177,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     bool killed = false;
     bool terminating = false;  // SIGTERM sent, SIGKILL not yet
     clock::time_point kill_at;
-    // Stops the program once the deadline passes or an interrupt comes; returns true when it
-    // is stopped (or is being stopped).
+    // Stops the program once the deadline passes or an interrupt comes.
     const auto stop_when_due = [&]() {
         if (!killed &&
             (interrupted_flag != 0 || (timeout_seconds > 0 && clock::now() >= deadline))) {
@@ -193,7 +192,6 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             stop(pid, SIGKILL);
             terminating = false;
         }
-        return killed;
     };
     // How long to wait for output before checking again; -1 for ever.
     const auto wait_ms_now = [&]() {
