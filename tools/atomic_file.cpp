@@ -1,9 +1,14 @@
 #include "tools/atomic_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,51 +19,265 @@ namespace apsp::io {
 
 namespace fs = std::filesystem;
 
-void write_file_atomically(const fs::path& target,
-                           const std::function<void(std::ostream&)>& write) {
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".tmp-XXXXXX";
-    std::string temporary = (folder / name).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        throw std::runtime_error("cannot write '" + target.string() + "': " + std::strerror(errno));
+namespace {
+
+// ---- the temporary file in the way of a stop signal ------------------------------------------
+
+// The temporary file being written, read by the signal handler: an atomic pointer is
+// async-signal-safe where it is lock-free.
+std::atomic<const char*> pending_temporary{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
+
+extern "C" void remove_temporary_and_stop(int signal_number) {
+    if (const char* path = pending_temporary.load()) {
+        unlink(path);
     }
-    // mkstemp makes the file private; give it the mode a new file gets.
+    // The default action ends the process as soon as the handler returns and unblocks it.
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// Holds the stop signals back for its lifetime, so that a temporary file is never created or
+// renamed without being known to the handler.
+struct StopSignalsHeld {
+    sigset_t before;
+    StopSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int s : stop_signals) {
+            sigaddset(&held, s);
+        }
+        sigprocmask(SIG_BLOCK, &held, &before);
+    }
+    ~StopSignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    StopSignalsHeld(const StopSignalsHeld&) = delete;
+    StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+};
+
+std::string reason(int error) {
+    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+}
+
+// A temporary file beside `final_path`, made with `mode` (`shown` is the name in messages); removed
+// on destruction unless it was renamed or linked away. While it exists, a stop signal with the
+// default action removes it.
+class Temporary {
+  public:
+    Temporary(const fs::path& final_path, const fs::path& shown, mode_t mode) {
+        const fs::path folder =
+            final_path.parent_path().empty() ? fs::path(".") : final_path.parent_path();
+        // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "." + std::string.
+        std::string name = ".";
+        name += final_path.filename().string();
+        name += ".tmp-XXXXXX";
+        path_ = (folder / name).string();
+        const StopSignalsHeld held;
+        const int fd = mkstemp(path_.data());
+        if (fd < 0) {
+            throw std::runtime_error("cannot open '" + shown.string() + "' for writing" +
+                                     reason(errno));
+        }
+        // mkstemp makes the file private; give it the mode the file is to have.
+        fchmod(fd, mode);
+        close(fd);
+        outer_ = pending_temporary.exchange(path_.c_str());
+        for (int i = 0; i < stop_signal_count; ++i) {
+            struct sigaction current {};
+            sigaction(stop_signals[i], nullptr, &current);
+            if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+                struct sigaction removing {};
+                removing.sa_handler = remove_temporary_and_stop;
+                sigemptyset(&removing.sa_mask);
+                sigaction(stop_signals[i], &removing, &before_[i]);
+                replaced_[i] = true;
+            }
+        }
+        exists_ = true;
+    }
+    ~Temporary() {
+        const StopSignalsHeld held;
+        if (exists_) {
+            unlink(path_.c_str());
+        }
+        forget();
+    }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The file is gone under its temporary name (renamed, or linked and removed).
+    void gone() {
+        exists_ = false;
+        forget();
+    }
+
+  private:
+    void forget() {
+        if (!registered_) {
+            return;
+        }
+        const char* mine = path_.c_str();
+        pending_temporary.compare_exchange_strong(mine, outer_);
+        for (int i = 0; i < stop_signal_count; ++i) {
+            if (replaced_[i]) {
+                sigaction(stop_signals[i], &before_[i], nullptr);
+            }
+        }
+        registered_ = false;
+    }
+
+    std::string path_;
+    const char* outer_ = nullptr;
+    struct sigaction before_[stop_signal_count] {};
+    bool replaced_[stop_signal_count] = {};
+    bool exists_ = false;
+    bool registered_ = true;
+};
+
+// Writes the temporary file through `write` and puts it on the disk.
+void fill(const Temporary& temporary, const fs::path& shown,
+          const std::function<void(std::ostream&)>& write) {
+    errno = 0;
+    std::ofstream file(temporary.path(), std::ios::binary | std::ios::trunc);
+    if (!file) {
+        throw std::runtime_error("cannot open '" + shown.string() + "' for writing" +
+                                 reason(errno));
+    }
+    errno = 0;
+    write(file);
+    file.close();
+    if (!file) {
+        throw std::runtime_error("cannot write '" + shown.string() + "'" + reason(errno));
+    }
+    const int synced = open(temporary.path().c_str(), O_RDONLY | O_CLOEXEC);
+    const bool on_disk = synced >= 0 && fsync(synced) == 0;
+    const int error = errno;
+    if (synced >= 0) {
+        close(synced);
+    }
+    if (!on_disk) {
+        throw std::runtime_error("cannot write '" + shown.string() + "'" + reason(error));
+    }
+}
+
+mode_t new_file_mode() {
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    try {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            throw std::runtime_error("cannot open '" + temporary + "' for writing");
+    return 0666 & ~mask;
+}
+
+// The kernel's own links (/dev/stdout leads to /proc/self/fd/1) name an open file, not a path.
+bool in_proc(const fs::path& link) {
+    struct statfs folder {};
+    const fs::path parent = link.parent_path().empty() ? fs::path(".") : link.parent_path();
+    return statfs(parent.c_str(), &folder) == 0 && folder.f_type == PROC_SUPER_MAGIC;
+}
+
+// The file that writing to `target` means: the end of its chain of symbolic links, which may
+// not exist yet (a dangling link is written through, creating its target). Empty when the
+// chain passes through /proc.
+fs::path end_of_links(const fs::path& target) {
+    fs::path path = target;
+    for (int hops = 0;; ++hops) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return path;
         }
-        write(file);
-        file.close();
-        if (!file) {
-            throw std::runtime_error("cannot write '" + target.string() + "'");
+        if (in_proc(path)) {
+            return {};
         }
-        const int synced = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool on_disk = synced >= 0 && fsync(synced) == 0;
-        if (synced >= 0) {
-            close(synced);
+        if (hops == 40) {
+            throw std::runtime_error("cannot open '" + target.string() +
+                                     "' for writing: " + std::strerror(ELOOP));
         }
-        if (!on_disk) {
-            throw std::runtime_error("cannot write '" + target.string() +
-                                     "': " + std::strerror(errno));
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(path, ec);
+        if (ec) {
+            throw std::runtime_error("cannot open '" + target.string() +
+                                     "' for writing: " + ec.message());
         }
-        fs::rename(temporary, target);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
+        path = next.is_absolute() ? next : path.parent_path() / next;
     }
+}
+
+// A FIFO, a device or a file reached through /proc's links: written in place, as a shell's
+// redirection writes it.
+void write_in_place(const fs::path& target, const std::function<void(std::ostream&)>& write) {
+    errno = 0;
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        throw std::runtime_error("cannot open '" + target.string() + "' for writing" +
+                                 reason(errno));
+    }
+    errno = 0;
+    write(file);
+    file.flush();
+    if (!file) {
+        throw std::runtime_error("cannot write '" + target.string() + "'" + reason(errno));
+    }
+}
+
+}  // namespace
+
+void write_file_atomically(const fs::path& target,
+                           const std::function<void(std::ostream&)>& write) {
+    struct stat reached {};
+    const bool exists = stat(target.c_str(), &reached) == 0;
+    if (exists && S_ISDIR(reached.st_mode)) {
+        throw std::runtime_error("cannot open '" + target.string() +
+                                 "' for writing: " + std::strerror(EISDIR));
+    }
+    if (exists && !S_ISREG(reached.st_mode)) {
+        write_in_place(target, write);
+        return;
+    }
+    const fs::path final_path = end_of_links(target);
+    if (final_path.empty()) {
+        // /dev/stdout redirected to a file: written in place, as a shell writes it.
+        write_in_place(target, write);
+        return;
+    }
+    // A replaced file keeps its permissions.
+    Temporary temporary(final_path, target, exists ? (reached.st_mode & 0777) : new_file_mode());
+    fill(temporary, target, write);
+    const StopSignalsHeld held;
+    if (rename(temporary.path().c_str(), final_path.c_str()) != 0) {
+        throw std::runtime_error("cannot write '" + target.string() + "'" + reason(errno));
+    }
+    temporary.gone();
 }
 
 void write_file_atomically(const fs::path& target, const std::string& text) {
     write_file_atomically(target, [&](std::ostream& out) { out << text; });
+}
+
+bool create_file_atomically(const fs::path& target, const std::string& text) {
+    Temporary temporary(target, target, new_file_mode());
+    fill(temporary, target, [&](std::ostream& out) { out << text; });
+    const StopSignalsHeld held;
+    // link() fails on an existing name, which rename() would replace.
+    if (link(temporary.path().c_str(), target.c_str()) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    // File systems without hard links.
+    if (errno != EPERM && errno != EOPNOTSUPP) {
+        throw std::runtime_error("cannot create '" + target.string() + "'" + reason(errno));
+    }
+    if (renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
+        0) {
+        temporary.gone();
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    throw std::runtime_error("cannot create '" + target.string() + "'" + reason(errno));
 }
 
 }  // namespace apsp::io

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 
 namespace apsp::cli {
@@ -53,8 +56,25 @@ inline CLI::Validator number_in(double low, double high) {
 }
 
 // Parses the command line; prints help (status 0) or the error (status 2) when parsing
-// ends the run. Returns -1 when the run goes on.
+// ends the run. Returns -1 when the run goes on. When a subcommand is required, a first word
+// that is none of them is named as such, with the list of subcommands.
 inline int parse_or_status(CLI::App& app, int argc, char** argv) {
+    if (app.get_require_subcommand_min() > 0 && argc > 1 && argv[1][0] != '-') {
+        const std::string word = argv[1];
+        std::string known;
+        bool found = false;
+        const CLI::App& defined = app;
+        for (const CLI::App* command :
+             defined.get_subcommands(std::function<bool(const CLI::App*)>())) {
+            found = found || command->check_name(word);
+            known += (known.empty() ? "" : ", ") + command->get_name();
+        }
+        if (!found) {
+            const std::string tool = std::filesystem::path(argv[0]).filename().string();
+            std::cerr << tool << ": unknown subcommand '" << word << "' (" << known << ")\n";
+            return 2;
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -61,6 +61,19 @@ InflatingBuffer::int_type InflatingBuffer::underflow() {
     return traits_type::to_int_type(*gptr());
 }
 
+void check_gzip_file(const fs::path& path) {
+    if (!is_gzip_file(path)) {
+        return;
+    }
+    InflatingBuffer input(path);
+    std::vector<char> chunk(1 << 16);
+    while (input.sgetn(chunk.data(), 1 << 16) > 0) {
+    }
+    if (!input.error().empty()) {
+        throw std::runtime_error("'" + path.string() + "': " + input.error());
+    }
+}
+
 void decompress_file(const fs::path& from, const fs::path& to) {
     InflatingBuffer input(from);
     write_file_atomically(to, [&](std::ostream& out) {

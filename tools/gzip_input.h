@@ -50,6 +50,10 @@ struct NetworkInput {
     explicit NetworkInput(const std::filesystem::path& path) : buffer(path), stream(&buffer) {}
 };
 
+// Reads a gzip file to its end, decompressing and discarding; throws std::runtime_error naming
+// the file and the cause when it is truncated or corrupt. A plain file is not read.
+void check_gzip_file(const std::filesystem::path& path);
+
 // Decompresses the gzip file `from` into `to` (written under a temporary name, then renamed).
 // Throws std::runtime_error naming `from` and the cause when it is truncated or corrupt.
 void decompress_file(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -100,8 +100,19 @@ int run_study(const Study& study, const RunSettings& settings,
         if (interrupt_requested()) {
             break;
         }
-        results.networks.push_back(
-            prepare_network(workspace, cached_network(cache, network, talk), network.label));
+        fs::path file;
+        try {
+            file = cached_network(cache, network, talk);
+        } catch (const GeneratorError& e) {
+            if (!e.interrupted) {
+                throw;
+            }
+            // apsp-gen was stopped and removed its temporary file; nothing ran yet: no table,
+            // no output file touched.
+            talk << "interrupted while making " << network.label << std::endl;
+            return 130;
+        }
+        results.networks.push_back(prepare_network(workspace, file, network.label));
     }
     results.network_notes.resize(results.networks.size());
     run_all(workspace, results, programs, settings, quiet, progress);
@@ -146,7 +157,14 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
         }
         const std::string name = scale.family + "-n" + std::to_string(n) + ".gr";
         const fs::path file = generated / name;
-        generate_network(scale.gen, scale_gen_args(scale, size), file, workspace.root, name);
+        try {
+            generate_network(scale.gen, scale_gen_args(scale, size), file, workspace.root, name);
+        } catch (const GeneratorError& e) {
+            if (!e.interrupted) {
+                throw;
+            }
+            break;  // the table shows the sizes measured so far; the status is 130
+        }
         results.networks.push_back(prepare_network(workspace, file, name));
         std::string note = "`";  // piece by piece: g++ 12 warns falsely (-Wrestrict) on "`" + s
         note += gen_command(scale_gen_args(scale, size));

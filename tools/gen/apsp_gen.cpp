@@ -2,9 +2,11 @@
 // worst cases of the label-correcting searches, in the problem/arc line format, or cuts a
 // piece of a given size out of a large network file.
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <new>
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
@@ -61,7 +63,8 @@ int main(int argc, char** argv) {
         "and seed."};
     app.footer(
         "Exit status: 0 when the network was written, 2 on bad use or options that "
-        "cannot be met.");
+        "cannot be met. SIGINT, SIGTERM and SIGHUP end it by the signal (status 130, 143, 129 "
+        "in a shell) and leave no temporary file.");
     app.require_subcommand(1);
     apsp::gen::GenOptions o;
     std::string output;
@@ -204,6 +207,14 @@ int main(int argc, char** argv) {
         }
         write_output(output,
                      [&](std::ostream& out) { apsp::gen::write_network(out, network, comments); });
+    } catch (const std::bad_alloc&) {
+        std::cerr << "apsp-gen: out of memory: the network does not fit in the memory this "
+                     "process may use\n";
+        return 2;
+    } catch (const std::filesystem::filesystem_error& e) {
+        // Its own text names the hidden temporary file; the user knows the output.
+        std::cerr << "apsp-gen: cannot write '" << output << "': " << e.code().message() << '\n';
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "apsp-gen: " << e.what() << '\n';
         return 2;

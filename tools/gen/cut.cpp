@@ -67,10 +67,13 @@ WholeNetwork read_whole(const CutOptions& o, std::ostream& progress) {
         // The problem line's n and m decide the memory; refuse what cannot fit before taking it.
         const std::uint64_t needed = cut_memory(problem.n, problem.m);
         const std::uint64_t available = io::available_memory();
-        if (needed > available / 4 * 3) {  // room left for the output and the system
+        // A quarter of what is available stays free for the output and the system.
+        const std::uint64_t allowed = available / 4 * 3;
+        if (needed > allowed) {
             fail("'" + o.from + "' (n = " + std::to_string(problem.n) +
                  ", m = " + std::to_string(problem.m) + ") needs about " + gib_text(needed) +
-                 " to cut; only " + gib_text(available) + " are available");
+                 " to cut, more than the " + gib_text(allowed) + " the cut allows itself (3/4 of " +
+                 gib_text(available) + " available, the rest kept for the output and the system)");
         }
         whole.n = problem.n;
         const bool report = problem.m >= progress_from_arcs;

@@ -24,6 +24,7 @@
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
 #include "tools/compare/text.h"
+#include "tools/gzip_input.h"
 
 namespace apsp::compare {
 
@@ -106,6 +107,12 @@ std::string source_text(const CampaignNetwork& source) {
 std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
                                const std::vector<std::string>& programs, int repeats,
                                const JobSettings& settings) {
+    // A job on a damaged file could only fail: refuse it now, not on the cluster.
+    for (const CampaignNetwork& network : networks) {
+        if (!network.path.empty()) {
+            io::check_gzip_file(network.path);
+        }
+    }
     std::vector<Job> jobs;
     for (std::size_t network = 0; network < networks.size(); ++network) {
         for (const std::string& program : programs) {
@@ -197,19 +204,20 @@ void adopt_job_list(const JobList& list, const fs::path& results) {
     if (!fs::is_directory(results)) {
         throw std::runtime_error("cannot create the results folder '" + results.string() + "'");
     }
+    // The first list to arrive claims the folder, all at once: of two runs starting together
+    // on a fresh folder, exactly one places its list and the other compares against it.
     const fs::path copy = job_list_in(results);
-    if (fs::exists(copy)) {
-        std::ifstream in(copy, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (text.str() != list.text) {
-            throw std::runtime_error("the results folder '" + results.string() +
-                                     "' holds another job list; give each campaign a folder of "
-                                     "its own");
-        }
+    if (io::create_file_atomically(copy, list.text)) {
         return;
     }
-    io::write_file_atomically(copy, list.text);
+    std::ifstream in(copy, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (text.str() != list.text) {
+        throw std::runtime_error("the results folder '" + results.string() +
+                                 "' holds another job list; give each campaign a folder of "
+                                 "its own");
+    }
 }
 
 double job_time_limit(const Job& job) {
@@ -315,8 +323,19 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
             result.facts_error = record.message;
         }
     }
+    std::vector<Network> networks;
     if (file) {
-        std::vector<Network> networks = {prepare_network(workspace, *file, job.source.label)};
+        // A file that cannot be read or unpacked is the job's failure, written as its result.
+        try {
+            networks.push_back(prepare_network(workspace, *file, job.source.label));
+        } catch (const std::exception& e) {
+            record.outcome = Outcome::failed;
+            record.message = e.what();
+            result.facts_error = e.what();
+            file.reset();
+        }
+    }
+    if (file) {
         result.facts = networks[0].facts;
         result.facts_error = networks[0].facts_error;
         RunSettings settings;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,11 +55,15 @@ bool drain(int fd, std::string& into, bool keep_tail) {
 
 // The program runs in a process group of its own, so that whatever it starts is stopped
 // with it and the pipes close.
-void stop(pid_t pid) {
-    if (kill(-pid, SIGKILL) != 0) {
-        kill(pid, SIGKILL);
+void stop(pid_t pid, int signal_number) {
+    if (kill(-pid, signal_number) != 0) {
+        kill(pid, signal_number);
     }
 }
+
+// On an interrupt the program gets SIGTERM first, so that a tool (apsp-gen) can remove its
+// temporary file; SIGKILL follows when it is still there after this long.
+constexpr auto interrupt_grace = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -68,6 +73,13 @@ void catch_interrupts() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or a dropped connection stops the run as SIGTERM does, unless the
+    // user chose to ignore it (nohup).
+    struct sigaction hangup {};
+    sigaction(SIGHUP, nullptr, &hangup);
+    if ((hangup.sa_flags & SA_SIGINFO) != 0 || hangup.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
 }
 
 bool interrupt_requested() {
@@ -100,6 +112,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
     argv.push_back(nullptr);
 
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         result.launch_error = std::string("cannot start a process: ") + std::strerror(errno);
@@ -110,11 +123,17 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         return result;
     }
     if (pid == 0) {
-        // Child: only async-signal-safe calls from here to exec.
+        // Child: only async-signal-safe calls from here to exec. It dies with this process,
+        // however that ends (SIGKILL included); a parent gone before prctl() is seen here.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
         setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
         signal(SIGINT, SIG_DFL);
         signal(SIGTERM, SIG_DFL);
+        signal(SIGHUP, SIG_DFL);
         dup2(in_pipe[0], STDIN_FILENO);
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_pipe[1], STDERR_FILENO);
@@ -159,24 +178,43 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(
                            timeout_seconds > 0 ? timeout_seconds : 0));
     bool killed = false;
-    while (out_fd >= 0 || err_fd >= 0) {
-        int wait_ms = -1;
-        if (timeout_seconds > 0 && !killed) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-            wait_ms =
-                static_cast<int>(std::max<long long>(0, std::min<long long>(left.count(), 1000)));
-        } else if (!killed) {
-            wait_ms = 1000;
-        }
+    bool terminating = false;  // SIGTERM sent, SIGKILL not yet
+    clock::time_point kill_at;
+    // Stops the program once the deadline passes or an interrupt comes.
+    const auto stop_when_due = [&]() {
         if (!killed &&
             (interrupted_flag != 0 || (timeout_seconds > 0 && clock::now() >= deadline))) {
-            stop(pid);
             killed = true;
             result.timed_out = interrupted_flag == 0;
             result.interrupted = interrupted_flag != 0;
-            wait_ms = -1;
+            terminating = result.interrupted;
+            kill_at = clock::now() + interrupt_grace;
+            stop(pid, terminating ? SIGTERM : SIGKILL);
         }
+        if (terminating && clock::now() >= kill_at) {
+            stop(pid, SIGKILL);
+            terminating = false;
+        }
+    };
+    // How long to wait for output before checking again; -1 for ever.
+    const auto wait_ms_now = [&]() {
+        const auto until = [](clock::time_point t) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(t - clock::now());
+            return static_cast<int>(
+                std::max<long long>(0, std::min<long long>(left.count(), 1000)));
+        };
+        if (terminating) {
+            return until(kill_at);
+        }
+        if (killed) {
+            return -1;
+        }
+        return timeout_seconds > 0 ? until(deadline) : 1000;
+    };
+    while (out_fd >= 0 || err_fd >= 0) {
+        stop_when_due();
+        const int wait_ms = wait_ms_now();
         pollfd fds[2];
         nfds_t count = 0;
         if (out_fd >= 0) {
@@ -204,7 +242,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     int status = 0;
     while (true) {
         rusage usage{};
-        const pid_t done = wait4(pid, &status, killed ? 0 : WNOHANG, &usage);
+        const pid_t done = wait4(pid, &status, killed && !terminating ? 0 : WNOHANG, &usage);
         if (done == pid) {
             const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
             result.child_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -213,13 +251,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         if (done == pid || (done < 0 && errno != EINTR)) {
             break;
         }
-        if (done == 0 &&
-            (interrupted_flag != 0 || (timeout_seconds > 0 && clock::now() >= deadline))) {
-            stop(pid);
-            killed = true;
-            result.timed_out = interrupted_flag == 0;
-            result.interrupted = interrupted_flag != 0;
-        } else if (done == 0) {
+        if (done == 0) {
+            stop_when_due();
             usleep(2000);
         }
     }

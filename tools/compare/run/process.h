@@ -10,7 +10,7 @@ namespace apsp::compare {
 struct ProcessResult {
     bool started = false;
     bool timed_out = false;
-    bool interrupted = false;  // the user pressed Ctrl-C; the program was stopped
+    bool interrupted = false;  // SIGINT, SIGTERM or SIGHUP came; the program was stopped
     int exit_status = -1;      // -1 when the program ended by a signal or never started
     int signal = 0;
     std::string out;  // the last part of standard output (the report lies at its end)
@@ -21,13 +21,16 @@ struct ProcessResult {
 };
 
 // Runs `program` with `args` in `workdir`, writes `input` to its standard input and closes
-// it. A timeout of 0 or below waits for ever.
+// it. A timeout of 0 or below waits for ever. The program runs in a process group of its own
+// and dies with this process (the parent-death signal); past the timeout its group gets
+// SIGKILL, on an interrupt SIGTERM and, two seconds later, SIGKILL.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
                           const std::string& input, const std::string& workdir,
                           double timeout_seconds);
 
-// Makes Ctrl-C stop the running program and set `interrupted` instead of ending this
-// process at once, so that the caller can remove its temporary files.
+// Makes SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) stop the running program
+// and set `interrupted` instead of ending this process at once, so that the caller can remove
+// its temporary files.
 void catch_interrupts();
 bool interrupt_requested();
 

@@ -1,8 +1,13 @@
 #include "tools/compare/run/workspace.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -10,13 +15,52 @@ namespace apsp::compare {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A workspace holds an exclusive lock on its file .owner for as long as the run that made it
+// lives; the kernel releases it however the run ends. A workspace whose lock can be taken
+// belongs to a run that was killed outright (SIGKILL) and is removed by the next run.
+constexpr const char* workspace_prefix = "apsp-compare-";
+constexpr const char* owner_file = ".owner";
+
+void remove_abandoned_workspaces(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path candidate = it->path();
+        if (!candidate.filename().string().starts_with(workspace_prefix) || !it->is_directory(ec) ||
+            it->is_symlink(ec)) {
+            continue;
+        }
+        // Another user's workspace is private (mode 0700): its lock file does not open.
+        const int fd = open((candidate / owner_file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            continue;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            fs::remove_all(candidate, ignored);
+        }
+        close(fd);
+    }
+}
+
+}  // namespace
+
 Workspace::Workspace() {
-    std::string pattern = (fs::temp_directory_path() / "apsp-compare-XXXXXX").string();
+    const fs::path folder = fs::temp_directory_path();
+    remove_abandoned_workspaces(folder);
+    std::string pattern = (folder / (std::string(workspace_prefix) + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary directory in " +
-                                 fs::temp_directory_path().string());
+        throw std::runtime_error("cannot create a temporary directory in " + folder.string() +
+                                 ": " + std::strerror(errno));
     }
     root = pattern;
+    // Locked before it gets its name, so that no other run ever finds it unlocked.
+    const fs::path unnamed = root / ".owner-new";
+    owner_lock = open(unnamed.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (owner_lock >= 0 && flock(owner_lock, LOCK_EX) == 0) {
+        fs::rename(unnamed, root / owner_file);
+    }
     fs::create_directory(inputs());
     fs::create_directory(work());
     fs::create_directory_symlink("../inputs", work() / "inputs");
@@ -25,6 +69,9 @@ Workspace::Workspace() {
 Workspace::~Workspace() {
     std::error_code ignored;
     fs::remove_all(root, ignored);
+    if (owner_lock >= 0) {
+        close(owner_lock);
+    }
 }
 
 std::string Workspace::add_network(const fs::path& file) {

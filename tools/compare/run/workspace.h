@@ -1,6 +1,7 @@
 // The private directory of a run: inputs/ holds a link to every network and work/ is the
 // programs' working directory, in which inputs/ points at ../inputs, so both "../inputs/"
-// and "./inputs/" reach every network. Removed with everything in it on destruction.
+// and "./inputs/" reach every network. Removed with everything in it on destruction; one left
+// by a run killed outright (SIGKILL) is removed by the next run that makes a workspace.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +11,7 @@ namespace apsp::compare {
 
 struct Workspace {
     std::filesystem::path root;
+    int owner_lock = -1;  // held while the workspace is in use
 
     Workspace();
     ~Workspace();

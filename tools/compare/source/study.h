@@ -64,7 +64,8 @@ std::filesystem::path default_cache_folder(const std::filesystem::path& tool_fol
 
 // The file of `network` in the cache, made with apsp-gen unless it is there already (or
 // `refresh` is set). Says on `progress` what it makes. Throws std::runtime_error when the
-// folder cannot be created or apsp-gen fails.
+// folder cannot be created or apsp-gen fails; returns an empty path when an interrupt stopped
+// apsp-gen.
 std::filesystem::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                                      std::ostream& progress);
 

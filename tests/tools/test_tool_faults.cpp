@@ -1,0 +1,489 @@
+// The tools under faults: a signal at generation or during a program run leaves no temporary
+// file, no process and no damaged earlier file; the atomic writer writes through links and
+// onto FIFOs and devices; a campaign job always ends with a result; two job lists never share
+// a results folder; messages are one clear line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "tests/tools/tool_test_support.h"
+#include "tools/atomic_file.h"
+#include "tools/compare/campaign/campaign.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- starting a tool in the background -------------------------------------------------------
+
+// Starts `argv` in `cwd` with every signal at its default action, standard output discarded
+// and standard error into `err`.
+pid_t start(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& err) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            signal(s, SIG_DFL);
+        }
+        const int null = open("/dev/null", O_RDWR);
+        const int log = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (null < 0 || log < 0 || chdir(cwd.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Polls `done` every millisecond for up to `seconds`.
+bool wait_until(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        usleep(1000);
+    }
+    return true;
+}
+
+// The wait status of `pid`; kills it when it has not ended within a minute.
+int status_of(pid_t pid) {
+    int status = 0;
+    const bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the tool did not end";
+    }
+    return status;
+}
+
+// No such process, or only its zombie waiting for whoever adopted it.
+bool process_gone(pid_t pid) {
+    if (kill(pid, 0) != 0) {
+        return true;
+    }
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool holds_temporary(const fs::path& folder) {
+    for (const std::string& name : names_in(folder)) {
+        if (name.find(".tmp-") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* signal_label(int s) {
+    return s == SIGINT ? "SIGINT" : s == SIGTERM ? "SIGTERM" : s == SIGHUP ? "SIGHUP" : "SIGKILL";
+}
+
+// ---- signals at generation ------------------------------------------------------------------
+
+TEST(ToolFaults, AStoppedGeneratorLeavesTheEarlierFileAndNoTemporaryOne) {
+    // 4 million arcs: about a second of writing, long enough to be caught at it.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const bool writing : {false, true}) {
+            SCOPED_TRACE(std::string(signal_label(s)) + (writing ? " while writing" : " at once"));
+            TempDir dir;
+            TempDir logs;
+            dir.write("net.gr", "earlier\n");
+            const pid_t gen = start({gen_exe, "complete", "-n", "2000", "-o", "net.gr"}, dir.path(),
+                                    logs.path() / "err");
+            if (writing) {
+                ASSERT_TRUE(wait_until([&] { return holds_temporary(dir.path()); }, 60));
+            } else {
+                usleep(20000);
+            }
+            kill(gen, s);
+            const int status = status_of(gen);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s) << status;
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"net.gr"});
+            EXPECT_EQ(read_file(dir.path() / "net.gr"), "earlier\n");
+        }
+    }
+}
+
+TEST(ToolFaults, AStudyInterruptedWhileGeneratingEndsWith130AndACleanCache) {
+    // apsp-compare takes apsp-gen from its own folder: a copy of it sits beside a stand-in that
+    // makes a large network with the real apsp-gen wherever the study asks for one.
+    TempDir tools;
+    fs::copy_file(compare_exe, tools.path() / "apsp-compare");
+    const fs::path gen_pid = tools.path() / "gen.pid";
+    write_script(tools, "apsp-gen",
+                 "echo $$ > '" + gen_pid.string() + "'\nfor last; do :; done\nexec '" + gen_exe +
+                     "' complete -n 2000 -o \"$last\"");
+    TempDir dir;
+    const fs::path cache = dir.path() / "cache";
+    const pid_t compare = start({(tools.path() / "apsp-compare").string(), "-q", "-i", "1", "-p",
+                                 "bf", "--bin-dir", bin_dir.string(), "--cache", cache.string()},
+                                dir.path(), tools.path() / "err");
+    ASSERT_TRUE(wait_until([&] { return fs::exists(cache) && holds_temporary(cache); }, 60));
+    kill(compare, SIGINT);
+    const int status = status_of(compare);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+        << status << ": " << read_file(tools.path() / "err");
+    EXPECT_TRUE(names_in(cache).empty());
+    EXPECT_TRUE(process_gone(std::stoi(read_file(gen_pid))));
+}
+
+// ---- signals during a program run -----------------------------------------------------------
+
+TEST(ToolFaults, NoProgramOrWorkspaceOutlivesAStoppedComparison) {
+    // The stand-in program says where it runs and then waits; the workspace is the folder
+    // above its working folder.
+    TempDir programs;
+    const fs::path pid_file = programs.path() / "bf.pid";
+    const fs::path cwd_file = programs.path() / "bf.cwd";
+    write_script(programs, "bf",
+                 "pwd > '" + cwd_file.string() + ".new'; mv '" + cwd_file.string() + ".new' '" +
+                     cwd_file.string() + "'; echo $$ > '" + pid_file.string() + "'\nexec sleep 60");
+    for (const bool job : {false, true}) {
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+            SCOPED_TRACE(std::string(job ? "run-job, " : "comparison, ") + signal_label(s));
+            fs::remove(pid_file);
+            fs::remove(cwd_file);
+            TempDir dir;
+            const auto chain = dir.write("chain.gr", chain_network);
+            const fs::path results = dir.path() / "results";
+            compare::JobSettings settings;
+            settings.iterations = 1;
+            std::string list_text;
+            for (const compare::Job& j :
+                 compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, 1, settings)) {
+                list_text += compare::job_line(j) + "\n";
+            }
+            const auto jobs = dir.write("jobs.jsonl", list_text);
+            const std::vector<std::string> args =
+                job ? std::vector<std::string>{compare_exe,
+                                               "run-job",
+                                               jobs.string(),
+                                               "--index",
+                                               "0",
+                                               "--results",
+                                               results.string(),
+                                               "--bin-dir",
+                                               programs.path().string(),
+                                               "-q"}
+                    : std::vector<std::string>{
+                          compare_exe,   "-q", "-i",        "1",
+                          "-p",          "bf", "--bin-dir", programs.path().string(),
+                          chain.string()};
+            const pid_t tool = start(args, dir.path(), dir.path() / "err");
+            ASSERT_TRUE(wait_until(
+                [&] { return fs::exists(pid_file) && !read_file(pid_file).empty(); }, 60));
+            const pid_t program = std::stoi(read_file(pid_file));
+            std::string cwd = read_file(cwd_file);
+            cwd.erase(cwd.find_last_not_of('\n') + 1);
+            const fs::path workspace = fs::path(cwd).parent_path();
+            ASSERT_TRUE(fs::is_directory(workspace)) << workspace;
+            kill(tool, s);
+            const int status = status_of(tool);
+            EXPECT_TRUE(wait_until([&] { return process_gone(program); }, 10));
+            if (s == SIGKILL) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+                // The next run removes the workspace that a killed run left.
+                const auto next = run_tool(
+                    compare_exe,
+                    {"-q", "-i", "1", "-p", "bf", "--bin-dir", bin_dir.string(), chain.string()},
+                    dir.path());
+                EXPECT_EQ(next.exit_status, 0) << next.err;
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+                    << status << ": " << read_file(dir.path() / "err");
+            }
+            EXPECT_FALSE(fs::exists(workspace)) << workspace;
+            if (job && s != SIGKILL) {
+                const auto result =
+                    nlohmann::json::parse(read_file(compare::result_path(results, 0)));
+                EXPECT_EQ(result["runs"][0]["outcome"], "cancelled");
+            }
+            if (job) {
+                EXPECT_FALSE(holds_temporary(results));
+            }
+        }
+    }
+}
+
+// ---- the atomic writer ----------------------------------------------------------------------
+
+TEST(AtomicFile, WritesThroughLinksAndOntoFifosAndDevicesWithoutReplacingThem) {
+    TempDir dir;
+    const fs::path d = dir.path();
+    dir.write("real.gr", "old\n");
+    fs::create_symlink("real.gr", d / "link.gr");
+    fs::create_symlink("link.gr", d / "link2.gr");
+    fs::create_symlink(d / "sub" / "made.gr", d / "dangling.gr");
+    fs::create_directory(d / "sub");
+    dir.write("private.gr", "old\n");
+    fs::permissions(d / "private.gr", fs::perms::owner_read | fs::perms::owner_write);
+
+    io::write_file_atomically(d / "link.gr", "through the link\n");
+    EXPECT_TRUE(fs::is_symlink(d / "link.gr"));
+    EXPECT_EQ(read_file(d / "real.gr"), "through the link\n");
+
+    io::write_file_atomically(d / "link2.gr", "through two links\n");
+    EXPECT_TRUE(fs::is_symlink(d / "link2.gr"));
+    EXPECT_TRUE(fs::is_symlink(d / "link.gr"));
+    EXPECT_EQ(read_file(d / "real.gr"), "through two links\n");
+
+    io::write_file_atomically(d / "dangling.gr", "a new target\n");
+    EXPECT_TRUE(fs::is_symlink(d / "dangling.gr"));
+    EXPECT_EQ(read_file(d / "sub" / "made.gr"), "a new target\n");
+
+    io::write_file_atomically(d / "private.gr", "new\n");
+    EXPECT_EQ(fs::status(d / "private.gr").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // The reader opens first and without blocking, so a writer that replaced the FIFO would
+    // leave it with nothing instead of a hang.
+    ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0644), 0);
+    const int reader = open((d / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    io::write_file_atomically(d / "fifo", "into the pipe\n");
+    char received[64] = {};
+    EXPECT_EQ(read(reader, received, sizeof received - 1), 14);
+    close(reader);
+    EXPECT_STREQ(received, "into the pipe\n");
+    EXPECT_TRUE(fs::is_fifo(d / "fifo"));
+
+    // Through a link of its own, so that a writer that replaced devices would replace only the
+    // link, not the machine's /dev/null.
+    fs::create_symlink("/dev/null", d / "null");
+    io::write_file_atomically(d / "null", "nothing\n");
+    EXPECT_TRUE(fs::is_symlink(d / "null"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(holds_temporary(d));
+    EXPECT_FALSE(holds_temporary(d / "sub"));
+}
+
+TEST(AtomicFile, AFileThatCannotBeWrittenIsNamedWithTheReason) {
+    TempDir dir;
+    const struct {
+        fs::path target;
+        const char* reason;
+    } cases[] = {
+        {dir.path() / "no" / "such" / "x.gr", "No such file or directory"},
+        {dir.path(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            io::write_file_atomically(c.target, "x\n");
+            ADD_FAILURE() << c.target << " was written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot open '" + c.target.string() + "' for writing: " + c.reason);
+        }
+    }
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(GenCommand, WritesTheTargetOfALinkAndOntoStandardOutputThroughProc) {
+    TempDir dir;
+    dir.write("real.gr", "old\n");
+    fs::create_symlink("real.gr", dir.path() / "link.gr");
+    // What /dev/stdout is, in a folder of the test's own.
+    fs::create_symlink("/proc/self/fd/1", dir.path() / "stdout");
+    const auto linked =
+        run_tool(gen_exe, {"grid", "--rows", "2", "--cols", "2", "-o", "link.gr"}, dir.path());
+    EXPECT_EQ(linked.exit_status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.gr"));
+    EXPECT_NE(read_file(dir.path() / "real.gr").find("p sp 4 8"), std::string::npos);
+    const auto out =
+        run_tool(gen_exe, {"grid", "--rows", "2", "--cols", "2", "-o", "stdout"}, dir.path());
+    EXPECT_EQ(out.exit_status, 0) << out.err;
+    EXPECT_NE(out.out.find("p sp 4 8"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "stdout"));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link.gr", "real.gr", "stdout"}));
+}
+
+// ---- campaigns --------------------------------------------------------------------------------
+
+// The chain network gzip-compressed, without the last 10 bytes (the trailer and a little).
+fs::path truncated_gzip(const TempDir& dir, const std::string& name) {
+    const auto packed = dir.path() / name;
+    gzFile out = gzopen(packed.c_str(), "wb");
+    gzwrite(out, chain_network.data(), static_cast<unsigned>(chain_network.size()));
+    gzclose(out);
+    const std::string bytes = read_file(packed);
+    dir.write(name, bytes.substr(0, bytes.size() - 10));
+    return packed;
+}
+
+TEST(Campaign, PlanRefusesATruncatedGzipFile) {
+    TempDir dir;
+    const fs::path packed = truncated_gzip(dir, "cut.gr.gz");
+    const auto plan =
+        run_tool(compare_exe, {"plan", "-o", "jobs.jsonl", packed.string()}, dir.path());
+    EXPECT_EQ(plan.exit_status, 2);
+    EXPECT_EQ(plan.err, "apsp-compare: '" + packed.string() +
+                            "': the gzip data ends early (truncated file)\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "jobs.jsonl"));
+}
+
+TEST(Campaign, AJobOnAFileDamagedAfterPlanningEndsWithAFailedResult) {
+    TempDir dir;
+    const fs::path packed = dir.path() / "net.gr.gz";
+    std::string list_text;
+    compare::JobSettings settings;
+    settings.iterations = 1;
+    for (const compare::Job& j :
+         compare::plan_campaign({{"net.gr.gz", packed.string(), {}}}, {"bf"}, 1, settings)) {
+        list_text += compare::job_line(j) + "\n";
+    }
+    const auto jobs = dir.write("jobs.jsonl", list_text);
+    truncated_gzip(dir, "net.gr.gz");
+    const fs::path results = dir.path() / "results";
+    const auto run = run_tool(compare_exe,
+                              {"run-job", jobs.string(), "--index", "0", "--results",
+                               results.string(), "--bin-dir", bin_dir.string()},
+                              dir.path());
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_NE(run.err.find("failed"), std::string::npos) << run.err;
+    const auto result = nlohmann::json::parse(read_file(compare::result_path(results, 0)));
+    EXPECT_EQ(result["runs"][0]["outcome"], "failed");
+    EXPECT_NE(result["runs"][0]["message"].get<std::string>().find("the gzip data ends early"),
+              std::string::npos)
+        << result["runs"][0]["message"];
+    // The job is finished: nothing is pending, nothing resubmitted.
+    const auto pending = run_tool(
+        compare_exe, {"pending", jobs.string(), "--results", results.string()}, dir.path());
+    EXPECT_EQ(pending.exit_status, 0) << pending.err;
+    EXPECT_EQ(pending.out, "");
+}
+
+TEST(Campaign, OfTwoJobListsClaimingAFreshFolderAtOnceExactlyOneWins) {
+    TempDir dir;
+    const auto chain = dir.write("chain.gr", chain_network);
+    std::string texts[2];
+    for (int i = 0; i < 2; ++i) {
+        compare::JobSettings settings;
+        settings.iterations = i + 1;
+        for (const compare::Job& j :
+             compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, 1, settings)) {
+            texts[i] += compare::job_line(j) + "\n";
+        }
+    }
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path results = dir.path() / ("results-" + std::to_string(round));
+        // Two processes released together through a pipe.
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t claimers[2];
+        for (int i = 0; i < 2; ++i) {
+            claimers[i] = fork();
+            if (claimers[i] == 0) {
+                close(go[1]);
+                char byte;
+                if (read(go[0], &byte, 1) != 1) {
+                    _exit(3);
+                }
+                try {
+                    compare::adopt_job_list(compare::job_list_from_text(texts[i]), results);
+                    _exit(0);
+                } catch (const std::exception&) {
+                    _exit(1);
+                }
+            }
+        }
+        close(go[0]);
+        const char bytes[2] = {1, 1};
+        ASSERT_EQ(write(go[1], bytes, 2), 2);
+        close(go[1]);
+        int accepted = 0;
+        int kept = -1;
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            waitpid(claimers[i], &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
+            if (WEXITSTATUS(status) == 0) {
+                ++accepted;
+                kept = i;
+            }
+        }
+        ASSERT_EQ(accepted, 1);
+        EXPECT_EQ(read_file(compare::job_list_in(results)), texts[kept]);
+        EXPECT_FALSE(holds_temporary(results));
+    }
+}
+
+// ---- messages ---------------------------------------------------------------------------------
+
+TEST(GenCommand, SaysWhatIsWrongInOneLine) {
+    TempDir dir;
+    // A problem line whose network needs far more memory than any machine of today has.
+    dir.write("huge.gr", "p sp 2000000000 2000000000\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"bogus"}, "apsp-gen: unknown subcommand 'bogus' (random, grid, complete, cut"},
+        {{"cut", "--from", "huge.gr", "--nodes", "5", "-o", "out.gr"},
+         "apsp-gen: 'huge.gr' (n = 2000000000, m = 2000000000) needs about 59.6 GiB to cut, more "
+         "than the "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto result = run_tool(gen_exe, c.args, dir.path());
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_TRUE(result.err.starts_with(c.message)) << result.err;
+    }
+    const auto cut = run_tool(gen_exe, cases[1].args, dir.path());
+    EXPECT_NE(cut.err.find(" the cut allows itself (3/4 of "), std::string::npos) << cut.err;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"huge.gr"});
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a failed allocation aborts instead of throwing.
+TEST(GenCommand, ANetworkBeyondTheMemoryLimitIsOneLineNotARawException) {
+    TempDir dir;
+    const auto result = run_tool("/bin/sh",
+                                 {"-c", "ulimit -v 500000; exec '" + gen_exe +
+                                            "' random -n 2000000000 -m 2000000000 -o net.gr"},
+                                 dir.path());
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err,
+              "apsp-gen: out of memory: the network does not fit in the memory this process may "
+              "use\n");
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+#endif
+
+}  // namespace
+}  // namespace apsp::tool_tests
