@@ -173,3 +173,48 @@ TEST(Measurement, TiedProgramsShareTheFastestCell) {
 
 }  // namespace
 }  // namespace apsp::tool_tests
+
+namespace apsp::tool_tests {
+namespace {
+
+TEST(Presentation, LabelsAreUniqueAndCellsStayOnTheirRow) {
+    EXPECT_EQ(compare::network_labels({"a/x.gr", "b/x.gr", "c/y.gr"}),
+              (std::vector<std::string>{"a/x.gr", "b/x.gr", "y.gr"}));
+    EXPECT_EQ(compare::network_labels({"/p/a/x.gr", "/p/b/a/x.gr"}),
+              (std::vector<std::string>{"p/a/x.gr", "b/a/x.gr"}));
+    std::ostringstream out;
+    compare::print_aligned_table(out, {{"name", "n"}, {"réseau", "1"}, {"two\nlines", "22"}}, "lr");
+    EXPECT_EQ(out.str(),
+              "name        n\n"
+              "-------------\n"
+              "réseau      1\n"
+              "two?lines  22\n");
+}
+
+TEST(Presentation, EmptyFilesAreRefusedAndPathsAtTheCapAreNamed) {
+    TempDir dir;
+    dir.write("empty.gr", "");
+    dir.write("comments.gr", "c nothing but comments\n");
+    dir.write("bytes.gr", std::string("\x01\xff\x7f garbage \x00 here", 17));
+    for (const char* name : {"empty.gr", "comments.gr", "bytes.gr"}) {
+        const auto result =
+            run_tool(compare_exe, {"-i", "1", "--bin-dir", bin_dir.string(), name}, dir.path());
+        EXPECT_EQ(result.exit_status, 2) << name;
+        EXPECT_NE(result.err.find("holds no network"), std::string::npos) << result.err;
+    }
+    // Three nodes in a row, weights 6000000: the path 1 -> 3 weighs 12000000.
+    dir.write("heavy.gr", "p sp 3 2\na 1 2 6000000\na 2 3 6000000\n");
+    const auto result = run_tool(
+        compare_exe, {"-i", "1", "-p", "bf,fwg", "--bin-dir", bin_dir.string(), "heavy.gr"},
+        dir.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("NOTE: heavy.gr: a shortest path may weigh 9999999 or more"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("finds 1 such pairs: the true sum of finite distances is 24000000"),
+              std::string::npos)
+        << result.out;
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests

@@ -18,6 +18,7 @@
 #include "tests/tools/tool_test_support.h"
 #include "tools/atomic_file.h"
 #include "tools/compare/campaign/campaign.h"
+#include "tools/compare/present/gnuplot.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -484,6 +485,117 @@ TEST(GenCommand, ANetworkBeyondTheMemoryLimitIsOneLineNotARawException) {
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
 #endif
+
+}  // namespace
+}  // namespace apsp::tool_tests
+
+// ---- the comparison's outputs and hostile names ---------------------------------------------
+
+namespace apsp::tool_tests {
+namespace {
+
+TEST(ToolFaults, AnInterruptedComparisonLeavesEarlierOutputsWhole) {
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_label(s));
+        TempDir dir;
+        TempDir programs;
+        const fs::path started = dir.path() / "started";
+        write_script(programs, "bf", "touch '" + started.string() + "'\nexec sleep 30");
+        dir.write("net.gr", chain_network);
+        const std::string earlier = "earlier results\n";
+        for (const char* name : {"out.csv", "out.json", "out.md"}) {
+            dir.write(name, earlier);
+        }
+        fs::create_directory(dir.path() / "report");
+        dir.write("report/report.md", earlier);
+        const pid_t pid = start({compare_exe, "-q", "-i", "1", "-p", "bf", "--bin-dir",
+                                 programs.path().string(), "--csv", "out.csv", "--json", "out.json",
+                                 "--markdown", "out.md", "--report", "report", "net.gr"},
+                                dir.path(), dir.path() / "err.txt");
+        ASSERT_TRUE(wait_until([&] { return fs::exists(started); }, 30));
+        kill(pid, s);
+        const int status = status_of(pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        for (const char* name : {"out.csv", "out.json", "out.md", "report/report.md"}) {
+            EXPECT_EQ(read_file(dir.path() / name), earlier) << name;
+        }
+        EXPECT_FALSE(holds_temporary(dir.path()));
+        EXPECT_NE(read_file(dir.path() / "err.txt").find("no file written"), std::string::npos);
+    }
+}
+
+TEST(ToolFaults, AnOutputThatCannotBeWrittenIsRefusedBeforeAnyRun) {
+    TempDir dir;
+    dir.write("net.gr", chain_network);
+    fs::create_directory(dir.path() / "folder");
+    for (const std::vector<std::string>& output :
+         {std::vector<std::string>{"--csv", "missing/out.csv"},
+          std::vector<std::string>{"--json", "folder"},
+          std::vector<std::string>{"--markdown", "net.gr/out.md"}}) {
+        SCOPED_TRACE(output[1]);
+        std::vector<std::string> args = {"-i", "1", "--bin-dir", bin_dir.string()};
+        args.insert(args.end(), output.begin(), output.end());
+        args.push_back("net.gr");
+        const auto result = run_tool(compare_exe, args, dir.path());
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;  // no progress: nothing ran
+        EXPECT_NE(result.err.find("cannot write '" + output[1] + "'"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(ToolFaults, HostileNamesReachNoInterpreterAndSplitNoRow) {
+    if (compare::find_executable("gnuplot").empty()) {
+        GTEST_SKIP() << "gnuplot is not installed";
+    }
+    TempDir dir;
+    const std::string marker = "apsp-pwned-" + std::to_string(getpid());
+    const fs::path planted = fs::path("/tmp") / marker;
+    fs::remove(planted);
+    // A growing series ("-n5", "-n7") puts the name into a plot title, and a data file.
+    const std::string attack = "x\nsystem(sprintf(\"touch %ctmp%c" + marker + "\",47,47))\n#";
+    const std::vector<std::string> names = {attack + "-n5.gr", attack + "-n7.gr",
+                                            "q'uote\"$(touch " + marker + ")\xff\xfe-n9.gr"};
+    for (const std::string& name : names) {
+        dir.write(name, chain_network);
+    }
+    const auto result = run_tool(
+        compare_exe,
+        {"-q", "-r", "1", "--min-time", "0.002", "-p", "bf,fwg", "--bin-dir", bin_dir.string(),
+         "--report", "rep", "--csv", "out.csv", "--json", "out.json", names[0], names[1], names[2]},
+        dir.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_FALSE(fs::exists(planted)) << "gnuplot ran a command from a file name";
+    EXPECT_FALSE(fs::exists(dir.path() / marker)) << "a shell ran a command from a file name";
+    fs::remove(planted);
+    // Every row of the table is one line: the header, dashes and six rows.
+    EXPECT_EQ(lines_of(before_blank_line(result.out)).size(), 2u + 6u) << result.out;
+    EXPECT_NE(read_file(dir.path() / "rep" / "report.md").find("## Every run"), std::string::npos);
+    EXPECT_TRUE(read_file(dir.path() / "rep" / "time.png").starts_with("\x89PNG"));
+    EXPECT_NE(read_file(dir.path() / "out.json").find("\"format\""), std::string::npos);
+}
+
+TEST(ToolFaults, APlotThatFailsCostsNeitherTheReportNorTheStatus) {
+    TempDir dir;
+    dir.write("net.gr", chain_network);
+    const fs::path gnuplot = write_script(
+        dir, "fake-gnuplot", "echo 'line 3: all points y value undefined!' >&2\nexit 1");
+    const auto result =
+        run_tool(compare_exe,
+                 {"-q", "-i", "1", "-r", "1", "-p", "bf", "--bin-dir", bin_dir.string(),
+                  "--gnuplot", gnuplot.string(), "--report", "rep", "net.gr"},
+                 dir.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    const std::string report = read_file(dir.path() / "rep" / "report.md");
+    EXPECT_NE(report.find("Not drawn: gnuplot failed on time.png: line 3: all points"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("## Every run"), std::string::npos);
+    EXPECT_NE(result.err.find("gnuplot failed on work.png"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("Report written to"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace apsp::tool_tests

@@ -75,6 +75,11 @@ int compare_files(const std::vector<std::string>& arguments,
     const std::vector<std::string> labels = network_labels(files);
     for (std::size_t i = 0; i < files.size(); ++i) {
         results.networks.push_back(prepare_network(workspace, files[i], labels[i]));
+        const Network& network = results.networks.back();
+        if (network.facts_error.empty() && network.facts.n <= 0) {
+            throw std::runtime_error("'" + printable(files[i].string()) +
+                                     "' holds no network: no problem line with nodes");
+        }
     }
     run_all(workspace, results, programs, settings, quiet, progress);
     return finish_run(results, outputs, out, progress);

@@ -102,6 +102,9 @@ Json network_json(const Network& network) {
             {"zero_weight_cycle", f.zero_weight_cycle},
             {"node0_transit", f.node0_transit},
             {"node_out_of_range", f.node_out_of_range},
+            {"may_reach_inf", f.may_reach_inf},
+            {"pairs_beyond_inf", f.pairs_beyond_inf},
+            {"true_sum", f.true_sum},
             {"error", network.facts_error}};
 }
 
@@ -120,6 +123,9 @@ Network network_from_json(const Json& object) {
     f.zero_weight_cycle = bool_field(object, "zero_weight_cycle");
     f.node0_transit = bool_field(object, "node0_transit");
     f.node_out_of_range = bool_field(object, "node_out_of_range");
+    f.may_reach_inf = bool_field(object, "may_reach_inf");
+    f.pairs_beyond_inf = integer_field(object, "pairs_beyond_inf", -1, INT64_MAX);
+    f.true_sum = integer_field(object, "true_sum", -1, INT64_MAX);
     network.facts_error = string_field(object, "error");
     return network;
 }

@@ -5,6 +5,7 @@
 
 #include "tools/compare/present/views.h"
 #include "tools/compare/run/process.h"
+#include "tools/compare/text.h"
 
 namespace apsp::compare {
 
@@ -35,6 +36,10 @@ void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
 void present_results(std::ostream& out, std::ostream& warnings, const Results& results,
                      const ResultOutputs& outputs) {
     print_table(out, results.records, results.networks);
+    const std::vector<std::string> warnings_of_networks = network_warnings(results.networks);
+    for (const std::string& line : warnings_of_networks) {
+        out << "NOTE: " << printable(line) << '\n';
+    }
     if (any_baseline(results.records)) {
         const Table ratios = ratios_table(results.records, results.networks);
         out << '\n' << ratios_heading << '\n';
@@ -44,6 +49,9 @@ void present_results(std::ostream& out, std::ostream& warnings, const Results& r
     if (outputs.summary || with_report) {
         out << '\n';
         print_summary(out, results.records, results.networks);
+        for (const std::string& line : warnings_of_networks) {
+            out << "NOTE: " << printable(line) << '\n';
+        }
     }
     if (const std::string noise = noise_paragraph(results); !noise.empty()) {
         out << '\n' << noise << '\n';
@@ -54,8 +62,19 @@ void present_results(std::ostream& out, std::ostream& warnings, const Results& r
         print_growth(out, growth_of(series, results.records, results.networks));
     }
     out.flush();
+    if (interrupt_requested()) {
+        // An interrupted run has no complete results: the files of an earlier run stay.
+        const OutputFiles& f = outputs.files;
+        if (!f.csv.empty() || !f.json.empty() || !f.markdown.empty() ||
+            !outputs.report.folder.empty()) {
+            warnings << "apsp-compare: interrupted: no file written, earlier files left as they "
+                        "were"
+                     << std::endl;
+        }
+        return;
+    }
     write_outputs(outputs.files, results);
-    if (with_report && !interrupt_requested()) {
+    if (with_report) {
         ReportSettings report = outputs.report;
         report.title = results.title;
         report.command = results.command;

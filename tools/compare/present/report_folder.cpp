@@ -131,6 +131,9 @@ void write_report(const ReportSettings& settings, const std::vector<RunRecord>& 
                                                                   : network.path});
         }
         print_markdown_table(out, rows, "lrrl");
+        for (const std::string& line : network_warnings(networks)) {
+            out << "\n**Note:** " << printable(line) << ".\n";
+        }
         out << "\n## Summary\n\n" << time_summary_heading << "\n\n";
         print_markdown_table(out, time_summary_rows(records, networks), time_summary_align);
         out << '\n' << work_summary_heading << "\n\n";

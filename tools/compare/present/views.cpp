@@ -160,6 +160,36 @@ Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<
     return rows;
 }
 
+std::vector<std::string> network_warnings(const std::vector<Network>& networks) {
+    std::vector<std::string> lines;
+    for (const Network& network : networks) {
+        const NetworkFacts& f = network.facts;
+        if (!network.facts_error.empty()) {
+            continue;
+        }
+        if (f.arc_lines == 0) {
+            lines.push_back(network.label + " has no arcs: every sum is 0 and a time measures only "
+                                            "the programs' set-up");
+        }
+        if (f.may_reach_inf) {
+            std::string line = network.label +
+                               ": a shortest path may weigh 9999999 or more (n - 1 times the "
+                               "largest weight is " +
+                               std::to_string(std::int64_t{f.n - 1} * f.largest_weight) +
+                               "), and the programs count such a pair as having no path";
+            if (f.pairs_beyond_inf == 0) {
+                line += "; a 64-bit search finds no such pair, so the sums are whole";
+            } else if (f.pairs_beyond_inf > 0) {
+                line += "; a 64-bit search finds " + std::to_string(f.pairs_beyond_inf) +
+                        " such pairs: the true sum of finite distances is " +
+                        std::to_string(f.true_sum) + ", the programs' sums leave those pairs out";
+            }
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 std::string noise_paragraph(const Results& results) {
     stats::NoiseReport report;
     stats::SamplingRule rule;

@@ -31,6 +31,11 @@ Table runs_table(const std::vector<RunRecord>& records, const std::vector<Networ
 Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 Rows work_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 extern const char* const time_summary_heading;
+// What a reader must know about a network to read its sums: no arcs at all, or shortest paths
+// that may reach 9999999, which the programs count as no path (with the true pairs and sum
+// from a 64-bit reference search when there is one). One line per such network.
+std::vector<std::string> network_warnings(const std::vector<Network>& networks);
+
 // One paragraph when the machine was noisy (outlying samples in many cells, intervals still
 // wide at the sample cap, time stolen by the host), saying so and what to do; else empty.
 std::string noise_paragraph(const Results& results);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
+#include <queue>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +49,59 @@ bool has_zero_weight_cycle(std::int32_t n, const std::vector<Arc>& zero_arcs) {
     return eliminated < nodes;
 }
 
+// Distances from every node 1..n in 64 bits, the lightest of parallel arcs, node 0 a node like
+// any other: the pairs whose distance reaches INF, and the sum of every finite distance.
+void reference_search(std::int32_t n, const std::vector<Arc>& arcs, NetworkFacts& facts) {
+    const std::size_t nodes = static_cast<std::size_t>(n) + 1;
+    std::vector<std::size_t> first(nodes + 1, 0);
+    for (const Arc& arc : arcs) {
+        ++first[static_cast<std::size_t>(arc.tail) + 1];
+    }
+    for (std::size_t v = 0; v < nodes; ++v) {
+        first[v + 1] += first[v];
+    }
+    std::vector<std::pair<std::int32_t, std::int64_t>> out(arcs.size());
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (const Arc& arc : arcs) {
+        out[fill[static_cast<std::size_t>(arc.tail)]++] = {arc.head, arc.weight};
+    }
+    constexpr std::int64_t unreached = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::int64_t> distance(nodes);
+    using Entry = std::pair<std::int64_t, std::int32_t>;
+    std::int64_t beyond = 0;
+    std::int64_t sum = 0;
+    for (std::int32_t source = 1; source <= n; ++source) {
+        std::fill(distance.begin(), distance.end(), unreached);
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
+        distance[static_cast<std::size_t>(source)] = 0;
+        heap.push({0, source});
+        while (!heap.empty()) {
+            const auto [d, u] = heap.top();
+            heap.pop();
+            if (d != distance[static_cast<std::size_t>(u)]) {
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(u);
+            for (std::size_t e = first[at]; e < first[at + 1]; ++e) {
+                const auto [v, w] = out[e];
+                if (d + w < distance[static_cast<std::size_t>(v)]) {
+                    distance[static_cast<std::size_t>(v)] = d + w;
+                    heap.push({d + w, v});
+                }
+            }
+        }
+        for (std::size_t v = 1; v < nodes; ++v) {
+            if (distance[v] == unreached) {
+                continue;
+            }
+            sum += distance[v];
+            beyond += distance[v] >= INF ? 1 : 0;
+        }
+    }
+    facts.pairs_beyond_inf = beyond;
+    facts.true_sum = sum;
+}
+
 }  // namespace
 
 NetworkFacts read_network_facts(const std::string& path) {
@@ -62,6 +117,8 @@ NetworkFacts read_network_facts(const std::string& path) {
     const auto n = static_cast<std::uint64_t>(problem.n);
     std::unordered_map<std::uint64_t, PairWeights> pairs;
     std::vector<Arc> zero_arcs;
+    std::vector<Arc> all_arcs;  // kept while a reference search may be needed and affordable
+    const bool affordable = problem.n <= 20000;
     bool into_0 = false;
     bool out_of_0 = false;
     read_arc_lines(source, [&](const Arc& arc) {
@@ -79,6 +136,9 @@ NetworkFacts read_network_facts(const std::string& path) {
         if (arc.weight == 0) {
             zero_arcs.push_back(arc);
         }
+        if (affordable && arc.tail != arc.head) {
+            all_arcs.push_back(arc);
+        }
         if (arc.tail >= 1 && arc.head >= 1 && arc.tail != arc.head) {
             const std::uint64_t key = static_cast<std::uint64_t>(arc.tail) * (n + 1) +
                                       static_cast<std::uint64_t>(arc.head);
@@ -94,6 +154,12 @@ NetworkFacts read_network_facts(const std::string& path) {
         }
     }
     facts.node0_transit = into_0 && out_of_0;
+    facts.may_reach_inf = problem.n > 1 && !facts.node_out_of_range &&
+                          std::int64_t{problem.n - 1} * facts.largest_weight >= INF;
+    if (facts.may_reach_inf && affordable &&
+        static_cast<double>(problem.n) * static_cast<double>(all_arcs.size()) <= 4e9) {
+        reference_search(problem.n, all_arcs, facts);
+    }
     facts.zero_weight_cycle =
         !facts.node_out_of_range && has_zero_weight_cycle(problem.n, zero_arcs);
     return facts;

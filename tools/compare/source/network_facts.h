@@ -20,6 +20,14 @@ struct NetworkFacts {
     bool zero_weight_cycle = false;  // a cycle of zero-weight arcs, self-loops included
     bool node0_transit = false;      // arcs into and out of node 0: paths can pass through it
     bool node_out_of_range = false;  // a tail or head above n
+    // Some shortest path may weigh 9999999 or more (n - 1 times the largest weight reaches
+    // it), where the programs count a pair as having no path.
+    bool may_reach_inf = false;
+    // When it may: from a 64-bit reference search (-1 when the network was too large to
+    // search), the pairs whose true distance is 9999999 or more, and the sum of all finite
+    // distances between nodes 1..n.
+    std::int64_t pairs_beyond_inf = -1;
+    std::int64_t true_sum = -1;
 };
 
 // Reads the file with the suite's own reader. Throws InputError when the file cannot be read

@@ -1,6 +1,10 @@
 #include "tools/compare/source/networks.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -38,6 +42,10 @@ std::vector<fs::path> network_files(const std::vector<std::string>& arguments) {
             }
             files.insert(files.end(), found.begin(), found.end());
         } else if (fs::is_regular_file(argument, ec)) {
+            if (access(argument.c_str(), R_OK) != 0) {
+                throw std::runtime_error("cannot read '" + printable(argument) +
+                                         "': " + std::strerror(errno));
+            }
             files.emplace_back(argument);
         } else {
             throw std::runtime_error("'" + printable(argument) +
