@@ -95,7 +95,7 @@ const char* const work_summary_heading =
 namespace {
 
 // "x2.0 [1.9-2.1]": the multiple of the fastest with its interval when both cells have
-// several samples; "(tie)" when the two intervals overlap.
+// several samples; "x1.0 (tie)" when the two intervals overlap.
 std::string multiple_cell(const RunRecord& record, double seconds, double best,
                           const std::optional<stats::SampleSummary>& own,
                           const std::optional<stats::SampleSummary>& fastest, bool is_fastest) {
@@ -103,15 +103,15 @@ std::string multiple_cell(const RunRecord& record, double seconds, double best,
     if (is_fastest || !own || !fastest) {
         return text;
     }
+    if (stats::tied(*own, *fastest)) {
+        return text + " (tie)";
+    }
     if (own->count > 1 && fastest->count > 1) {
         const stats::Multiple multiple = stats::multiple_of_fastest(*own, *fastest);
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, multiple.interval.high < 9.95 ? " [%.1f-%.1f]" : " [%.0f-%.0f]",
                       multiple.interval.low, multiple.interval.high);
         text += buffer;
-    }
-    if (stats::tied(*own, *fastest)) {
-        text += " (tie)";
     }
     (void)record;
     return text;

@@ -27,7 +27,7 @@ Table runs_table(const std::vector<RunRecord>& records, const std::vector<Networ
 
 // The two summary tables as rows of cells, header first. "fastest" names the fastest program
 // and every program whose median's interval overlaps its interval (a tie); a multiple carries
-// its interval when both cells have several samples, and "(tie)" when the intervals overlap.
+// its interval when both cells have several samples, or "(tie)" when the intervals overlap.
 Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 Rows work_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 extern const char* const time_summary_heading;
