@@ -42,6 +42,24 @@ std::string mib_text(std::uint64_t bytes) {
     return buffer;
 }
 
+// The count at or above `wanted` in a series of steps about a quarter apart (1, 2, 3, 4, 5, 7,
+// 8, 10, 13, 16, 20, 25, 32, 40, 50, 64, 80, 100, ...), so that two runs whose probes differ a
+// little calibrate to the same count, and their times per iteration compare.
+double round_count(double wanted) {
+    static const double steps[] = {1, 1.25, 1.6, 2, 2.5, 3.2, 4, 5, 6.4, 8, 10};
+    double scale = 1;
+    while (scale * 10 <= wanted) {
+        scale *= 10;
+    }
+    for (const double step : steps) {
+        const double count = std::ceil(step * scale - 1e-9);
+        if (count >= wanted) {
+            return count;
+        }
+    }
+    return std::ceil(wanted);
+}
+
 struct Attempt {
     bool ok = false;
     ParsedReport report;
@@ -169,10 +187,9 @@ RunRecord calibrate_program(const Workspace& workspace, const std::vector<Networ
         double seconds = probe.report.seconds;
         while (seconds < settings.min_time && count < INT32_MAX) {
             // Aim past the target so that one more run usually suffices.
-            double next =
-                seconds > 0 ? std::ceil(count * settings.min_time * 1.5 / seconds) : count * 10.0;
+            double next = seconds > 0 ? count * settings.min_time * 1.5 / seconds : count * 10.0;
             next = std::clamp(next, count * 2.0, count * 100.0);
-            count = static_cast<std::int32_t>(std::min<double>(next, INT32_MAX));
+            count = static_cast<std::int32_t>(std::min<double>(round_count(next), INT32_MAX));
             record.iterations = count;
             first = attempt(workspace, network, program, settings, count, record);
             if (!first.ok) {
