@@ -218,3 +218,39 @@ TEST(Presentation, EmptyFilesAreRefusedAndPathsAtTheCapAreNamed) {
 
 }  // namespace
 }  // namespace apsp::tool_tests
+
+namespace apsp::tool_tests {
+namespace {
+
+TEST(Measurement, ASecondRunStartsFromTheRememberedCount) {
+    TempDir dir;
+    compare::Workspace workspace;
+    const std::vector<Network> nets = {
+        compare::prepare_network(workspace, dir.write("chain.gr", chain_network), "chain")};
+    compare::RunSettings settings;
+    settings.bin_dir = bin_dir;
+    settings.min_time = 0.02;
+    settings.repeat = 1;
+    settings.counts_file = dir.path() / "cache" / "counts.json";
+    std::ostringstream progress;
+    const auto first = compare::run_programs(workspace, nets, {"bf"}, settings, progress);
+    ASSERT_EQ(first[0].outcome, Outcome::ok) << first[0].message;
+    const std::string key = compare::count_key(nets[0].hash, "bf", 0.02);
+    const compare::CountMemory memory = compare::load_counts(settings.counts_file);
+    ASSERT_EQ(memory.counts.count(key), 1u) << read_file(settings.counts_file);
+    EXPECT_EQ(memory.counts.at(key), first[0].iterations);
+    // A count that lands far from the target is calibrated again, and remembered anew.
+    dir.write("cache/counts.json", "{\"" + key + "\": 2}");
+    const auto again = compare::run_programs(workspace, nets, {"bf"}, settings, progress);
+    ASSERT_EQ(again[0].outcome, Outcome::ok);
+    EXPECT_GE(again[0].seconds.front(), settings.min_time / 2);
+    EXPECT_EQ(compare::load_counts(settings.counts_file).counts.at(key), again[0].iterations);
+    // A damaged file is only a lost hint.
+    dir.write("cache/counts.json", "{not json");
+    EXPECT_TRUE(compare::load_counts(settings.counts_file).counts.empty());
+    EXPECT_EQ(compare::run_programs(workspace, nets, {"bf"}, settings, progress)[0].outcome,
+              Outcome::ok);
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests

@@ -156,6 +156,8 @@ RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     settings.min_samples = o.min_samples;
     settings.target_width = o.target_percent / 100;
     settings.cell_budget = o.cell_budget;
+    // Calibrated counts are remembered beside the study cache, so that two runs compare.
+    settings.counts_file = default_cache_folder(own_folder()) / "counts.json";
     settings.memory_budget = o.memory_limit_mib > 0
                                  ? static_cast<std::uint64_t>(o.memory_limit_mib * 1024 * 1024)
                                  : apsp::io::available_memory();
@@ -539,7 +541,9 @@ int run_chosen_study(const CLI::App& app, const CommonOptions& given, const Stud
     outputs.report_folder = extras.report_folder;
     outputs.gnuplot = extras.gnuplot;
     outputs.command = extras.command;
-    return run_study(study, settings_from(o, bin_dir), programs, cache, outputs, o.quiet, std::cout,
+    RunSettings settings = settings_from(o, bin_dir);
+    settings.counts_file = choice.no_cache ? fs::path() : cache.folder / "counts.json";
+    return run_study(study, settings, programs, cache, outputs, o.quiet, std::cout,
                      std::cerr);
 }
 

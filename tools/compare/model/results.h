@@ -18,6 +18,7 @@ struct Network {
     std::string label;  // shown in the table
     std::string path;   // the file, or the command that made it
     std::string link;   // its name inside the workspace's inputs/ (a local run only)
+    std::string hash;   // of the file's bytes (a local run only)
     NetworkFacts facts;
     std::string facts_error;  // set when the suite's reader rejects the file
 };

@@ -149,9 +149,26 @@ void add_sample(RunRecord& record, const Sample& sample) {
 
 }  // namespace
 
+namespace {
+
+// The calibration, started from a remembered count when there is one.
+RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>& networks,
+                         std::size_t index, const ProgramInfo& program,
+                         const RunSettings& settings, CountMemory* memory);
+
+}  // namespace
+
 RunRecord calibrate_program(const Workspace& workspace, const std::vector<Network>& networks,
                             std::size_t index, const ProgramInfo& program,
                             const RunSettings& settings) {
+    return calibrate_with(workspace, networks, index, program, settings, nullptr);
+}
+
+namespace {
+
+RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>& networks,
+                         std::size_t index, const ProgramInfo& program,
+                         const RunSettings& settings, CountMemory* memory) {
     const Network& network = networks[index];
     RunRecord record;
     record.network = index;
@@ -185,6 +202,31 @@ RunRecord calibrate_program(const Workspace& workspace, const std::vector<Networ
         first = attempt(workspace, network, program, settings, count, record);
     } else if (settings.iterations == 0) {
         double seconds = probe.report.seconds;
+        const std::string key =
+            memory != nullptr && !network.hash.empty()
+                ? count_key(network.hash, std::string(program.name), settings.min_time)
+                : "";
+        if (const auto known = memory != nullptr ? memory->counts.find(key)
+                                                 : std::map<std::string, std::int32_t>::iterator();
+            memory != nullptr && !key.empty() && known != memory->counts.end() &&
+            known->second > 1) {
+            // The remembered count holds while its run lands between half and four times the
+            // target; otherwise the calibration goes on from there.
+            count = known->second;
+            record.iterations = count;
+            first = attempt(workspace, network, program, settings, count, record);
+            if (!first.ok) {
+                return record;
+            }
+            seconds = first.report.seconds;
+            if (seconds > 4 * settings.min_time) {
+                count = 1;
+                first = probe;
+                seconds = probe.report.seconds;
+            } else if (seconds >= settings.min_time / 2) {
+                seconds = std::max(seconds, settings.min_time);
+            }
+        }
         while (seconds < settings.min_time && count < INT32_MAX) {
             // Aim past the target so that one more run usually suffices.
             double next = seconds > 0 ? count * settings.min_time * 1.5 / seconds : count * 10.0;
@@ -204,8 +246,17 @@ RunRecord calibrate_program(const Workspace& workspace, const std::vector<Networ
     record.iterations = count;
     add_sample(record, first.sample);
     record.outcome = Outcome::ok;
+    if (memory != nullptr && settings.iterations == 0 && !network.hash.empty()) {
+        const std::string key = count_key(network.hash, std::string(program.name), settings.min_time);
+        if (memory->counts[key] != count) {
+            memory->counts[key] = count;
+            memory->changed = true;
+        }
+    }
     return record;
 }
+
+}  // namespace
 
 RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
                       std::size_t index, const ProgramInfo& program, const RunSettings& settings) {
@@ -235,6 +286,7 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
                                     const std::vector<std::string>& programs,
                                     const RunSettings& settings, std::ostream& progress) {
     std::vector<RunRecord> records;
+    CountMemory memory = load_counts(settings.counts_file);
     const std::size_t total = networks.size() * programs.size();
     std::size_t done = 0;
     for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
@@ -258,8 +310,8 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             }
             progress << '[' << done << '/' << total << "] " << program << " on "
                      << printable(networks[index].label) << std::endl;
-            records.push_back(
-                calibrate_program(workspace, networks, index, program_info(program), settings));
+            records.push_back(calibrate_with(workspace, networks, index, program_info(program),
+                                             settings, settings.counts_file.empty() ? nullptr : &memory));
         }
         // Rounds: one more sample of every program that still wants one; each round starts
         // one program further on, so that no program always runs first.
@@ -284,6 +336,9 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
                 take_sample(workspace, networks, program_info(record.program), settings, record);
             }
         }
+    }
+    if (!interrupt_requested()) {
+        save_counts(memory);
     }
     return records;
 }

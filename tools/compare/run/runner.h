@@ -20,6 +20,7 @@
 
 #include "tools/compare/model/catalogue.h"
 #include "tools/compare/model/results.h"
+#include "tools/compare/run/count_memory.h"
 #include "tools/compare/run/workspace.h"
 
 namespace apsp::compare {
@@ -35,6 +36,7 @@ struct RunSettings {
     double target_width = 0.03;     // adaptive: half-width of the median's interval, relative
     double cell_budget = 0;         // adaptive: processor seconds a cell may take; 0: no limit
     std::uint64_t memory_budget = 0;  // bytes a program may use; 0 means no check
+    std::filesystem::path counts_file;  // remembered counts (count_memory.h); empty: none
     // Why a program is not run on the next network, given the records so far; empty: run it.
     std::function<std::string(const std::vector<RunRecord>&, const std::vector<Network>&,
                               const std::string&)>

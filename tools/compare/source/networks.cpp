@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tools/compare/run/count_memory.h"
 #include "tools/compare/text.h"
 #include "tools/gzip_input.h"
 
@@ -118,6 +119,7 @@ Network prepare_network(Workspace& workspace, const fs::path& path, std::string 
     network.path = path.string();
     const fs::path readable = readable_file(workspace, path);
     network.link = workspace.add_network(readable);
+    network.hash = file_hash(readable);
     try {
         network.facts = read_network_facts(readable.string());
     } catch (const std::exception& e) {
