@@ -235,7 +235,7 @@ TEST(Measurement, ASecondRunStartsFromTheRememberedCount) {
     std::ostringstream progress;
     const auto first = compare::run_programs(workspace, nets, {"bf"}, settings, progress);
     ASSERT_EQ(first[0].outcome, Outcome::ok) << first[0].message;
-    const std::string key = compare::count_key(nets[0].hash, "bf", 0.02);
+    const std::string key = compare::count_key(nets[0].hash, (bin_dir / "bf").string(), 0.02);
     const compare::CountMemory memory = compare::load_counts(settings.counts_file);
     ASSERT_EQ(memory.counts.count(key), 1u) << read_file(settings.counts_file);
     EXPECT_EQ(memory.counts.at(key), first[0].iterations);

@@ -47,23 +47,25 @@ std::vector<ProgramInfo> make_catalogue() {
         with_buckets(program("spdial", profiles::spdial, dijkstra, M::bucket_search, "#ff7f0e"),
                      BucketWidth::root_of_largest_weight),
         with_buckets(program("spdial_trace", profiles::spdial_trace, dijkstra, M::bucket_search,
-                             "#ff7f0e", true),
+                             "#ffbb78", true),
                      BucketWidth::largest_weight),
         program("pape", profiles::pape, bellman_ford, M::queue_search, "#d62728"),
-        program("pape_batch", profiles::pape_batch, bellman_ford, M::queue_search, "#d62728",
-                true),
+        program("pape_batch", profiles::pape_batch, bellman_ford, M::queue_search, "#ff9896", true),
         with_m_arc_records(program("fwa", profiles::fwa, floyd_warshall, M::arc_table, "#9467bd")),
-        with_m_arc_records(
-            program("fwa_batch", profiles::fwa_batch, floyd_warshall, M::arc_table, "#9467bd", true)),
+        with_m_arc_records(program("fwa_batch", profiles::fwa_batch, floyd_warshall, M::arc_table,
+                                   "#c5b0d5", true)),
         program("fwg", profiles::fwg, floyd_warshall, M::copied_table, "#8c564b"),
     };
     const std::size_t nine = all.size();
     // A plain port shares its program's profile facts, refusals and memory, with the short
     // report and arguments of every baseline.
     const std::pair<std::string_view, std::string_view> ports[] = {
-        {"plain-spheap", "spheap"}, {"plain-spdial", "spdial"},
-        {"plain-spdial_trace", "spdial_trace"}, {"plain-bf", "bf"},
-        {"plain-pape", "pape"},     {"plain-fwa", "fwa"},
+        {"plain-spheap", "spheap"},
+        {"plain-spdial", "spdial"},
+        {"plain-spdial_trace", "spdial_trace"},
+        {"plain-bf", "bf"},
+        {"plain-pape", "pape"},
+        {"plain-fwa", "fwa"},
         {"plain-fwg", "fwg"},
     };
     for (const auto& [name, ported] : ports) {
@@ -215,7 +217,8 @@ std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& fa
             const std::uint64_t w = static_cast<std::uint64_t>(std::max(facts.largest_weight, 0));
             const std::uint64_t n = static_cast<std::uint64_t>(std::max(facts.n, 0));
             const std::uint64_t longest = std::min<std::uint64_t>(n * w, INF);
-            const std::uint64_t buckets = std::max(n * bucket_width(program, facts) + 1, longest + 1);
+            const std::uint64_t buckets =
+                std::max(n * bucket_width(program, facts) + 1, longest + 1);
             return base + table + lists + buckets * 4 + side * 8;
         }
         case MemoryModel::arc_table:

@@ -53,8 +53,8 @@ struct ProgramInfo {
     BucketWidth buckets = BucketWidth::none;
     bool keeps_m_arc_records = false;  // refuses a file with more arc lines than m
     MemoryModel memory = MemoryModel::queue_search;
-    std::string_view colour;   // in the plots, one per algorithm module
-    bool second_form = false;  // the second program of a module: drawn lighter or dashed
+    std::string_view colour;   // in the plots: one hue per algorithm module, lighter for its
+    bool second_form = false;  // second program, which line plots also draw dashed
     std::string_view library;  // "Boost.Graph", "LEMON", "igraph"; empty otherwise
     std::string_view package;  // the Debian package of the library; empty otherwise
     std::string_view ports;    // the program a plain port ports; empty otherwise

@@ -24,7 +24,8 @@ CountMemory load_counts(const std::filesystem::path& file);
 // Writes it back whole when it changed; a file that cannot be written is left as it was.
 void save_counts(const CountMemory& memory);
 
-// The key of a program on a network (the hash of the network's bytes) at a target.
+// The key of a program (its path: another build is another program) on a network (the hash
+// of the network's bytes) at a calibration target.
 std::string count_key(const std::string& network_hash, const std::string& program,
                       double min_time);
 // 16 hexadecimal digits of a hash of the file's bytes, or empty when it cannot be read.

@@ -153,8 +153,8 @@ namespace {
 
 // The calibration, started from a remembered count when there is one.
 RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>& networks,
-                         std::size_t index, const ProgramInfo& program,
-                         const RunSettings& settings, CountMemory* memory);
+                         std::size_t index, const ProgramInfo& program, const RunSettings& settings,
+                         CountMemory* memory);
 
 }  // namespace
 
@@ -167,8 +167,8 @@ RunRecord calibrate_program(const Workspace& workspace, const std::vector<Networ
 namespace {
 
 RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>& networks,
-                         std::size_t index, const ProgramInfo& program,
-                         const RunSettings& settings, CountMemory* memory) {
+                         std::size_t index, const ProgramInfo& program, const RunSettings& settings,
+                         CountMemory* memory) {
     const Network& network = networks[index];
     RunRecord record;
     record.network = index;
@@ -204,7 +204,8 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
         double seconds = probe.report.seconds;
         const std::string key =
             memory != nullptr && !network.hash.empty()
-                ? count_key(network.hash, std::string(program.name), settings.min_time)
+                ? count_key(network.hash, (settings.bin_dir / std::string(program.name)).string(),
+                            settings.min_time)
                 : "";
         if (const auto known = memory != nullptr ? memory->counts.find(key)
                                                  : std::map<std::string, std::int32_t>::iterator();
@@ -247,7 +248,9 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
     add_sample(record, first.sample);
     record.outcome = Outcome::ok;
     if (memory != nullptr && settings.iterations == 0 && !network.hash.empty()) {
-        const std::string key = count_key(network.hash, std::string(program.name), settings.min_time);
+        const std::string key =
+            count_key(network.hash, (settings.bin_dir / std::string(program.name)).string(),
+                      settings.min_time);
         if (memory->counts[key] != count) {
             memory->counts[key] = count;
             memory->changed = true;
@@ -311,7 +314,8 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             progress << '[' << done << '/' << total << "] " << program << " on "
                      << printable(networks[index].label) << std::endl;
             records.push_back(calibrate_with(workspace, networks, index, program_info(program),
-                                             settings, settings.counts_file.empty() ? nullptr : &memory));
+                                             settings,
+                                             settings.counts_file.empty() ? nullptr : &memory));
         }
         // Rounds: one more sample of every program that still wants one; each round starts
         // one program further on, so that no program always runs first.
@@ -325,9 +329,8 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             if (order.empty()) {
                 break;
             }
-            progress << "round " << round + 1 << " on " << printable(networks[index].label)
-                     << ": " << order.size() << (order.size() == 1 ? " program" : " programs")
-                     << std::endl;
+            progress << "round " << round + 1 << " on " << printable(networks[index].label) << ": "
+                     << order.size() << (order.size() == 1 ? " program" : " programs") << std::endl;
             for (const int cell : order) {
                 if (interrupt_requested()) {
                     break;
