@@ -208,23 +208,43 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
     return status;
 }
 
-int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostream& out) {
+namespace {
+
+// A campaign's results folder as one run: its list, its merged results, and those as Results.
+struct Campaign {
+    JobList list;
+    MergedCampaign merged;
+    Results results;
+};
+
+Campaign read_campaign(const fs::path& folder) {
     if (!fs::exists(job_list_in(folder))) {
         throw std::runtime_error("'" + printable(folder.string()) +
                                  "' holds no jobs.jsonl: it is not the results folder of a "
                                  "campaign, or no job has started yet");
     }
-    const JobList list = read_job_list(job_list_in(folder));
-    MergedCampaign merged = merge_results(list, folder);
+    Campaign campaign;
+    campaign.list = read_job_list(job_list_in(folder));
+    campaign.merged = merge_results(campaign.list, folder);
+    Results& results = campaign.results;
+    results.title = "Campaign " + campaign.list.id;
+    results.networks = campaign.merged.networks;
+    results.records = campaign.merged.records;
+    results.machine = campaign.merged.machine;
+    results.date = campaign.merged.date;
+    return campaign;
+}
+
+}  // namespace
+
+int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostream& out) {
+    Campaign campaign = read_campaign(folder);
+    const JobList& list = campaign.list;
+    const MergedCampaign& merged = campaign.merged;
+    Results& results = campaign.results;
     ResultOutputs to_show = outputs;
     to_show.summary = true;
     check_result_outputs(to_show);
-    Results results;
-    results.title = "Campaign " + list.id;
-    results.networks = std::move(merged.networks);
-    results.records = std::move(merged.records);
-    results.machine = merged.machine;
-    results.date = merged.date;
     const int status = finish_run(results, to_show, out, out);
     const std::size_t missing = list.jobs.size() - merged.results;
     out << '\n' << merged.results << " of " << list.jobs.size() << " jobs have a result";
@@ -253,19 +273,7 @@ int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostr
 Results load_saved(const fs::path& saved) {
     std::error_code ec;
     if (fs::is_directory(saved, ec)) {
-        if (!fs::exists(job_list_in(saved))) {
-            throw std::runtime_error("'" + printable(saved.string()) +
-                                     "' holds no jobs.jsonl: it is not the results folder of a "
-                                     "campaign, or no job has started yet");
-        }
-        const JobList list = read_job_list(job_list_in(saved));
-        MergedCampaign merged = merge_results(list, saved);
-        Results results;
-        results.title = "Campaign " + list.id;
-        results.networks = std::move(merged.networks);
-        results.records = std::move(merged.records);
-        results.machine = merged.machine;
-        results.date = merged.date;
+        Results results = read_campaign(saved).results;
         judge_agreement(results.records, results.networks);
         return results;
     }
