@@ -186,10 +186,10 @@ cd "$tmp/work" || fail "no work folder"
 networks=("$root/inputs/chain4.gr" "$root/inputs/fw3.gr" "$tmp/work/random40.gr")
 options=(-i 2 -r 2)
 
-# Only the sums, outcomes and counters, not the times: every CSV column but seconds and
-# seconds_per_iteration.
+# Only the sums, outcomes and counters, not the times: every CSV column but seconds,
+# seconds_per_iteration, child_seconds and wall_seconds.
 counts() {
-    awk -F, '{ $10 = ""; $11 = ""; print }' "$1"
+    awk -F, '{ $10 = ""; $11 = ""; $13 = ""; $14 = ""; print }' "$1"
 }
 
 "$compare" -q "${options[@]}" --csv local.csv "${networks[@]}" >local.txt

@@ -445,7 +445,13 @@ RunRecord merge_repeats(const std::vector<const Job*>& jobs,
             merged.seconds.clear();
             return merged;
         }
-        merged.seconds.push_back(run.seconds.front() * first.iterations / run.iterations);
+        const double scale = static_cast<double>(first.iterations) / run.iterations;
+        merged.seconds.push_back(run.seconds.front() * scale);
+        Sample sample = run.samples.empty() ? Sample{run.seconds.front()} : run.samples.front();
+        sample.seconds = merged.seconds.back();
+        sample.child_seconds = sample.child_seconds < 0 ? -1 : sample.child_seconds * scale;
+        sample.wall_seconds = sample.wall_seconds < 0 ? -1 : sample.wall_seconds * scale;
+        merged.samples.push_back(sample);
     }
     merged.outcome = Outcome::ok;
     return merged;
