@@ -5,8 +5,8 @@
 // library's variant without a colour map (dijkstra_shortest_paths_no_color_map, its 4-ary
 // heap, no visitor and no predecessor map), the one its documentation offers for speed; its
 // distance infinity is INF, so a node no path below INF reaches is never labelled. The file
-// is compiled with BOOST_DISABLE_ASSERTS besides the Release build's -O3 -DNDEBUG. Bellman-Ford starts
-// from the labels the row already holds (INF, 0 at the source), as the library expects of a
+// is compiled with BOOST_DISABLE_ASSERTS besides the Release build's -O3 -DNDEBUG. Bellman-Ford
+// starts from the labels the row already holds (INF, 0 at the source), as the library expects of a
 // call without a root vertex, and combines with closed_plus at INF. Floyd-Warshall fills the
 // whole table, rows and columns 0..n, with INF as its infinity.
 #include <boost/graph/bellman_ford_shortest_paths.hpp>

@@ -34,11 +34,10 @@ TEST(CompareCommand, PrintsTheTableAndProgressAndWritesNothingUnasked) {
     EXPECT_NE(table[5].find("no, known: parallel arcs"), std::string::npos) << table[5];
     // Each cell is calibrated, then sampled round by round (three samples at the least).
     EXPECT_EQ(lines_of(result.err),
-              (std::vector<std::string>{"[1/4] spheap on a.gr", "[2/4] fwa_batch on a.gr",
-                                        "round 2 on a.gr: 2 programs",
-                                        "round 3 on a.gr: 2 programs", "[3/4] spheap on b.gr",
-                                        "[4/4] fwa_batch on b.gr", "round 2 on b.gr: 2 programs",
-                                        "round 3 on b.gr: 2 programs"}));
+              (std::vector<std::string>{
+                  "[1/4] spheap on a.gr", "[2/4] fwa_batch on a.gr", "round 2 on a.gr: 2 programs",
+                  "round 3 on a.gr: 2 programs", "[3/4] spheap on b.gr", "[4/4] fwa_batch on b.gr",
+                  "round 2 on b.gr: 2 programs", "round 3 on b.gr: 2 programs"}));
     EXPECT_TRUE(std::filesystem::is_empty(s.cwd.path()));
 }
 

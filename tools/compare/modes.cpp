@@ -1,8 +1,8 @@
 #include "tools/compare/modes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -28,16 +28,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // The runner over the results' networks, with the wall time and the host's steal time.
-void run_all(const Workspace& workspace, Results& results,
-             const std::vector<std::string>& programs, const RunSettings& settings, bool quiet,
-             std::ostream& progress) {
+void run_all(const Workspace& workspace, Results& results, const std::vector<std::string>& programs,
+             const RunSettings& settings, bool quiet, std::ostream& progress) {
     std::ostringstream silent;
     results.sample_cap = std::max(settings.repeat, 1);
     results.target_width = settings.target_width;
     const double stolen_before = stolen_seconds_now();
     const auto started = std::chrono::steady_clock::now();
-    results.records = run_programs(workspace, results.networks, programs, settings,
-                                   quiet ? silent : progress);
+    results.records =
+        run_programs(workspace, results.networks, programs, settings, quiet ? silent : progress);
     results.run_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double stolen_after = stolen_seconds_now();
@@ -195,8 +194,8 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
             title << " (" << scale.degree << " arcs per node)";
         }
         title << ", weights 1.." << scale.max_weight;
-        const Plot plot = series_plot(scale.family, scale.plot, title.str(), results.records,
-                                      results.networks);
+        const Plot plot =
+            series_plot(scale.family, scale.plot, title.str(), results.records, results.networks);
         if (plot.file.empty()) {
             throw std::runtime_error(
                 "no run took a measurable time, so there is nothing to plot: calibrate with "
@@ -323,8 +322,9 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
         return networks;
     };
     if (shape(before) != shape(after)) {
-        throw std::runtime_error("the two runs are of different networks; diff compares runs of "
-                                 "the same networks");
+        throw std::runtime_error(
+            "the two runs are of different networks; diff compares runs of "
+            "the same networks");
     }
     struct Cell {
         std::string network;
@@ -412,7 +412,8 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
                       settings.against_factor ? "the run-wide factor" : "1",
                       settings.threshold * 100);
         out << line;
-        std::snprintf(line, sizeof line, "Run-wide factor (median of the cells' ratios): %.3f %s.\n",
+        std::snprintf(line, sizeof line,
+                      "Run-wide factor (median of the cells' ratios): %.3f %s.\n",
                       diff.factor.factor, interval_text(diff.factor.interval).c_str());
         out << line;
         if (diff.factor.moved_together) {

@@ -74,7 +74,6 @@ int diff_saved(const std::filesystem::path& old_run, const std::filesystem::path
                const DiffSettings& settings, std::ostream& out);
 
 // Saved results: a file written by --json, or a campaign's results folder.
-int show_saved(const std::filesystem::path& saved, const ResultOutputs& outputs,
-               std::ostream& out);
+int show_saved(const std::filesystem::path& saved, const ResultOutputs& outputs, std::ostream& out);
 
 }  // namespace apsp::compare

@@ -105,8 +105,8 @@ struct MergedCampaign {
     std::vector<RunRecord> records;
     std::size_t results = 0;                        // jobs with a readable result
     std::map<std::string, std::size_t> processors;  // processor model: jobs run on it
-    Machine machine;   // of the first result
-    std::string date;  // of the latest result
+    Machine machine;                                // of the first result
+    std::string date;                               // of the latest result
 };
 MergedCampaign merge_results(const JobList& list, const std::filesystem::path& results);
 

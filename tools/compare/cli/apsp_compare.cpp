@@ -191,35 +191,6 @@ void check_programs(const fs::path& bin_dir, const std::vector<std::string>& pro
     }
 }
 
-// The network files named on the command line; a folder stands for its *.gr and *.gr.gz
-// files.
-std::vector<fs::path> network_files(const std::vector<std::string>& arguments) {
-    std::vector<fs::path> files;
-    for (const std::string& argument : arguments) {
-        if (fs::is_directory(argument)) {
-            std::vector<fs::path> found;
-            for (const auto& entry : fs::directory_iterator(argument)) {
-                const std::string name = entry.path().filename().string();
-                if ((name.ends_with(".gr") || name.ends_with(".gr.gz")) &&
-                    !fs::is_directory(entry.path())) {
-                    found.push_back(entry.path());
-                }
-            }
-            std::sort(found.begin(), found.end());
-            if (found.empty()) {
-                throw std::runtime_error("the folder '" + argument +
-                                         "' holds no .gr or .gr.gz files");
-            }
-            files.insert(files.end(), found.begin(), found.end());
-        } else if (fs::is_regular_file(argument)) {
-            files.emplace_back(argument);
-        } else {
-            throw std::runtime_error("'" + argument + "' is neither a network file nor a folder");
-        }
-    }
-    return files;
-}
-
 // What a comparison writes besides the table.
 struct Extras {
     bool summary = false;
@@ -402,8 +373,8 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         }
         std::vector<std::string> programs = chosen_programs(o);
         if (!c.baselines.empty()) {
-            const std::vector<std::string> baselines = chosen_baselines(
-                c.baselines, bin_folder(o.bin_dir));
+            const std::vector<std::string> baselines =
+                chosen_baselines(c.baselines, bin_folder(o.bin_dir));
             programs.insert(programs.end(), baselines.begin(), baselines.end());
         }
         JobSettings settings;
@@ -543,8 +514,7 @@ int run_chosen_study(const CLI::App& app, const CommonOptions& given, const Stud
     outputs.command = extras.command;
     RunSettings settings = settings_from(o, bin_dir);
     settings.counts_file = choice.no_cache ? fs::path() : cache.folder / "counts.json";
-    return run_study(study, settings, programs, cache, outputs, o.quiet, std::cout,
-                     std::cerr);
+    return run_study(study, settings, programs, cache, outputs, o.quiet, std::cout, std::cerr);
 }
 
 // The command line as it could be typed again.
@@ -560,6 +530,249 @@ std::string command_text(int argc, char** argv) {
     return text;
 }
 
+// ---- the comparison itself: network files, or a study --------------------------------------
+
+struct CompareCommand {
+    CommonOptions options;
+    std::vector<std::string> networks;
+    std::vector<std::string> baselines;
+    std::string inputs_dir = APSP_BUNDLED_INPUTS;
+    StudyChoice choice;
+    Extras extras;
+    CLI::Option* inputs_option = nullptr;
+    std::vector<CLI::Option*> study_options;  // --study, --seed, --cache, --no-cache
+};
+
+void add_compare_options(CLI::App& app, CompareCommand& c) {
+    add_common_options(app, c.options);
+    app.add_option("networks", c.networks,
+                   "network files (plain or .gz) or folders of .gr and .gr.gz files (default: "
+                   "the quick study)");
+    app.add_option("--baselines", c.baselines,
+                   "also run baselines: all (the library baselines that were built and the plain "
+                   "ports present) or a comma-separated list; shows each program's time as a "
+                   "ratio to the fastest library baseline of its kind and to its plain port")
+        ->type_name("all|NAME[,NAME...]")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    c.inputs_option = app.add_option("--inputs", c.inputs_dir,
+                                     "a folder of networks to compare instead of the study (the "
+                                     "bundled networks lie in the default)")
+                          ->capture_default_str()
+                          ->check(CLI::ExistingDirectory);
+    std::string study_names;
+    for (const Study& study : study_presets()) {
+        study_names += (study_names.empty() ? "" : "|") + study.name;
+    }
+    c.study_options = {
+        app.add_option("--study", c.choice.name,
+                       "the study run when no network is named (" + study_names + ")")
+            ->capture_default_str(),
+        app.add_option("--seed", c.choice.seed, "study: the seed of every generated network")
+            ->capture_default_str()
+            ->transform(integer_in(0, UINT64_MAX)),
+        app.add_option("--cache", c.choice.cache_dir,
+                       "study: folder of the generated networks and remembered iteration counts "
+                       "(default: study-cache beside apsp-compare)"),
+        app.add_flag("--no-cache", c.choice.no_cache,
+                     "study: make the networks again and calibrate afresh"),
+    };
+    app.add_flag("--summary", c.extras.summary,
+                 "print the summary after the table also for named networks");
+    app.add_option("--report", c.extras.report_folder,
+                   "write report.md with the table, the summary and plots into this folder");
+    app.add_option("--gnuplot", c.extras.gnuplot, "gnuplot executable for --report")
+        ->capture_default_str();
+}
+
+int run_compare_command(const CLI::App& app, CompareCommand& c) {
+    c.options.fixed_repeat = app.get_option("--repeat")->count() > 0;
+    if (!c.networks.empty() && c.inputs_option->count() > 0) {
+        throw std::runtime_error(
+            "--inputs names the networks to compare; with network files "
+            "on the command line it would be ignored");
+    }
+    if (c.networks.empty() && c.inputs_option->count() == 0) {
+        return run_chosen_study(app, c.options, c.choice, c.baselines, c.extras);
+    }
+    for (const CLI::Option* option : c.study_options) {
+        if (option->count() > 0) {
+            throw std::runtime_error(option->get_name() +
+                                     " applies to the study; with network files "
+                                     "it would be ignored");
+        }
+    }
+    if (c.networks.empty()) {
+        c.networks.push_back(c.inputs_dir);
+    }
+    return compare_networks(c.options, c.networks, c.baselines, c.extras);
+}
+
+// ---- scale ----------------------------------------------------------------------------------
+
+struct ScaleCommand {
+    CLI::App* app = nullptr;
+    CommonOptions options;
+    ScaleSettings settings;
+    bool no_plot = false;
+    CLI::Option* degree = nullptr;
+};
+
+void add_scale_command(CLI::App& app, ScaleCommand& c) {
+    c.app = app.add_subcommand(
+        "scale", "scaling study: generated networks of growing size, exponents and a log-log plot");
+    CLI::App& scale = *c.app;
+    c.options.min_time = 0.05;
+    c.options.timeout = 10;
+    add_common_options(scale, c.options);
+    ScaleSettings& study = c.settings;
+    scale.add_option("--family", study.family, "network family")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"random", "grid", "complete"}));
+    CLI::Option* sizes =
+        scale
+            .add_option("--sizes", study.sizes,
+                        "explicit sizes: n, or the side of a square grid (instead of "
+                        "--min-n, --max-n and --steps)")
+            ->delimiter(',')
+            ->allow_extra_args(false)
+            ->transform(integer_in(2, 2000000));
+    scale.add_option("--min-n", study.min_n, "smallest n")
+        ->capture_default_str()
+        ->transform(integer_in(2, INT32_MAX))
+        ->excludes(sizes);
+    scale.add_option("--max-n", study.max_n, "largest n")
+        ->capture_default_str()
+        ->transform(integer_in(2, INT32_MAX))
+        ->excludes(sizes);
+    scale.add_option("--steps", study.steps, "number of sizes")
+        ->capture_default_str()
+        ->transform(integer_in(1, 100))
+        ->excludes(sizes);
+    c.degree = scale.add_option("--degree", study.degree, "random family: arcs per node")
+                   ->capture_default_str()
+                   ->transform(integer_in(1, 100000));
+    scale.add_option("--max-weight", study.max_weight, "largest arc weight (smallest is 1)")
+        ->capture_default_str()
+        ->transform(integer_in(1, INT32_MAX));
+    scale.add_option("--seed", study.seed, "seed passed to apsp-gen")
+        ->capture_default_str()
+        ->transform(integer_in(0, UINT64_MAX));
+    CLI::Option* no_plot_flag = scale.add_flag("--no-plot", c.no_plot, "do not draw the plot");
+    scale.add_option("--plot", study.plot, "file to draw the plot in: .png or .svg")
+        ->capture_default_str()
+        ->excludes(no_plot_flag);
+    scale.add_option("--gnuplot", study.gnuplot, "gnuplot executable")
+        ->capture_default_str()
+        ->excludes(no_plot_flag);
+    scale.add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
+    scale.add_flag("--summary", study.summary, "print the summary after the table");
+    scale.add_option("--report", study.report_folder,
+                     "write report.md with the table, the summary and plots into this folder");
+}
+
+int run_scale_command(ScaleCommand& c, const std::string& command) {
+    c.options.fixed_repeat = c.app->get_option("--repeat")->count() > 0;
+    ScaleSettings& study = c.settings;
+    if (study.min_n > study.max_n) {
+        throw std::runtime_error("--min-n is above --max-n");
+    }
+    if (c.degree->count() > 0 && study.family != "random") {
+        throw std::runtime_error("--degree applies to the random family only");
+    }
+    if (c.no_plot) {
+        study.plot.clear();
+    } else {
+        // An unknown file type or a missing folder is refused before the study.
+        plot_terminals(study.plot);
+        const fs::path folder = fs::absolute(study.plot).parent_path();
+        if (!fs::is_directory(folder)) {
+            throw std::runtime_error("the folder of --plot, " + folder.string() +
+                                     ", does not exist");
+        }
+    }
+    const fs::path bin_dir = bin_folder(c.options.bin_dir);
+    if (study.gen.empty()) {
+        study.gen = (own_folder() / "apsp-gen").string();
+    }
+    if (access(study.gen.c_str(), X_OK) != 0) {
+        throw std::runtime_error("apsp-gen was not found at " + study.gen +
+                                 ": build the tools, or pass --gen");
+    }
+    const std::vector<std::string> programs = chosen_programs(c.options);
+    check_programs(bin_dir, programs);
+    study.command = command;
+    return run_scaling(study, settings_from(c.options, bin_dir), programs, c.options.outputs,
+                       c.options.quiet, std::cout, std::cerr);
+}
+
+// ---- diff -----------------------------------------------------------------------------------
+
+struct DiffCommand {
+    CLI::App* app = nullptr;
+    std::string old_run;
+    std::string new_run;
+    DiffSettings settings;
+    double threshold_percent = 5;
+};
+
+void add_diff_command(CLI::App& app, DiffCommand& c) {
+    c.app = app.add_subcommand(
+        "diff",
+        "compare two saved runs (--json files or campaign results folders) cell by cell: the "
+        "ratio of medians new/old with its interval, and faster, slower or same");
+    c.app->add_option("old", c.old_run, "the earlier run")->required()->check(CLI::ExistingPath);
+    c.app->add_option("new", c.new_run, "the later run")->required()->check(CLI::ExistingPath);
+    c.app
+        ->add_option("--threshold", c.threshold_percent,
+                     "a change below this many percent is the same")
+        ->capture_default_str()
+        ->check(number_in(0, 1000));
+    c.app->add_flag("--against-factor", c.settings.against_factor,
+                    "judge each cell against the run-wide factor instead of 1 (runs made at "
+                    "different times or on different machines)");
+    c.app->footer(
+        "Exit status: 0 when no cell is slower and every sum and work counter agrees, 1 when a "
+        "cell is slower or a sum or counter differs, 2 on bad use (a missing file, runs of "
+        "different networks).");
+}
+
+int run_diff_command(DiffCommand& c) {
+    c.settings.threshold = c.threshold_percent / 100;
+    return diff_saved(c.old_run, c.new_run, c.settings, std::cout);
+}
+
+// A subcommand's options stand after its word: what stands before it belongs to the
+// comparison and would be ignored.
+void refuse_options_before(const CLI::App& app, const CLI::App& command,
+                           const std::vector<std::string>& networks) {
+    const std::vector<std::string> ignored = top_level_options_given(app);
+    if (!ignored.empty() || !networks.empty()) {
+        throw std::runtime_error(
+            (ignored.empty() ? "'" + networks.front() + "'" : ignored.front()) +
+            " stands before '" + command.get_name() + "'; give its options after it");
+    }
+}
+
+// One line for an error that ends the tool, and its status.
+int report_error(const std::exception& e) {
+    if (const auto* generator = dynamic_cast<const GeneratorError*>(&e)) {
+        std::cerr << "apsp-compare: " << generator->what() << '\n';
+        return generator->interrupted ? 130 : 2;
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+        std::cerr << "apsp-compare: out of memory\n";
+        return 2;
+    }
+    if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        std::cerr << "apsp-compare: " << printable(file->path1().string()) << ": "
+                  << file->code().message() << '\n';
+        return 2;
+    }
+    std::cerr << "apsp-compare: " << printable(first_line(e.what())) << '\n';
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -570,131 +783,15 @@ int main(int argc, char** argv) {
         "Exit status: 0 when every program ran and every sum agrees or differs for a known "
         "reason, 1 when a program fails or a sum differs without one, 2 on bad use. Timeouts, "
         "memory skips and known refusals are shown in the table and do not change it.");
-    CommonOptions compare_options;
-    std::vector<std::string> networks;
-    add_common_options(app, compare_options);
-    app.add_option("networks", networks,
-                   "network files (plain or .gz) or folders of .gr and .gr.gz files (default: "
-                   "the quick study)");
-    std::vector<std::string> baseline_names;
-    app.add_option("--baselines", baseline_names,
-                   "also run baselines: all (the library baselines that were built and the plain "
-                   "ports present) or a comma-separated list; shows each program's time as a "
-                   "ratio to the fastest library baseline of its kind and to its plain port")
-        ->type_name("all|NAME[,NAME...]")
-        ->delimiter(',')
-        ->allow_extra_args(false);
-    std::string inputs_dir = APSP_BUNDLED_INPUTS;
-    CLI::Option* inputs_option =
-        app.add_option("--inputs", inputs_dir,
-                       "a folder of networks to compare instead of the study (the bundled "
-                       "networks lie in the default)")
-            ->capture_default_str()
-            ->check(CLI::ExistingDirectory);
-    StudyChoice choice;
-    std::string study_names;
-    for (const Study& study : study_presets()) {
-        study_names += (study_names.empty() ? "" : "|") + study.name;
-    }
-    CLI::Option* study_option =
-        app.add_option("--study", choice.name,
-                       "the study run when no network is named (" + study_names + ")")
-            ->capture_default_str();
-    CLI::Option* seed_option =
-        app.add_option("--seed", choice.seed, "study: the seed of every generated network")
-            ->capture_default_str()
-            ->transform(integer_in(0, UINT64_MAX));
-    CLI::Option* cache_option = app.add_option(
-        "--cache", choice.cache_dir,
-        "study: folder of the generated networks (default: study-cache beside apsp-compare)");
-    CLI::Option* no_cache_option = app.add_flag("--no-cache", choice.no_cache,
-                                                "study: make the networks again even when cached");
-    Extras extras;
-    extras.command = command_text(argc, argv);
-    app.add_flag("--summary", extras.summary,
-                 "print the summary after the table also for named networks");
-    app.add_option("--report", extras.report_folder,
-                   "write report.md with the table, the summary and plots into this folder");
-    app.add_option("--gnuplot", extras.gnuplot, "gnuplot executable for --report")
-        ->capture_default_str();
-
-    CLI::App* scale = app.add_subcommand(
-        "scale", "scaling study: generated networks of growing size, exponents and a log-log plot");
-    CommonOptions scale_options;
-    scale_options.min_time = 0.05;
-    scale_options.timeout = 10;
-    add_common_options(*scale, scale_options);
-    ScaleSettings study;
-    bool no_plot = false;
-    scale->add_option("--family", study.family, "network family")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"random", "grid", "complete"}));
-    CLI::Option* sizes =
-        scale
-            ->add_option("--sizes", study.sizes,
-                         "explicit sizes: n, or the side of a square grid (instead of "
-                         "--min-n, --max-n and --steps)")
-            ->delimiter(',')
-            ->allow_extra_args(false)
-            ->transform(integer_in(2, 2000000));
-    scale->add_option("--min-n", study.min_n, "smallest n")
-        ->capture_default_str()
-        ->transform(integer_in(2, INT32_MAX))
-        ->excludes(sizes);
-    scale->add_option("--max-n", study.max_n, "largest n")
-        ->capture_default_str()
-        ->transform(integer_in(2, INT32_MAX))
-        ->excludes(sizes);
-    scale->add_option("--steps", study.steps, "number of sizes")
-        ->capture_default_str()
-        ->transform(integer_in(1, 100))
-        ->excludes(sizes);
-    CLI::Option* degree =
-        scale->add_option("--degree", study.degree, "random family: arcs per node")
-            ->capture_default_str()
-            ->transform(integer_in(1, 100000));
-    scale->add_option("--max-weight", study.max_weight, "largest arc weight (smallest is 1)")
-        ->capture_default_str()
-        ->transform(integer_in(1, INT32_MAX));
-    scale->add_option("--seed", study.seed, "seed passed to apsp-gen")
-        ->capture_default_str()
-        ->transform(integer_in(0, UINT64_MAX));
-    CLI::Option* no_plot_flag = scale->add_flag("--no-plot", no_plot, "do not draw the plot");
-    scale->add_option("--plot", study.plot, "file to draw the plot in: .png or .svg")
-        ->capture_default_str()
-        ->excludes(no_plot_flag);
-    scale->add_option("--gnuplot", study.gnuplot, "gnuplot executable")
-        ->capture_default_str()
-        ->excludes(no_plot_flag);
-    scale->add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
-    scale->add_flag("--summary", study.summary, "print the summary after the table");
-    scale->add_option("--report", study.report_folder,
-                      "write report.md with the table, the summary and plots into this folder");
-
+    CompareCommand compare;
+    compare.extras.command = command_text(argc, argv);
+    add_compare_options(app, compare);
+    ScaleCommand scale;
+    add_scale_command(app, scale);
     CampaignCommands campaign;
     add_campaign_commands(app, campaign);
-
-    CLI::App* diff = app.add_subcommand(
-        "diff",
-        "compare two saved runs (--json files or campaign results folders) cell by cell: the "
-        "ratio of medians new/old with its interval, and faster, slower or same");
-    std::string diff_old;
-    std::string diff_new;
-    DiffSettings diff_settings;
-    double threshold_percent = 5;
-    diff->add_option("old", diff_old, "the earlier run")->required()->check(CLI::ExistingPath);
-    diff->add_option("new", diff_new, "the later run")->required()->check(CLI::ExistingPath);
-    diff->add_option("--threshold", threshold_percent,
-                     "a change below this many percent is the same")
-        ->capture_default_str()
-        ->check(number_in(0, 1000));
-    diff->add_flag("--against-factor", diff_settings.against_factor,
-                   "judge each cell against the run-wide factor instead of 1 (runs made at "
-                   "different times or on different machines)");
-    diff->footer(
-        "Exit status: 0 when no cell is slower and every sum and work counter agrees, 1 when a "
-        "cell is slower or a sum or counter differs, 2 on bad use (a missing file, runs of "
-        "different networks).");
+    DiffCommand diff;
+    add_diff_command(app, diff);
 
     // After `submit`, a -- ends apsp-compare's arguments: the rest goes to sbatch.
     for (int i = 1, submit_at = 0; i < argc; ++i) {
@@ -710,100 +807,24 @@ int main(int argc, char** argv) {
         return status;
     }
     catch_interrupts();
-    compare_options.fixed_repeat = app.get_option("--repeat")->count() > 0;
-    scale_options.fixed_repeat = scale->get_option("--repeat")->count() > 0;
     try {
-        if (scale->parsed()) {
-            // Options before `scale` belong to the comparison and would be ignored.
-            const std::vector<std::string> ignored = top_level_options_given(app);
-            if (!ignored.empty()) {
-                throw std::runtime_error(ignored.front() +
-                                         " stands before 'scale'; give the study's options "
-                                         "after the word scale");
-            }
-            if (!networks.empty()) {
-                throw std::runtime_error("scale takes no network files");
-            }
-            if (study.min_n > study.max_n) {
-                throw std::runtime_error("--min-n is above --max-n");
-            }
-            if (degree->count() > 0 && study.family != "random") {
-                throw std::runtime_error("--degree applies to the random family only");
-            }
-            if (no_plot) {
-                study.plot.clear();
-            } else {
-                // An unknown file type or a missing folder is refused before the study.
-                plot_terminals(study.plot);
-                const fs::path folder = fs::absolute(study.plot).parent_path();
-                if (!fs::is_directory(folder)) {
-                    throw std::runtime_error("the folder of --plot, " + folder.string() +
-                                             ", does not exist");
-                }
-            }
-            const fs::path bin_dir =
-                bin_folder(scale_options.bin_dir);
-            if (study.gen.empty()) {
-                study.gen = (own_folder() / "apsp-gen").string();
-            }
-            if (access(study.gen.c_str(), X_OK) != 0) {
-                throw std::runtime_error("apsp-gen was not found at " + study.gen +
-                                         ": build the tools, or pass --gen");
-            }
-            const std::vector<std::string> programs = chosen_programs(scale_options);
-            check_programs(bin_dir, programs);
-            study.command = extras.command;
-            return run_scaling(study, settings_from(scale_options, bin_dir), programs,
-                               scale_options.outputs, scale_options.quiet, std::cout, std::cerr);
+        if (scale.app->parsed()) {
+            refuse_options_before(app, *scale.app, compare.networks);
+            return run_scale_command(scale, compare.extras.command);
         }
-        if (diff->parsed()) {
-            diff_settings.threshold = threshold_percent / 100;
-            return diff_saved(diff_old, diff_new, diff_settings, std::cout);
+        if (diff.app->parsed()) {
+            refuse_options_before(app, *diff.app, compare.networks);
+            return run_diff_command(diff);
         }
         for (CLI::App* command :
              {campaign.plan, campaign.run_job, campaign.merge, campaign.submit, campaign.pending}) {
             if (command->parsed()) {
-                const std::vector<std::string> ignored = top_level_options_given(app);
-                if (!ignored.empty() || !networks.empty()) {
-                    throw std::runtime_error(
-                        (ignored.empty() ? "'" + networks.front() + "'" : ignored.front()) +
-                        " stands before '" + command->get_name() + "'; give its options after it");
-                }
-                return run_campaign_command(campaign, inputs_dir);
+                refuse_options_before(app, *command, compare.networks);
+                return run_campaign_command(campaign, compare.inputs_dir);
             }
         }
-        if (!networks.empty() && inputs_option->count() > 0) {
-            throw std::runtime_error(
-                "--inputs names the networks to compare; with network files "
-                "on the command line it would be ignored");
-        }
-        if (!networks.empty() || inputs_option->count() > 0) {
-            for (const CLI::Option* option :
-                 {study_option, seed_option, cache_option, no_cache_option}) {
-                if (option->count() > 0) {
-                    throw std::runtime_error(option->get_name() +
-                                             " applies to the study; with network files "
-                                             "it would be ignored");
-                }
-            }
-            if (networks.empty()) {
-                networks.push_back(inputs_dir);
-            }
-            return compare_networks(compare_options, networks, baseline_names, extras);
-        }
-        return run_chosen_study(app, compare_options, choice, baseline_names, extras);
-    } catch (const GeneratorError& e) {
-        std::cerr << "apsp-compare: " << e.what() << '\n';
-        return e.interrupted ? 130 : 2;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "apsp-compare: out of memory\n";
-        return 2;
-    } catch (const std::filesystem::filesystem_error& e) {
-        std::cerr << "apsp-compare: " << printable(e.path1().string()) << ": "
-                  << e.code().message() << '\n';
-        return 2;
+        return run_compare_command(app, compare);
     } catch (const std::exception& e) {
-        std::cerr << "apsp-compare: " << printable(first_line(e.what())) << '\n';
-        return 2;
+        return report_error(e);
     }
 }

@@ -78,10 +78,10 @@ struct Results {
     std::string date;     // when the run ended, UTC, ISO 8601
     std::string command;  // the command line that made it
     std::string title = "Comparison";
-    double run_seconds = 0;       // wall time of the runs
-    double stolen_seconds = -1;   // processor time the host took meanwhile; negative: unknown
-    int sample_cap = 0;           // the most samples a cell could get; 0: unknown
-    double target_width = 0.03;   // the half-width of a median's interval aimed at, relative
+    double run_seconds = 0;      // wall time of the runs
+    double stolen_seconds = -1;  // processor time the host took meanwhile; negative: unknown
+    int sample_cap = 0;          // the most samples a cell could get; 0: unknown
+    double target_width = 0.03;  // the half-width of a median's interval aimed at, relative
     std::vector<std::string> network_notes;  // per network, Markdown; may be empty
 };
 

@@ -1,9 +1,9 @@
 #include "tools/compare/model/schema.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "tools/compare/stats/cells.h"
-#include <stdexcept>
 
 namespace apsp::compare {
 
@@ -71,9 +71,12 @@ std::string dump(const Json& value, int indent) {
 namespace {
 
 Json machine_json(const Machine& m) {
-    return {{"processor", m.processor}, {"cores", m.cores},
-            {"kernel", m.kernel},       {"compiler", m.compiler},
-            {"build_type", m.build_type}, {"revision", m.revision},
+    return {{"processor", m.processor},
+            {"cores", m.cores},
+            {"kernel", m.kernel},
+            {"compiler", m.compiler},
+            {"build_type", m.build_type},
+            {"revision", m.revision},
             {"host", m.host}};
 }
 
@@ -131,10 +134,14 @@ Network network_from_json(const Json& object) {
 }
 
 Json record_json(const RunRecord& record, const Network& network) {
-    Json run = {{"network", network.label},      {"network_index", record.network},
-                {"path", network.path},          {"n", network.facts.n},
-                {"m", network.facts.m},          {"program", record.program},
-                {"outcome", outcome_name(record.outcome)}, {"message", record.message}};
+    Json run = {{"network", network.label},
+                {"network_index", record.network},
+                {"path", network.path},
+                {"n", network.facts.n},
+                {"m", network.facts.m},
+                {"program", record.program},
+                {"outcome", outcome_name(record.outcome)},
+                {"message", record.message}};
     if (record.outcome == Outcome::ok) {
         run["iterations"] = record.iterations;
         run["sum"] = record.sum;
@@ -176,8 +183,8 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
             static_cast<std::int32_t>(integer_field(run, "iterations", 1, INT32_MAX));
         record.sum = static_cast<std::int32_t>(integer_field(run, "sum", INT32_MIN, INT32_MAX));
         if (!field(run, "work_per_iteration").is_null()) {
-            record.work_per_iteration = static_cast<std::uint32_t>(
-                integer_field(run, "work_per_iteration", 0, UINT32_MAX));
+            record.work_per_iteration =
+                static_cast<std::uint32_t>(integer_field(run, "work_per_iteration", 0, UINT32_MAX));
         }
         const Json& seconds = field(run, "seconds");
         if (!seconds.is_array() || seconds.empty()) {

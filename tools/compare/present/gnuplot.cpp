@@ -89,8 +89,8 @@ void draw_plot(const std::string& gnuplot, const Plot& plot, const fs::path& tar
     for (const auto& [name, contents] : plot.data) {
         write_text(scratch / name, contents);
     }
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"))
-                              .string();
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
         throw std::runtime_error("cannot write in " + target.parent_path().string());

@@ -36,7 +36,7 @@ struct Plot {
 // Writes the plot's data and script into `scratch` and draws it into `target` under a
 // temporary name in the same folder, renamed once gnuplot succeeded. Throws
 // std::runtime_error("gnuplot failed on FILE: why") and leaves no temporary file.
-void draw_plot(const std::string& gnuplot, const Plot& plot,
-               const std::filesystem::path& target, const std::filesystem::path& scratch);
+void draw_plot(const std::string& gnuplot, const Plot& plot, const std::filesystem::path& target,
+               const std::filesystem::path& scratch);
 
 }  // namespace apsp::compare

@@ -83,8 +83,8 @@ void write_report(const ReportSettings& settings, const std::vector<RunRecord>& 
                                c == '_' || c == '.';
             c = plain ? c : '_';
         }
-        Plot plot = series_plot(series, name + ".png",
-                                "Seconds per iteration against n, " + series, records, networks);
+        Plot plot = series_plot(series, name + ".png", "Seconds per iteration against n, " + series,
+                                records, networks);
         if (!plot.file.empty()) {
             plot.caption = "Scaling of " + series + " (log-log)";
             plots.push_back(plot);

@@ -109,7 +109,8 @@ std::string multiple_cell(const RunRecord& record, double seconds, double best,
     if (own->count > 1 && fastest->count > 1) {
         const stats::Multiple multiple = stats::multiple_of_fastest(*own, *fastest);
         char buffer[64];
-        std::snprintf(buffer, sizeof buffer, multiple.interval.high < 9.95 ? " [%.1f-%.1f]" : " [%.0f-%.0f]",
+        std::snprintf(buffer, sizeof buffer,
+                      multiple.interval.high < 9.95 ? " [%.1f-%.1f]" : " [%.0f-%.0f]",
                       multiple.interval.low, multiple.interval.high);
         text += buffer;
     }
@@ -119,7 +120,8 @@ std::string multiple_cell(const RunRecord& record, double seconds, double best,
 
 }  // namespace
 
-Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+Rows time_summary_rows(const std::vector<RunRecord>& records,
+                       const std::vector<Network>& networks) {
     const std::vector<std::string> programs = programs_of(records);
     Rows rows;
     rows.push_back({"network", "n", "m", "fastest", "s/iteration"});
@@ -168,8 +170,9 @@ std::vector<std::string> network_warnings(const std::vector<Network>& networks) 
             continue;
         }
         if (f.arc_lines == 0) {
-            lines.push_back(network.label + " has no arcs: every sum is 0 and a time measures only "
-                                            "the programs' set-up");
+            lines.push_back(network.label +
+                            " has no arcs: every sum is 0 and a time measures only "
+                            "the programs' set-up");
         }
         if (f.may_reach_inf) {
             std::string line = network.label +
@@ -204,7 +207,8 @@ std::string noise_paragraph(const Results& results) {
             std::any_of(summary->outlier.begin(), summary->outlier.end(), [](bool o) { return o; });
         report.cells_with_outliers += outlying ? 1 : 0;
         const bool at_cap = results.sample_cap > 0 && summary->count >= results.sample_cap;
-        report.cells_wide_at_cap += at_cap && summary->count >= 3 && stats::too_wide(*summary, rule) ? 1 : 0;
+        report.cells_wide_at_cap +=
+            at_cap && summary->count >= 3 && stats::too_wide(*summary, rule) ? 1 : 0;
     }
     report.stolen_seconds = std::max(results.stolen_seconds, 0.0);
     report.run_seconds = results.run_seconds;
@@ -244,7 +248,8 @@ std::string noise_paragraph(const Results& results) {
     return text;
 }
 
-Rows work_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+Rows work_summary_rows(const std::vector<RunRecord>& records,
+                       const std::vector<Network>& networks) {
     const std::vector<std::string> programs = programs_of(records);
     Rows rows;
     rows.push_back({"network"});
@@ -471,8 +476,9 @@ void print_growth(std::ostream& out, const std::vector<Growth>& growth) {
         } else {
             std::snprintf(buffer, sizeof buffer, "%5s", "n/a");
         }
-        out << "  " << g.program << std::string(14 - std::min<std::size_t>(g.program.size(), 13), ' ')
-            << buffer << "  (" << g.sizes << " sizes)\n";
+        out << "  " << g.program
+            << std::string(14 - std::min<std::size_t>(g.program.size(), 13), ' ') << buffer << "  ("
+            << g.sizes << " sizes)\n";
     }
 }
 

@@ -26,8 +26,7 @@ void save_counts(const CountMemory& memory);
 
 // The key of a program (its path: another build is another program) on a network (the hash
 // of the network's bytes) at a calibration target.
-std::string count_key(const std::string& network_hash, const std::string& program,
-                      double min_time);
+std::string count_key(const std::string& network_hash, const std::string& program, double min_time);
 // 16 hexadecimal digits of a hash of the file's bytes, or empty when it cannot be read.
 std::string file_hash(const std::filesystem::path& file);
 

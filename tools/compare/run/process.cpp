@@ -1,11 +1,10 @@
 #include "tools/compare/run/process.h"
 
-#include <sys/resource.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -26,16 +26,16 @@
 namespace apsp::compare {
 
 struct RunSettings {
-    std::filesystem::path bin_dir;  // where the nine programs are
-    std::int32_t iterations = 0;    // fixed count; 0 calibrates
-    double min_time = 0.1;          // calibration: processor seconds one run must reach
-    double timeout = 30;            // per program run, wall-clock seconds; 0 waits for ever
-    int repeat = 1;                 // samples per cell (the most, when `adaptive`)
-    bool adaptive = false;          // stop sampling a cell once its interval is narrow enough
-    int min_samples = 3;            // adaptive: at least this many
-    double target_width = 0.03;     // adaptive: half-width of the median's interval, relative
-    double cell_budget = 0;         // adaptive: processor seconds a cell may take; 0: no limit
-    std::uint64_t memory_budget = 0;  // bytes a program may use; 0 means no check
+    std::filesystem::path bin_dir;      // where the nine programs are
+    std::int32_t iterations = 0;        // fixed count; 0 calibrates
+    double min_time = 0.1;              // calibration: processor seconds one run must reach
+    double timeout = 30;                // per program run, wall-clock seconds; 0 waits for ever
+    int repeat = 1;                     // samples per cell (the most, when `adaptive`)
+    bool adaptive = false;              // stop sampling a cell once its interval is narrow enough
+    int min_samples = 3;                // adaptive: at least this many
+    double target_width = 0.03;         // adaptive: half-width of the median's interval, relative
+    double cell_budget = 0;             // adaptive: processor seconds a cell may take; 0: no limit
+    std::uint64_t memory_budget = 0;    // bytes a program may use; 0 means no check
     std::filesystem::path counts_file;  // remembered counts (count_memory.h); empty: none
     // Why a program is not run on the next network, given the records so far; empty: run it.
     std::function<std::string(const std::vector<RunRecord>&, const std::vector<Network>&,

@@ -28,8 +28,8 @@ void generate_network(const std::string& gen, const std::vector<std::string>& ge
             why = made.signal != 0 ? "killed by signal " + std::to_string(made.signal)
                                    : "exit status " + std::to_string(made.exit_status);
         }
-        throw GeneratorError("apsp-gen failed: " + printable(why) + " (making " + printable(what) + ")",
-                             false);
+        throw GeneratorError(
+            "apsp-gen failed: " + printable(why) + " (making " + printable(what) + ")", false);
     }
 }
 

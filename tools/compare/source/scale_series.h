@@ -20,10 +20,10 @@ struct ScaleSettings {
     std::uint64_t seed = 1;
     std::string plot = "scaling.png";  // .png or .svg; empty: no plot
     std::string gnuplot = "gnuplot";
-    std::string gen;                // the apsp-gen executable
-    bool summary = false;           // the summary after the table
-    std::string report_folder;      // empty: no report
-    std::string command;            // the command line, recorded in the report
+    std::string gen;            // the apsp-gen executable
+    bool summary = false;       // the summary after the table
+    std::string report_folder;  // empty: no report
+    std::string command;        // the command line, recorded in the report
 };
 
 // `steps` sizes from `min_n` to `max_n`, spaced evenly on a log scale, each moved off powers

@@ -31,11 +31,11 @@ struct Study {
     std::string name;
     std::string description;
     std::vector<StudyNetwork> networks;
-    double min_time = 0.1;  // calibration target, processor seconds
+    double min_time = 0.1;   // calibration target, processor seconds
     int repeat = 1;          // samples per cell in a campaign (one job each)
     int max_samples = 10;    // a local run samples adaptively, at most this many per cell
     double cell_budget = 1;  // and stops a cell after this many processor seconds
-    double timeout = 30;                 // per program run, wall-clock seconds
+    double timeout = 30;     // per program run, wall-clock seconds
     std::vector<std::string> baselines;  // run beside the programs unless --baselines says
 };
 
@@ -68,6 +68,5 @@ std::filesystem::path default_cache_folder(const std::filesystem::path& tool_fol
 // apsp-gen.
 std::filesystem::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                                      std::ostream& progress);
-
 
 }  // namespace apsp::compare
