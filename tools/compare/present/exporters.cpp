@@ -47,7 +47,7 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                                  std::to_string(network.facts.m) + "," + record.program + "," +
                                  outcome_name(record.outcome) + ",";
         const std::string ratios =
-            "," + csv_field(record.agreement) + "," + ratio_csv_cells(records, record);
+            std::string(",") + csv_field(record.agreement) + "," + ratio_csv_cells(records, record);
         if (record.outcome != Outcome::ok) {
             out << head << ",,,,,,,," << ratios.substr(1) << "\n";
             continue;
@@ -186,9 +186,9 @@ void write_outputs(const OutputFiles& files, const Results& results) {
         if (is_special(s.target)) {
             continue;
         }
-        std::string pattern =
-            (s.target.parent_path() / ("." + s.target.filename().string() + ".tmp-XXXXXX"))
-                .string();
+        std::string pattern = (s.target.parent_path() /
+                               (std::string(".") + s.target.filename().string() + ".tmp-XXXXXX"))
+                                  .string();
         const int fd = mkstemp(pattern.data());
         if (fd < 0) {
             const std::string why = std::strerror(errno);

@@ -50,7 +50,7 @@ std::string seconds_per_iteration_text(const RunRecord& record) {
     if (record.seconds.size() == 1) {
         // The clock has millisecond steps: a run that shows 0 took less than one step.
         return record.seconds[0] > 0 ? format_seconds(per(record.seconds[0]))
-                                     : "<" + format_seconds(per(0.001));
+                                     : std::string("<") + format_seconds(per(0.001));
     }
     const stats::Interval interval = stats::median_interval(record.seconds);
     return format_seconds(per(stats::median(record.seconds))) + " [" +

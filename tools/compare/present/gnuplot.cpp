@@ -90,7 +90,8 @@ void draw_plot(const std::string& gnuplot, const Plot& plot, const fs::path& tar
         write_text(scratch / name, contents);
     }
     std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        (target.parent_path() / (std::string(".") + target.filename().string() + ".XXXXXX"))
+            .string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0) {
         throw std::runtime_error("cannot write in " + target.parent_path().string());
