@@ -187,9 +187,9 @@ networks=("$root/inputs/chain4.gr" "$root/inputs/fw3.gr" "$tmp/work/random40.gr"
 options=(-i 2 -r 2)
 
 # Only the sums, outcomes and counters, not the times: every CSV column but seconds,
-# seconds_per_iteration, child_seconds and wall_seconds.
+# seconds_per_iteration, child_seconds, wall_seconds and the median with its interval.
 counts() {
-    awk -F, '{ $10 = ""; $11 = ""; $13 = ""; $14 = ""; print }' "$1"
+    awk -F, '{ $10 = ""; $11 = ""; for (i = 13; i <= 17; ++i) $i = ""; print }' "$1"
 }
 
 "$compare" -q "${options[@]}" --csv local.csv "${networks[@]}" >local.txt

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tools/compare/stats/cells.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::compare {
 
@@ -153,6 +154,12 @@ Json record_json(const RunRecord& record, const Network& network) {
             per_iteration.push_back(seconds / record.iterations);
         }
         run["seconds_per_iteration"] = per_iteration;
+        // Derived, for a reader's convenience (not read back): the median and its interval.
+        if (!per_iteration.empty()) {
+            const stats::Interval interval = stats::median_interval(per_iteration);
+            run["median_seconds_per_iteration"] = stats::median(per_iteration);
+            run["interval_95"] = {interval.low, interval.high};
+        }
         Json samples = Json::array();
         for (const Sample& sample : record.samples) {
             samples.push_back({{"seconds", sample.seconds},

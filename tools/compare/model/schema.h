@@ -10,7 +10,8 @@
 //    "networks": [{"label", "path", "n", "m", "arc_lines", "largest_weight", ..., "error"}],
 //    "runs": [{"network", "network_index", "path", "n", "m", "program", "outcome", "message",
 //              "iterations", "sum", "work_per_iteration", "seconds": [...],
-//              "seconds_per_iteration": [...], "samples": [{"seconds", "child_seconds",
+//              "seconds_per_iteration": [...], "median_seconds_per_iteration",
+//              "interval_95": [low, high] (derived), "samples": [{"seconds", "child_seconds",
 //              "wall_seconds", "mark"}], "agrees", "unexplained"}]}
 //
 // Reading checks every field's type and range and throws std::runtime_error naming the field.

@@ -14,6 +14,7 @@
 #include "tools/compare/model/schema.h"
 #include "tools/compare/present/format.h"
 #include "tools/compare/present/views.h"
+#include "tools/compare/stats/statistics.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -38,7 +39,8 @@ std::string csv_field(const std::string& text) {
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks) {
     out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
-           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,agrees,"
+           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,"
+           "median_seconds_per_iteration,interval_low,interval_high,agrees,"
         << ratio_csv_header() << "\n";
     for (const RunRecord& record : records) {
         const Network& network = networks[record.network];
@@ -49,8 +51,16 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
         const std::string ratios =
             std::string(",") + csv_field(record.agreement) + "," + ratio_csv_cells(records, record);
         if (record.outcome != Outcome::ok) {
-            out << head << ",,,,,,,," << ratios.substr(1) << "\n";
+            out << head << ",,,,,,,,,,," << ratios.substr(1) << "\n";
             continue;
+        }
+        // The cell's median and its 95 % interval, per iteration, on each of its rows.
+        std::string cell = ",,";
+        if (record.iterations > 0 && !record.seconds.empty()) {
+            const stats::Interval interval = stats::median_interval(record.seconds);
+            cell = number_text(stats::median(record.seconds) / record.iterations) + "," +
+                   number_text(interval.low / record.iterations) + "," +
+                   number_text(interval.high / record.iterations);
         }
         for (std::size_t r = 0; r < record.seconds.size(); ++r) {
             const Sample sample =
@@ -63,7 +73,7 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                 << number_text(record.seconds[r] / record.iterations) << ','
                 << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "")
                 << ',' << measured(sample.child_seconds) << ',' << measured(sample.wall_seconds)
-                << ratios << '\n';
+                << ',' << cell << ratios << '\n';
         }
     }
 }
