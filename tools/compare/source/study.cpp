@@ -99,7 +99,7 @@ std::vector<Study> make_presets() {
         Study quick;
         quick.name = "quick";
         quick.description =
-            "eight networks of 400 to 800 nodes, one calibrated run each; about 1-2 minutes";
+            "eight networks of 400 to 800 nodes, 3 to 10 samples a cell; under two minutes";
         quick.min_time = 0.05;
         quick.repeat = 1;
         quick.max_samples = 10;
@@ -122,7 +122,7 @@ std::vector<Study> make_presets() {
         standard.name = "standard";
         standard.description =
             "larger networks and growing series of random, road-like and grid networks from "
-            "about 200 to 1600 nodes, three repeats; about 20 minutes";
+            "about 200 to 1600 nodes, 3 to 10 samples a cell; about 15 minutes";
         standard.min_time = 0.2;
         standard.repeat = 3;
         standard.max_samples = 10;
