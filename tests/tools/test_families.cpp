@@ -36,20 +36,6 @@ std::string network_text(const RoadOptions& o) {
     return out.str();
 }
 
-struct ReadBack {
-    ProblemLine problem;
-    std::vector<Arc> arcs;
-};
-
-ReadBack read_back(const std::string& text) {
-    std::istringstream in(text);
-    NetworkSource source{in, "generated"};
-    ReadBack result;
-    result.problem = read_problem_line(source);
-    read_arc_lines(source, [&](const Arc& arc) { result.arcs.push_back(arc); });
-    return result;
-}
-
 // Distances from `source` by Dijkstra's method on the arcs as read.
 std::vector<std::int64_t> distances_from(const ReadBack& network, std::int32_t source) {
     std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> out(

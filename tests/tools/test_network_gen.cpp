@@ -23,20 +23,6 @@ std::string text_of(const GenOptions& options) {
     return out.str();
 }
 
-struct ReadBack {
-    ProblemLine problem;
-    std::vector<Arc> arcs;
-};
-
-ReadBack read_back(const std::string& text) {
-    std::istringstream in(text);
-    NetworkSource source{in, "generated"};
-    ReadBack result;
-    result.problem = read_problem_line(source);
-    read_arc_lines(source, [&](const Arc& arc) { result.arcs.push_back(arc); });
-    return result;
-}
-
 GenOptions random_options(std::int32_t n, std::int64_t m) {
     GenOptions o;
     o.family = Family::random;

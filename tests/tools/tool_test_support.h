@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/reader.h"
 #include "tests/test_support.h"
 #include "tools/compare/run/process.h"
 
@@ -54,6 +55,21 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 inline std::string before_blank_line(const std::string& text) {
     const std::size_t end = text.find("\n\n");
     return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+// A generated network read back with the suite's reader.
+struct ReadBack {
+    ProblemLine problem;
+    std::vector<Arc> arcs;
+};
+
+inline ReadBack read_back(const std::string& text) {
+    std::istringstream in(text);
+    NetworkSource source{in, "generated"};
+    ReadBack result;
+    result.problem = read_problem_line(source);
+    read_arc_lines(source, [&](const Arc& arc) { result.arcs.push_back(arc); });
+    return result;
 }
 
 // Runs a tool in `workdir` with a generous limit that only a hang reaches.
