@@ -183,13 +183,8 @@ TEST(RoadNetwork, ToolWritesNetworkAndCoordinatesAndCutTakesAPiece) {
     EXPECT_EQ(*ids.rbegin(), 20000);
 
     const std::string comment = lines_of(text).at(0);
-    const std::string prefix = "c made by: apsp-gen ";
-    ASSERT_TRUE(comment.starts_with(prefix)) << comment;
-    std::vector<std::string> again;
-    std::istringstream words(comment.substr(prefix.size()));
-    for (std::string word; words >> word;) {
-        again.push_back(word);
-    }
+    ASSERT_TRUE(comment.starts_with("c made by: apsp-gen ")) << comment;
+    std::vector<std::string> again = made_by_arguments(comment);
     again.insert(again.end(), {"-o", "again.gr"});
     const auto second = run_tool(gen_exe, again, dir.path());
     ASSERT_EQ(second.exit_status, 0) << second.err;

@@ -261,13 +261,8 @@ TEST(NetworkGen, CommentLineReproducesTheFile) {
     const auto first = run_tool(gen_exe, args, dir.path());
     ASSERT_EQ(first.exit_status, 0) << first.err;
     const std::string comment = lines_of(first.out).at(0);
-    const std::string prefix = "c made by: apsp-gen ";
-    ASSERT_TRUE(comment.starts_with(prefix)) << comment;
-    std::vector<std::string> again;
-    std::istringstream words(comment.substr(prefix.size()));
-    for (std::string word; words >> word;) {
-        again.push_back(word);
-    }
+    ASSERT_TRUE(comment.starts_with("c made by: apsp-gen ")) << comment;
+    std::vector<std::string> again = made_by_arguments(comment);
     again.insert(again.end(), {"-o", "again.gr"});
     const auto second = run_tool(gen_exe, again, dir.path());
     ASSERT_EQ(second.exit_status, 0) << second.err;

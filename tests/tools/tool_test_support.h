@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,6 +71,17 @@ inline ReadBack read_back(const std::string& text) {
     result.problem = read_problem_line(source);
     read_arc_lines(source, [&](const Arc& arc) { result.arcs.push_back(arc); });
     return result;
+}
+
+// The apsp-gen arguments a network's first line records ("c made by: apsp-gen ARGS...").
+inline std::vector<std::string> made_by_arguments(const std::string& comment) {
+    const std::string prefix = "c made by: apsp-gen ";
+    std::vector<std::string> args;
+    std::istringstream words(comment.substr(std::min(prefix.size(), comment.size())));
+    for (std::string word; words >> word;) {
+        args.push_back(word);
+    }
+    return args;
 }
 
 // Runs a tool in `workdir` with a generous limit that only a hang reaches.
