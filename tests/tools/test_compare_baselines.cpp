@@ -164,10 +164,57 @@ TEST(Baselines, RatiosToTheFastestLibraryOfTheKindAndToThePlainPort) {
         EXPECT_FALSE(ratios[i].to_fastest_library);  // none ran, or the program's time is 0
     }
 
+    // One sample a side: the interval is the ratio itself.
     EXPECT_EQ(compare::ratio_csv_cells(records, records[0]),
-              "lib-lemon-dijkstra,0.8,plain-spheap,1.25");
-    EXPECT_EQ(compare::ratio_csv_cells(records, records[2]), ",,,");
-    EXPECT_EQ(compare::ratio_csv_cells(records, records[3]), ",,,");  // a baseline's own row
+              "lib-lemon-dijkstra,0.8,plain-spheap,1.25,0.8,0.8,1.25,1.25");
+    EXPECT_EQ(compare::ratio_csv_cells(records, records[2]), ",,,,,,,");
+    EXPECT_EQ(compare::ratio_csv_cells(records, records[3]), ",,,,,,,");  // a baseline's row
+}
+
+// With several samples a side, a ratio carries the bootstrap interval of the ratio of the
+// medians: it holds the ratio, lies within the extreme ratios of the samples, and is wide
+// where the samples spread.
+TEST(Baselines, RatiosCarryTheIntervalOfTheirSamples) {
+    std::vector<RunRecord> records = {timed(0, "spheap", 0, 1), timed(0, "plain-spheap", 0, 1),
+                                      timed(0, "lib-boost-dijkstra", 0, 1)};
+    records[0].seconds = {0.80, 0.82, 0.81, 0.79, 0.80};
+    records[1].seconds = {1.00, 1.01, 0.99, 1.00, 1.02};
+    records[2].seconds = {0.50, 1.50, 1.00, 0.70, 1.30};
+    const auto ratios = compare::program_ratios(records);
+    ASSERT_EQ(ratios.size(), 1u);
+    const auto& r = ratios[0];
+    EXPECT_DOUBLE_EQ(*r.to_plain_port, 0.80 / 1.00);
+    EXPECT_LE(r.to_plain_port_interval.low, 0.80);
+    EXPECT_GE(r.to_plain_port_interval.high, 0.80);
+    EXPECT_GE(r.to_plain_port_interval.low, 0.79 / 1.02);
+    EXPECT_LE(r.to_plain_port_interval.high, 0.82 / 0.99);
+    EXPECT_DOUBLE_EQ(*r.to_fastest_library, 0.80 / 1.00);
+    EXPECT_LT(r.to_fastest_library_interval.low, 0.70);
+    EXPECT_GT(r.to_fastest_library_interval.high, 1.10);
+
+    const compare::Table table = compare::ratios_table(records, {compare::Network{}});
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[1][9].substr(0, 6), "0.80 [") << table.rows[1][9];
+}
+
+// Every library of the program's kind gets a row, not only the fastest; other kinds, plain
+// ports, failed libraries and the libraries' own rows get none.
+TEST(Baselines, EachProgramAgainstEveryLibraryOfItsKind) {
+    std::vector<RunRecord> records = {
+        timed(0, "spheap", 2.0, 10),
+        timed(0, "lib-boost-dijkstra", 4.0, 10),
+        timed(0, "lib-lemon-dijkstra", 5.0, 20),
+        timed(0, "lib-lemon-bellman-ford", 1.0, 10),
+        timed(0, "plain-spheap", 1.6, 10),
+        timed(0, "lib-igraph-dijkstra", 1.0, 10),
+    };
+    records[5].outcome = compare::Outcome::failed;
+    const compare::Table table = compare::library_ratios_table(records, {compare::Network{}});
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[1][2], "lib-boost-dijkstra");
+    EXPECT_EQ(table.rows[1][4], "0.50");
+    EXPECT_EQ(table.rows[2][2], "lib-lemon-dijkstra");
+    EXPECT_EQ(table.rows[2][4], "0.80");
 }
 
 TEST(Baselines, ReportWithoutACounterAndTheFileNameAsGiven) {

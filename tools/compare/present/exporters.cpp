@@ -90,6 +90,11 @@ void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
         const Table ratios = ratios_table(records, networks);
         out << '\n' << ratios_heading << ":\n\n";
         print_markdown_table(out, ratios.rows, ratios.align);
+        const Table libraries = library_ratios_table(records, networks);
+        if (libraries.rows.size() > 1) {
+            out << '\n' << library_ratios_heading << ":\n\n";
+            print_markdown_table(out, libraries.rows, libraries.align);
+        }
     }
 }
 

@@ -284,12 +284,19 @@ bool is_program(const std::string& name) {
     return found != nullptr && found->role == Role::program;
 }
 
-std::string ratio_text(const std::optional<double>& ratio) {
+// "0.86 [0.83-0.89]": the ratio and its 95 % interval; the ratio alone where the interval is
+// a point (one sample on each side).
+std::string ratio_text(const std::optional<double>& ratio, const stats::Interval& interval) {
     if (!ratio) {
         return "-";
     }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", *ratio);
+    char buffer[64];
+    if (interval.low < interval.high) {
+        std::snprintf(buffer, sizeof buffer, "%.2f [%.2f-%.2f]", *ratio, interval.low,
+                      interval.high);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.2f", *ratio);
+    }
     return buffer;
 }
 
@@ -305,6 +312,8 @@ ProgramRatios ratios_of(const std::vector<RunRecord>& records, const RunRecord& 
     ratios.plain_port = plain_port_of(record.program);
     const std::optional<double> own = clean_seconds(record);
     ratios.seconds = own.value_or(0);
+    const RunRecord* library = nullptr;
+    const RunRecord* plain = nullptr;
     for (const RunRecord& other : records) {
         if (other.network != record.network) {
             continue;
@@ -315,20 +324,31 @@ ProgramRatios ratios_of(const std::vector<RunRecord>& records, const RunRecord& 
             continue;
         }
         if (baseline->role == Role::library && baseline->kind == ratios.kind &&
-            (ratios.fastest_library.empty() || *seconds < ratios.fastest_library_seconds)) {
+            (library == nullptr || *seconds < ratios.fastest_library_seconds)) {
+            library = &other;
             ratios.fastest_library = other.program;
             ratios.fastest_library_seconds = *seconds;
         }
         if (other.program == ratios.plain_port) {
+            plain = &other;
             ratios.plain_port_seconds = *seconds;
         }
     }
-    if (own && !ratios.fastest_library.empty()) {
-        ratios.to_fastest_library = *own / ratios.fastest_library_seconds;
-    }
-    if (own && ratios.plain_port_seconds > 0) {
-        ratios.to_plain_port = *own / ratios.plain_port_seconds;
-    }
+    // The ratio of the medians; its interval where both cells' samples are all clean.
+    const auto ratio_to = [&](const RunRecord* yardstick, double seconds,
+                              stats::Interval& interval) -> std::optional<double> {
+        if (!own || yardstick == nullptr) {
+            return std::nullopt;
+        }
+        const double ratio = *own / seconds;
+        const std::optional<CellRatio> sampled = cell_ratio(record, *yardstick);
+        interval = sampled ? sampled->interval : stats::Interval{ratio, ratio};
+        return ratio;
+    };
+    ratios.to_fastest_library =
+        ratio_to(library, ratios.fastest_library_seconds, ratios.to_fastest_library_interval);
+    ratios.to_plain_port =
+        ratio_to(plain, ratios.plain_port_seconds, ratios.to_plain_port_interval);
     return ratios;
 }
 
@@ -352,7 +372,8 @@ bool any_baseline(const std::vector<RunRecord>& records) {
 
 const char* const ratios_heading =
     "Seconds per iteration as a ratio to the fastest library baseline of the program's kind "
-    "and to its plain port (below 1: the program is faster)";
+    "and to its plain port (below 1: the program is faster), with the ratio's 95 % interval "
+    "(a bootstrap of both cells' samples)";
 
 Table ratios_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     Table table;
@@ -367,34 +388,75 @@ Table ratios_table(const std::vector<RunRecord>& records, const std::vector<Netw
             seconds_text(r.seconds),
             r.fastest_library.empty() ? "-" : r.fastest_library,
             seconds_text(r.fastest_library_seconds),
-            ratio_text(r.to_fastest_library),
+            ratio_text(r.to_fastest_library, r.to_fastest_library_interval),
             r.plain_port_seconds > 0 ? r.plain_port : "-",
             seconds_text(r.plain_port_seconds),
-            ratio_text(r.to_plain_port),
+            ratio_text(r.to_plain_port, r.to_plain_port_interval),
         });
     }
     return table;
 }
 
+const char* const library_ratios_heading =
+    "Seconds per iteration as a ratio to each library baseline of the program's kind, with the "
+    "ratio's 95 % interval";
+
+Table library_ratios_table(const std::vector<RunRecord>& records,
+                           const std::vector<Network>& networks) {
+    Table table;
+    table.align = "lllrr";
+    table.rows.push_back({"network", "program", "library", "s/iteration", "ratio"});
+    for (const RunRecord& record : records) {
+        const std::optional<double> own = clean_seconds(record);
+        if (record.outcome != Outcome::ok || !is_program(record.program) || !own) {
+            continue;
+        }
+        for (const RunRecord& other : records) {
+            const ProgramInfo* baseline = find_baseline(other.program);
+            const std::optional<double> seconds = clean_seconds(other);
+            if (other.network != record.network || baseline == nullptr ||
+                baseline->role != Role::library || baseline->kind != program_kind(record.program) ||
+                !seconds) {
+                continue;
+            }
+            const double ratio = *own / *seconds;
+            const std::optional<CellRatio> sampled = cell_ratio(record, other);
+            table.rows.push_back(
+                {networks[record.network].label, record.program, other.program,
+                 seconds_text(*seconds),
+                 ratio_text(ratio, sampled ? sampled->interval : stats::Interval{ratio, ratio})});
+        }
+    }
+    return table;
+}
+
 std::string ratio_csv_header() {
-    return "fastest_library,ratio_to_fastest_library,plain_port,ratio_to_plain_port";
+    return "fastest_library,ratio_to_fastest_library,plain_port,ratio_to_plain_port,"
+           "ratio_to_fastest_library_low,ratio_to_fastest_library_high,ratio_to_plain_port_low,"
+           "ratio_to_plain_port_high";
 }
 
 std::string ratio_csv_cells(const std::vector<RunRecord>& records, const RunRecord& record) {
     if (record.outcome != Outcome::ok || !is_program(record.program)) {
-        return ",,,";
+        return ",,,,,,,";
     }
     const ProgramRatios r = ratios_of(records, record);
-    const auto number = [](const std::optional<double>& ratio) {
+    const auto number = [](const std::optional<double>& ratio, double value) {
         if (!ratio) {
             return std::string();
         }
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.6g", *ratio);
+        std::snprintf(buffer, sizeof buffer, "%.6g", value);
         return std::string(buffer);
     };
-    return (r.to_fastest_library ? r.fastest_library : "") + "," + number(r.to_fastest_library) +
-           "," + (r.to_plain_port ? r.plain_port : "") + "," + number(r.to_plain_port);
+    const std::optional<double>& library = r.to_fastest_library;
+    const std::optional<double>& plain = r.to_plain_port;
+    return (library ? r.fastest_library : "") + "," + number(library, library.value_or(0)) + "," +
+           (plain ? r.plain_port : "") + "," + number(plain, plain.value_or(0)) + "," +
+           number(library, r.to_fastest_library_interval.low) + "," +
+           number(library, r.to_fastest_library_interval.high) + "," +
+           number(plain, r.to_plain_port_interval.low) + "," +
+           number(plain, r.to_plain_port_interval.high);
 }
 
 // ---- growing series -----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "tools/compare/model/catalogue.h"
 #include "tools/compare/model/results.h"
 #include "tools/compare/present/table.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::compare {
 
@@ -53,9 +54,11 @@ struct ProgramRatios {
     std::string fastest_library;
     double fastest_library_seconds = 0;
     std::optional<double> to_fastest_library;
+    stats::Interval to_fastest_library_interval;  // 95 %, bootstrap (cell_ratio)
     std::string plain_port;
     double plain_port_seconds = 0;
     std::optional<double> to_plain_port;
+    stats::Interval to_plain_port_interval;
 };
 // One entry per record of the nine programs that ran, in the records' order.
 std::vector<ProgramRatios> program_ratios(const std::vector<RunRecord>& records);
@@ -63,6 +66,11 @@ std::vector<ProgramRatios> program_ratios(const std::vector<RunRecord>& records)
 bool any_baseline(const std::vector<RunRecord>& records);
 Table ratios_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 extern const char* const ratios_heading;
+// Each of the nine programs against every library baseline of its kind that ran cleanly on
+// the same network: the library's seconds per iteration and the ratio with its interval.
+Table library_ratios_table(const std::vector<RunRecord>& records,
+                           const std::vector<Network>& networks);
+extern const char* const library_ratios_heading;
 // The ratio columns of the CSV rows: the header's names, and one record's cells (empty for
 // a record that is not one of the nine programs or has no yardstick).
 std::string ratio_csv_header();

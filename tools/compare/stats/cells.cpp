@@ -30,16 +30,43 @@ std::optional<double> seconds_per_iteration(const RunRecord& record) {
     return seconds / record.iterations;
 }
 
-std::optional<stats::SampleSummary> cell_summary(const RunRecord& record) {
+namespace {
+
+// The samples' seconds per iteration; empty when the cell did not run cleanly or a sample
+// reads 0 on the clock.
+std::vector<double> clean_samples(const RunRecord& record) {
     if (record.outcome != Outcome::ok || record.seconds.empty() || record.iterations < 1 ||
         !all_measured(record.seconds)) {
-        return std::nullopt;
+        return {};
     }
     std::vector<double> per_iteration;
     for (const double seconds : record.seconds) {
         per_iteration.push_back(seconds / record.iterations);
     }
-    return stats::summarize(per_iteration);
+    return per_iteration;
+}
+
+}  // namespace
+
+std::optional<stats::SampleSummary> cell_summary(const RunRecord& record) {
+    const std::vector<double> samples = clean_samples(record);
+    if (samples.empty()) {
+        return std::nullopt;
+    }
+    return stats::summarize(samples);
+}
+
+std::optional<CellRatio> cell_ratio(const RunRecord& numerator, const RunRecord& denominator) {
+    const std::vector<double> top = clean_samples(numerator);
+    const std::vector<double> bottom = clean_samples(denominator);
+    if (top.empty() || bottom.empty()) {
+        return std::nullopt;
+    }
+    constexpr int resamples = 2000;
+    const std::vector<double> sorted =
+        stats::bootstrap_ratios(bottom, top, resamples, stats::default_seed);
+    return CellRatio{stats::median(top) / stats::median(bottom),
+                     stats::percentile_interval(sorted, 0.95)};
 }
 
 stats::SamplingRule sampling_rule(const RunSettings& settings) {

@@ -23,6 +23,16 @@ std::optional<double> seconds_per_iteration(const RunRecord& record);
 // reads 0 on the clock.
 std::optional<stats::SampleSummary> cell_summary(const RunRecord& record);
 
+// The ratio of two cells' seconds per iteration, the median of `numerator`'s over the median
+// of `denominator`'s, with the 95 % bootstrap percentile interval of that ratio (each side
+// resampled at its own size, 2000 resamples, a fixed seed). Nothing when either cell has no
+// clean samples (cell_summary).
+struct CellRatio {
+    double ratio = 0;
+    stats::Interval interval;
+};
+std::optional<CellRatio> cell_ratio(const RunRecord& numerator, const RunRecord& denominator);
+
 // The rule the runner samples by: `repeat` samples exactly, or with `adaptive` at least
 // `min_samples`, then more until the interval is within `target_width` of the median, `repeat`
 // samples are taken or the cell's budget is spent.
