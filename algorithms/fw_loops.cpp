@@ -395,14 +395,42 @@ FW_INLINE std::uint32_t blocked_loop_body(std::uint32_t* d, std::int32_t n) {
 // One version per instruction set. Each inlines the whole loop above, so the compiler
 // builds it for that set.
 
+// fwa's k-i-j loop in the select form a compiler vectorises for the instruction set it
+// targets: a row whose leg D[i][k] is INF lowers nothing and is skipped; every other entry
+// takes the sum where the sum is below it and the leg D[k][j] is not INF. Without AVX-512
+// the 16-lane tiles of the blocked loop do not fit in the registers and spill (0.69 ns per
+// triple for SSE2, 0.72 for AVX2, against 0.19 for this loop, n = 2000), so fwa runs this
+// loop there.
+FW_INLINE std::uint32_t fwa_select_loop(std::uint32_t* d, std::int32_t n) {
+    const std::size_t stride = static_cast<std::size_t>(n) + 1;
+    std::uint32_t count = 0;
+    for (std::size_t k = 1; k < stride; ++k) {
+        const std::uint32_t* const row_k = d + stride * k;
+        for (std::size_t i = 1; i < stride; ++i) {
+            std::uint32_t* const row_i = d + stride * i;
+            const std::uint32_t dik = row_i[k];
+            if (dik == kInf) {
+                continue;
+            }
+            for (std::size_t j = 1; j < stride; ++j) {
+                const std::uint32_t sum = dik + row_k[j];
+                const bool lower = row_k[j] != kInf && sum < row_i[j];
+                count += lower ? 1 : 0;
+                row_i[j] = lower ? sum : row_i[j];
+            }
+        }
+    }
+    return count;
+}
+
 std::uint32_t fwa_baseline(std::uint32_t* d, std::int32_t n) {
-    return blocked_loop_body<Rule::fwa, Tiles::lanes>(d, n);
+    return fwa_select_loop(d, n);
 }
 std::uint32_t fwg_baseline(std::uint32_t* d, std::int32_t n) {
     return blocked_loop_body<Rule::fwg, Tiles::lanes>(d, n);
 }
 FW_TARGET("avx2") std::uint32_t fwa_avx2(std::uint32_t* d, std::int32_t n) {
-    return blocked_loop_body<Rule::fwa, Tiles::lanes>(d, n);
+    return fwa_select_loop(d, n);
 }
 FW_TARGET("avx2") std::uint32_t fwg_avx2(std::uint32_t* d, std::int32_t n) {
     return blocked_loop_body<Rule::fwg, Tiles::lanes>(d, n);

@@ -35,6 +35,9 @@
 //   AVX2 and the baseline instruction set (function multiversioning through target
 //   attributes). The first call picks the best version this processor runs, so a default
 //   build uses AVX-512 where it exists and still runs, with the same numbers, anywhere.
+// - Without AVX-512 the register tiles do not fit and spill, so fwa's AVX2 and baseline
+//   versions run the k-i-j loop in a select form the compiler vectorises instead (a row with
+//   an INF leg D[i][k] skipped), which is the faster there.
 #pragma once
 
 #include <cstdint>
