@@ -1,13 +1,18 @@
-// A network file read for the micro-benchmarks: its arcs in file order and the same arcs in
-// compressed rows (the arcs of tail t at start[t] .. start[t + 1] - 1, in file order).
+// What the micro-benchmarks share: a network file read as its arcs in file order and the
+// same arcs in compressed rows (the arcs of tail t at start[t] .. start[t + 1] - 1, in file
+// order), the table a pass expects, and the timing of whole passes.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "harness/distance_table.h"
 #include "harness/reader.h"
+#include "harness/run_benchmark.h"
 
 namespace bench {
 
@@ -58,6 +63,29 @@ inline Network read_network(const std::string& path) {
     apsp::read_arc_lines(source, [&](const apsp::Arc& a) { net.arcs.push_back(a); });
     net.csr = make_csr(net.n, net.arcs);
     return net;
+}
+
+// The table a pass expects, as the driver makes it.
+inline apsp::DistanceTable supply(std::int32_t n, apsp::TableSupply kind) {
+    apsp::DistanceTable table = apsp::make_inf_table(n);
+    if (kind == apsp::TableSupply::inf_zero_diagonal) {
+        for (std::int32_t v = 1; v <= n; ++v) {
+            table.row(v)[v] = 0;
+        }
+    }
+    return table;
+}
+
+// Times one pass per iteration, with a fresh table made outside the timing.
+template <typename Pass>
+void time_pass(benchmark::State& state, std::int32_t n, apsp::TableSupply kind, const Pass& pass) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        apsp::DistanceTable table = supply(n, kind);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(pass(table));
+        benchmark::ClobberMemory();
+    }
 }
 
 }  // namespace bench

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "algorithms/spheap.h"
-#include "bench/bench_network.h"
+#include "bench/bench_support.h"
 
 namespace {
 

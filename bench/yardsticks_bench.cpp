@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "algorithms/plain/plain_modules.h"
-#include "bench/bench_network.h"
+#include "bench/bench_support.h"
 #include "harness/distance_table.h"
 
 namespace {
@@ -39,6 +39,8 @@ using apsp::INF;
 using bench::Csr;
 using bench::Network;
 using bench::read_network;
+using bench::supply;
+using bench::time_pass;
 
 // ---- the second ports --------------------------------------------------------------------
 
@@ -266,16 +268,6 @@ struct Outcome {
 
 using Pass = std::function<std::uint32_t(DistanceTable&)>;
 
-DistanceTable supply(std::int32_t n, apsp::TableSupply kind) {
-    DistanceTable table = apsp::make_inf_table(n);
-    if (kind == apsp::TableSupply::inf_zero_diagonal) {
-        for (std::int32_t v = 1; v <= n; ++v) {
-            table.row(v)[v] = 0;
-        }
-    }
-    return table;
-}
-
 Outcome run_once(std::int32_t n, apsp::TableSupply kind, const Pass& pass) {
     DistanceTable table = supply(n, kind);
     const std::uint32_t count = pass(table);
@@ -294,16 +286,6 @@ Pass plain_pass(const std::shared_ptr<apsp::AlgorithmModule>& module, const Netw
         module->run_pass(table, count);
         return count;
     };
-}
-
-void time_pass(benchmark::State& state, std::int32_t n, apsp::TableSupply kind, const Pass& pass) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        DistanceTable table = supply(n, kind);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(pass(table));
-        benchmark::ClobberMemory();
-    }
 }
 
 // The check runs once, the first time either benchmark of the pair runs, so a filter that
