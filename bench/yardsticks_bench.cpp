@@ -7,10 +7,10 @@
 // the whole pass. The second ports keep their containers for the whole pass too, but read
 // the suite's list stores (one std::vector per node) and use other containers: the
 // binary-heap search a std::priority_queue, the FIFO search a std::queue and a
-// std::vector<bool>, the LIFO search a std::stack; the bucket search one doubly linked list
-// per distance threaded through two arrays per node (on compressed rows); fwa a branch where
-// the plain loop selects, fwg a select where the plain loop branches. Where a second port
-// measured faster, its form became the plain port (the heap, FIFO and fwa forms did).
+// std::vector<bool>, the LIFO search a std::stack; the bucket search one std::vector per
+// distance with lazy deletion; fwa a branch where the plain loop selects, fwg a select where
+// the plain loop branches. Where a second port measured faster, its form became the plain
+// port (the heap, FIFO, bucket and fwa forms did).
 //
 // Before a pair's benchmarks run, the second port is run once beside its plain port: the
 // tables' sums and the work counters must be equal, or both benchmarks end with an error.
@@ -138,76 +138,58 @@ std::uint32_t second_pape(const apsp::AdjacencyLists& store, DistanceTable& tabl
     return count;
 }
 
-// Buckets as doubly linked lists: first[b] and last[b] per distance b, next and prev per
-// node; -1 ends a list. A node that passes is unlinked and appended to its new bucket.
-std::uint32_t second_spdial(const Csr& g, std::int32_t c, DistanceTable& table) {
-    const std::size_t nodes = static_cast<std::size_t>(g.n) + 1;
-    std::vector<std::int32_t> first(nodes * static_cast<std::size_t>(c) + 1, -1);
-    std::vector<std::int32_t> last(first.size(), -1);
-    std::vector<std::int32_t> next(nodes, -1);
-    std::vector<std::int32_t> prev(nodes, -1);
-    std::uint32_t count = 0;
-    const auto append = [&](std::int32_t v, std::size_t b) {
-        if (b >= first.size()) {
-            first.resize(b + 1, -1);
-            last.resize(b + 1, -1);
-        }
-        prev[v] = last[b];
-        next[v] = -1;
-        if (last[b] >= 0) {
-            next[last[b]] = v;
-        } else {
-            first[b] = v;
-        }
-        last[b] = v;
-    };
-    const auto unlink = [&](std::int32_t v, std::size_t b) {
-        if (prev[v] >= 0) {
-            next[prev[v]] = next[v];
-        } else {
-            first[b] = next[v];
-        }
-        if (next[v] >= 0) {
-            prev[next[v]] = prev[v];
-        } else {
-            last[b] = prev[v];
-        }
-    };
-    std::vector<char> linked(nodes, 0);
-    for (std::int32_t s = 1; s <= g.n; ++s) {
-        std::int32_t* dist = table.row(s);
-        append(s, 0);
-        linked[s] = 1;
-        std::size_t in_buckets = 1;
-        for (std::size_t b = 0; in_buckets > 0; ++b) {
-            while (first[b] >= 0) {
-                const std::int32_t u = first[b];
-                unlink(u, b);
-                linked[u] = 0;
-                --in_buckets;
-                const std::int64_t du = dist[u];
-                for (std::int32_t a = g.start[u]; a < g.start[u + 1]; ++a) {
-                    const std::int32_t v = g.head[a];
-                    const std::int64_t nd = du + g.weight[a];
-                    if (nd >= INF || nd > dist[v]) {
+// The bucket search on parallel head and weight lists: one std::vector of nodes per
+// distance, kept for the pass. A node that moves to another bucket leaves its old entry
+// behind, passed over when its bucket is reached (lazy deletion): an entry of v in bucket k
+// is v's live entry when label(v) = k and no later entry of v waits in that bucket (copies[v]
+// counts the entries of v waiting in the bucket of its label).
+std::uint32_t second_spdial(const apsp::AdjacencyLists& store, std::int32_t c,
+                            DistanceTable& table) {
+    std::uint32_t passes = 0;
+    std::vector<std::vector<std::int32_t>> buckets(
+        static_cast<std::size_t>(store.n) * static_cast<std::size_t>(c) + 1);
+    std::vector<std::int32_t> copies(static_cast<std::size_t>(store.n) + 1, 0);
+    for (std::int32_t s = 1; s <= store.n; ++s) {
+        std::int32_t* const label = table.row(s);
+        buckets[0].push_back(s);
+        copies[s] = 1;
+        std::size_t waiting = 1;  // entries in all buckets, stale ones included
+        for (std::size_t k = 0; waiting > 0; ++k) {
+            // Entries may join bucket k while it is read (arcs of weight 0), and a push may
+            // move the bucket or the array: everything is reached by index.
+            for (std::size_t i = 0; i < buckets[k].size(); ++i) {
+                const std::int32_t u = buckets[k][i];
+                --waiting;
+                if (static_cast<std::size_t>(label[u]) != k || --copies[u] > 0) {
+                    continue;  // u has moved, or a later entry of u waits in this bucket
+                }
+                const std::int64_t du = label[u];
+                const std::vector<std::int32_t>& heads = store.heads[u];
+                const std::vector<std::int32_t>& weights = store.weights[u];
+                for (std::size_t j = 0; j < heads.size(); ++j) {
+                    const std::int32_t v = heads[j];
+                    const std::int64_t candidate = du + weights[j];
+                    if (candidate >= INF || label[v] < candidate) {
                         continue;
                     }
-                    if (dist[v] != INF) {
-                        ++count;
+                    // The arc passes: v's first label is not counted.
+                    if (label[v] != INF) {
+                        ++passes;
                     }
-                    if (linked[v]) {
-                        unlink(v, static_cast<std::size_t>(dist[v]));
-                        --in_buckets;
+                    copies[v] = candidate == label[v] ? copies[v] + 1 : 1;
+                    const auto b = static_cast<std::size_t>(candidate);
+                    if (b >= buckets.size()) {
+                        buckets.resize(b + 1);
                     }
-                    append(v, static_cast<std::size_t>(nd));
-                    linked[v] = 1;
-                    ++in_buckets;
-                    dist[v] = static_cast<std::int32_t>(nd);
+                    buckets[b].push_back(v);
+                    ++waiting;
+                    label[v] = static_cast<std::int32_t>(candidate);
                 }
             }
+            buckets[k].clear();
         }
     }
-    return count;
+    return passes;
 }
 
 constexpr std::uint32_t kUnsignedInf = INF;
@@ -338,8 +320,9 @@ void register_network(const Network& net) {
         const Pass plain = plain_pass(module, net);
         const std::int32_t c = module->checks.c;
         register_pair(net, variant == apsp::SpdialVariant::root ? "spdial" : "spdial_trace",
-                      TableSupply::inf_zero_diagonal, plain,
-                      [&g = net.csr, c](DistanceTable& t) { return second_spdial(g, c, t); });
+                      TableSupply::inf_zero_diagonal, plain, [module, c](DistanceTable& t) {
+                          return second_spdial(module->checks.store, c, t);
+                      });
     }
     register_pair(net, "fwa", TableSupply::all_inf, plain_pass(std::make_shared<FwaModule>(), net),
                   [&net](DistanceTable& t) {

@@ -65,6 +65,7 @@ struct PapeModule final : AlgorithmModule {
 struct SpdialModule final : AlgorithmModule {
     std::ostringstream unused_trace;
     apsp::SpdialModule checks;
+    Csr graph;  // built by prepare_run
 
     explicit SpdialModule(SpdialVariant variant) : checks(variant, unused_trace) {}
 
@@ -72,9 +73,12 @@ struct SpdialModule final : AlgorithmModule {
     void take_arc(const Arc& arc) override {
         add_arc(checks.store, arc.tail, arc.head, arc.weight);
     }
-    void prepare_run() override { checks.prepare_run(); }
+    void prepare_run() override {
+        checks.prepare_run();
+        graph = make_csr(checks.store);
+    }
     void run_pass(DistanceTable& table, std::uint32_t& work_counter) override {
-        plain::spdial_pass(checks.store, checks.c, table, work_counter);
+        plain::spdial_pass(graph, checks.c, table, work_counter);
     }
     TableSupply table_supply() const override { return TableSupply::inf_zero_diagonal; }
 };

@@ -14,7 +14,8 @@
 //   procedure of spheap.h, which fixes the order of equal distances).
 // - bf_pass: a ring of n + 1 nodes and a byte of in-queue flag per node.
 // - pape_pass: a std::vector used as a stack.
-// - spdial_pass: one std::vector of nodes per distance, lazy deletion (plain_spdial.cpp).
+// - spdial_pass: one doubly linked list of nodes per distance, threaded through two arrays
+//   of links per node (plain_spdial.cpp).
 // - fwa_loop, fwg_loop: the k-i-j triple loop on an (n+1) x (n+1) table.
 //
 // The searches form candidates in 64 bits; the triple loops add two entries of at most
@@ -46,6 +47,8 @@ Csr make_csr(const AdjacencyLists& store);
 void spheap_pass(const Csr& graph, DistanceTable& table, std::uint32_t& work_counter);
 void bf_pass(const Csr& graph, DistanceTable& table, std::uint32_t& work_counter);
 void pape_pass(const Csr& graph, DistanceTable& table, std::uint32_t& work_counter);
+void spdial_pass(const Csr& graph, std::int32_t c, DistanceTable& table,
+                 std::uint32_t& work_counter);
 
 void spheap_pass(const EdgeLists& lists, DistanceTable& table, std::uint32_t& work_counter);
 void bf_pass(const AdjacencyLists& store, DistanceTable& table, std::uint32_t& work_counter);
