@@ -190,7 +190,7 @@ std::vector<Study> make_presets() {
         performance.name = "performance";
         performance.description =
             "the speed comparison: two networks of about 2000 nodes, every program beside the "
-            "library baselines and the plain ports; about 10 minutes";
+            "library baselines and the plain ports; about half an hour";
         performance.min_time = 1;
         performance.repeat = 5;
         performance.max_samples = 7;
