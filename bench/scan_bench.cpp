@@ -229,9 +229,8 @@ void register_search(const bench::Network& net, const std::string& name, const S
     for (const std::int32_t u : scans.nodes) {
         arcs += static_cast<std::size_t>(net.csr.start[u + 1] - net.csr.start[u]);
     }
-    bool same = true;
     const auto first = outcome(passes.front().second, net.n, scans.sources);
-    same = first.first == scans.count;
+    bool same = first.first == scans.count;
     for (const auto& [label, pass] : passes) {
         same = same && outcome(pass, net.n, scans.sources) == first;
     }

@@ -304,6 +304,13 @@ std::string seconds_text(double seconds) {
     return seconds > 0 ? format_seconds(seconds) : "-";
 }
 
+// The interval of `ratio`, the ratio of the two cells' medians: the bootstrap's where both
+// cells' samples are all clean, else the ratio itself.
+stats::Interval ratio_interval(const RunRecord& record, const RunRecord& yardstick, double ratio) {
+    const std::optional<CellRatio> sampled = cell_ratio(record, yardstick);
+    return sampled ? sampled->interval : stats::Interval{ratio, ratio};
+}
+
 ProgramRatios ratios_of(const std::vector<RunRecord>& records, const RunRecord& record) {
     ProgramRatios ratios;
     ratios.network = record.network;
@@ -334,15 +341,13 @@ ProgramRatios ratios_of(const std::vector<RunRecord>& records, const RunRecord& 
             ratios.plain_port_seconds = *seconds;
         }
     }
-    // The ratio of the medians; its interval where both cells' samples are all clean.
     const auto ratio_to = [&](const RunRecord* yardstick, double seconds,
                               stats::Interval& interval) -> std::optional<double> {
         if (!own || yardstick == nullptr) {
             return std::nullopt;
         }
         const double ratio = *own / seconds;
-        const std::optional<CellRatio> sampled = cell_ratio(record, *yardstick);
-        interval = sampled ? sampled->interval : stats::Interval{ratio, ratio};
+        interval = ratio_interval(record, *yardstick, ratio);
         return ratio;
     };
     ratios.to_fastest_library =
@@ -420,11 +425,9 @@ Table library_ratios_table(const std::vector<RunRecord>& records,
                 continue;
             }
             const double ratio = *own / *seconds;
-            const std::optional<CellRatio> sampled = cell_ratio(record, other);
-            table.rows.push_back(
-                {networks[record.network].label, record.program, other.program,
-                 seconds_text(*seconds),
-                 ratio_text(ratio, sampled ? sampled->interval : stats::Interval{ratio, ratio})});
+            table.rows.push_back({networks[record.network].label, record.program, other.program,
+                                  seconds_text(*seconds),
+                                  ratio_text(ratio, ratio_interval(record, other, ratio))});
         }
     }
     return table;
