@@ -43,6 +43,7 @@ ArcArray make_arc_array(const AdjacencyLists& store) {
 void fifo_search(const ArcArray& graph, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
     constexpr std::uint32_t queued = std::uint32_t{1} << 31;
+    prefetch_row(table, s);
     auto* const label = reinterpret_cast<std::uint32_t*>(table.row(s));
     const std::size_t nodes = static_cast<std::size_t>(graph.n) + 1;
     // A node stands in the queue at most once, so a ring of n+1 slots never overflows.

@@ -1,12 +1,17 @@
 #include "algorithms/spdial.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace apsp {
 
@@ -69,6 +74,54 @@ struct BucketLinks {
     std::int32_t prev;
 };
 
+// Heads written `none` past the last bucket a label asks for, so that the walk finds its
+// eight-bucket windows written and the writing is seldom needed.
+constexpr std::size_t heads_ahead = 64;
+
+// The bucket heads of one search: `capacity` buckets plus eight heads past them that stay
+// `none`, so an eight-bucket window starting at any bucket can be read. Only the heads below
+// `filled` are written.
+struct BucketHeads {
+    std::unique_ptr<std::int32_t[]> memory;
+    std::int32_t* first = nullptr;
+    std::size_t capacity = 0;
+    std::size_t filled = 0;
+};
+
+// Writes `none` into the heads up to bucket b + heads_ahead (or the end of the array),
+// growing the array first when b lies past its last bucket.
+[[gnu::noinline]] void write_heads_to(BucketHeads& heads, std::size_t b) {
+    if (b >= heads.capacity) {
+        const std::size_t grown = std::max(b + 1, 2 * heads.capacity);
+        std::unique_ptr<std::int32_t[]> more(new std::int32_t[grown + 8]);
+        std::memcpy(more.get(), heads.first, heads.filled * sizeof(std::int32_t));
+        heads.memory = std::move(more);
+        heads.first = heads.memory.get();
+        heads.capacity = grown;
+    }
+    const std::size_t end = std::min(heads.capacity + 8, b + heads_ahead);
+    std::fill(heads.first + heads.filled, heads.first + end, none);
+    heads.filled = end;
+}
+
+// The offset of the first nonempty bucket among the eight at `window`, or 8 when all are
+// empty. `none` is the only negative head, so a head's sign bit says it is empty.
+inline unsigned first_nonempty_of_eight(const std::int32_t* window) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 4));
+    const auto empty = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(low)) |
+                                             (_mm_movemask_ps(_mm_castsi128_ps(high)) << 4));
+    return static_cast<unsigned>(std::countr_zero((~empty & 0xffu) | 0x100u));
+#else
+    unsigned offset = 0;
+    while (offset < 8 && window[offset] == none) {
+        ++offset;
+    }
+    return offset;
+#endif
+}
+
 }  // namespace
 
 // Each bucket is a circular doubly linked list threaded through per-node links, and the
@@ -77,39 +130,38 @@ struct BucketLinks {
 // back are then O(1) and keep the order of the remaining entries, exactly as the growable
 // lists of node numbers would. A node stands in at most one bucket (the one of its label),
 // so removing "every entry equal to v" removes that one entry, if v has one.
+//
+// Removing a node is written without a branch on what its list holds: a one-node list is
+// its own predecessor and successor, so the same writes serve it. The next nonempty bucket
+// is found eight heads at a time from their sign bits.
 void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
-    std::int32_t* label = table.row(s);
-    // The bucket heads 0..n*C are made for every source, but only those below `filled` are
-    // written (`none`): the search never looks past the largest label it has set, so the
-    // heads of the buckets it never reaches cost nothing.
-    std::size_t capacity = static_cast<std::size_t>(graph.n) * static_cast<std::size_t>(c) + 1;
-    std::unique_ptr<std::int32_t[]> heads(new std::int32_t[capacity]);
-    std::int32_t* first = heads.get();
-    std::size_t filled = 0;
+    std::int32_t* const label = table.row(s);
+    // The bucket heads 0..n*C are made for every source, but only those the search may look
+    // at are written: it never looks past the largest label it has set, so the heads of the
+    // buckets it never reaches cost nothing.
+    BucketHeads heads;
+    heads.capacity = static_cast<std::size_t>(graph.n) * static_cast<std::size_t>(c) + 1;
+    heads.memory.reset(new std::int32_t[heads.capacity + 8]);
+    heads.first = heads.memory.get();
     // Links are written when a node is appended, and only nodes with a finite label are
     // ever looked up, so they need no start value. `next == none` marks a node that has
     // been taken from its bucket.
     std::unique_ptr<BucketLinks[]> links(new BucketLinks[static_cast<std::size_t>(graph.n) + 1]);
     BucketLinks* const link = links.get();
-    std::size_t waiting = 0;  // nodes in the buckets
 
-    auto append = [&](std::size_t b, std::int32_t v) {
-        if (b >= filled) {
-            if (b >= capacity) {
-                const std::size_t grown = std::max(b + 1, 2 * capacity);
-                std::unique_ptr<std::int32_t[]> more(new std::int32_t[grown]);
-                std::memcpy(more.get(), first, filled * sizeof(std::int32_t));
-                heads = std::move(more);
-                first = heads.get();
-                capacity = grown;
-            }
-            // Eight heads past b as well, so the eight-bucket scan below reads written heads.
-            const std::size_t end = std::min(capacity, b + 9);
-            std::fill(first + filled, first + end, none);
-            filled = end;
+    // Copies of heads.first and heads.filled, which change only in write_heads_to.
+    std::int32_t* first = heads.first;
+    std::size_t filled = 0;
+    const ArcRecord* const arcs = graph.arcs.data();
+    const std::size_t* const arcs_of = graph.first.data();
+
+    const auto append = [&](std::uint32_t b, std::int32_t v) {
+        if (b + 8 >= filled) [[unlikely]] {
+            write_heads_to(heads, b);
+            first = heads.first;
+            filled = heads.filled;
         }
-        ++waiting;
         const std::int32_t head = first[b];
         if (head == none) {
             first[b] = v;
@@ -121,56 +173,51 @@ void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, Distance
             link[head].prev = v;
         }
     };
-    auto unlink = [&](std::size_t b, std::int32_t v) {
-        --waiting;
+    // Removes v from bucket b; a one-node list's writes land on v itself.
+    const auto unlink = [&](std::uint32_t b, std::int32_t v) {
         const BucketLinks l = link[v];
-        if (l.next == v) {
-            first[b] = none;
-        } else {
-            link[l.prev].next = l.next;
-            link[l.next].prev = l.prev;
-            if (first[b] == v) {
-                first[b] = l.next;
-            }
-        }
+        link[l.prev].next = l.next;
+        link[l.next].prev = l.prev;
+        const std::int32_t f = first[b];
+        const std::int32_t after = l.next == v ? none : l.next;
+        first[b] = f == v ? after : f;
         link[v].next = none;
     };
 
     append(0, s);
-    std::size_t k = 0;
+    std::uint32_t k = 0;
     std::uint32_t passes = 0;
-    // The buckets are taken in index order until none holds a node: the buckets past the
-    // last filled one are empty, so stepping through them would find nothing.
-    while (waiting > 0) {
-        const std::int32_t* const heads_of = first;
-        // Eight buckets per test while they are all empty: `none` has every bit set, so
-        // eight empty heads AND together to all ones. A nonempty bucket lies below `filled`.
-        while (k + 8 <= filled) {
-            std::uint64_t words[4];
-            std::memcpy(words, heads_of + k, sizeof words);
-            if ((words[0] & words[1] & words[2] & words[3]) != ~std::uint64_t{0}) {
+    // The buckets are taken in index order until none holds a node. A nonempty bucket b has
+    // the heads up to b + 8 written, so every eight-bucket window read below lies in the
+    // written heads, and once fewer than eight written heads remain from k, no bucket from k
+    // on holds a node.
+    for (;;) {
+        if (first[k] == none) {
+            unsigned offset = 8;
+            while (offset == 8 && k + std::size_t{8} <= filled) {
+                offset = first_nonempty_of_eight(first + k);
+                k += offset;
+            }
+            if (offset == 8) {
                 break;
             }
-            k += 8;
         }
-        while (heads_of[k] == none) {
-            ++k;
-        }
-        const std::int32_t u = heads_of[k];
+        const std::int32_t u = first[k];
         unlink(k, u);
         // label(u) = k, finite; k + w < 2^32, so 32-bit unsigned sums are exact.
-        const auto du = static_cast<std::uint32_t>(label[u]);
-        const ArcRecord* const arcs_end = graph.arcs.data() + graph.first[u + 1];
-        for (const ArcRecord* a = graph.arcs.data() + graph.first[u]; a != arcs_end; ++a) {
+        const ArcRecord* const arcs_end = arcs + arcs_of[u + 1];
+        for (const ArcRecord* a = arcs + arcs_of[u]; a != arcs_end; ++a) {
             const std::int32_t v = a->head;
-            const std::uint32_t candidate = du + static_cast<std::uint32_t>(a->weight);
+            const std::uint32_t candidate = k + static_cast<std::uint32_t>(a->weight);
             const auto old = static_cast<std::uint32_t>(label[v]);
             if (candidate >= static_cast<std::uint32_t>(INF) || old < candidate) {
                 continue;
             }
             if (old != static_cast<std::uint32_t>(INF)) {
                 ++passes;
-                if (link[v].next != none) {
+                // A label above k is waiting in its bucket; one equal to k may have been
+                // scanned already.
+                if (old != k || link[v].next != none) {
                     unlink(old, v);
                 }
             }

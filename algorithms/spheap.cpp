@@ -97,6 +97,7 @@ void heap_pop(std::vector<HeapNode>& heap) {
 // Flattened: push and pop are inlined here, where nearly all of their calls come from.
 [[gnu::flatten]] void heap_search(const EdgeArray& graph, std::int32_t s, DistanceTable& table,
                                   std::uint32_t& work_counter) {
+    prefetch_row(table, s);
     std::int32_t* label = table.row(s);
     std::vector<HeapNode> heap;
     // Most searches never grow past one entry per node.
