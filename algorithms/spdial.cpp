@@ -136,6 +136,7 @@ inline unsigned first_nonempty_of_eight(const std::int32_t* window) {
 // is found eight heads at a time from their sign bits.
 void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, DistanceTable& table,
                  std::uint32_t& work_counter) {
+    prefetch_row(table, s);
     std::int32_t* const label = table.row(s);
     // The bucket heads 0..n*C are made for every source, but only those the search may look
     // at are written: it never looks past the largest label it has set, so the heads of the
