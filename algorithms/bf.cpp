@@ -84,11 +84,16 @@ void fifo_search(const ArcArray& graph, std::int32_t s, DistanceTable& table,
             if (candidate < (old & ~queued)) {
                 ++improvements;
                 label[v] = candidate | queued;
-                if ((old & queued) == 0) {
-                    slots[back] = v;
-                    back = back + 1 < nodes ? back + 1 : 0;
-                    ++count;
-                }
+                // v is written behind the queue either way and the back moves only when v
+                // joins, so whether it joins (which follows the network, not a pattern) takes
+                // no branch. The slot at the back is free: u has left the queue and cannot
+                // rejoin while its own arcs are scanned, so at most n of the n+1 slots are
+                // taken.
+                const std::size_t joins = (old & queued) == 0 ? 1 : 0;
+                slots[back] = v;
+                back += joins;
+                back = back < nodes ? back : 0;
+                count += joins;
             }
         }
     }
