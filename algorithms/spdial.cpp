@@ -104,21 +104,21 @@ struct BucketHeads {
     heads.filled = end;
 }
 
-// The offset of the first nonempty bucket among the eight at `window`, or 8 when all are
-// empty. `none` is the only negative head, so a head's sign bit says it is empty.
-inline unsigned first_nonempty_of_eight(const std::int32_t* window) {
+// One bit per nonempty bucket among the eight at `window`, the lowest for the first.
+// `none` is the only negative head, so a head's sign bit says it is empty.
+inline unsigned nonempty_of_eight(const std::int32_t* window) {
 #if defined(__SSE2__)
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 4));
     const auto empty = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(low)) |
                                              (_mm_movemask_ps(_mm_castsi128_ps(high)) << 4));
-    return static_cast<unsigned>(std::countr_zero((~empty & 0xffu) | 0x100u));
+    return ~empty & 0xffu;
 #else
-    unsigned offset = 0;
-    while (offset < 8 && window[offset] == none) {
-        ++offset;
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        bits |= (window[i] != none ? 1u : 0u) << i;
     }
-    return offset;
+    return bits;
 #endif
 }
 
@@ -194,14 +194,20 @@ void dial_search(const ArcArray& graph, std::int32_t c, std::int32_t s, Distance
     // on holds a node.
     for (;;) {
         if (first[k] == none) {
-            unsigned offset = 8;
-            while (offset == 8 && k + std::size_t{8} <= filled) {
-                offset = first_nonempty_of_eight(first + k);
-                k += offset;
+            // While the windows are empty, k steps by eight without waiting for the heads'
+            // values, so the next window's loads start before this one's test ends.
+            unsigned bits = 0;
+            while (k + std::size_t{8} <= filled) {
+                bits = nonempty_of_eight(first + k);
+                if (bits != 0) {
+                    break;
+                }
+                k += 8;
             }
-            if (offset == 8) {
+            if (bits == 0) {
                 break;
             }
+            k += static_cast<std::uint32_t>(std::countr_zero(bits));
         }
         const std::int32_t u = first[k];
         unlink(k, u);
