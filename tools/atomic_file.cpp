@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace apsp::io {
 
@@ -23,22 +25,34 @@ namespace {
 
 // ---- the temporary file in the way of a stop signal ------------------------------------------
 
-// The temporary file being written, read by the signal handler: an atomic pointer is
-// async-signal-safe where it is lock-free.
-std::atomic<const char*> pending_temporary{nullptr};
+// The temporary files being written, read by the signal handler: an atomic pointer is
+// async-signal-safe where it is lock-free. Several at once when files are committed together.
+constexpr int temporary_slots = 8;
+std::atomic<const char*> pending_temporaries[temporary_slots];
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
 
 extern "C" void remove_temporary_and_stop(int signal_number) {
-    if (const char* path = pending_temporary.load()) {
-        unlink(path);
+    for (std::atomic<const char*>& slot : pending_temporaries) {
+        if (const char* path = slot.load()) {
+            unlink(path);
+        }
     }
     // The default action ends the process as soon as the handler returns and unblocks it.
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
+
+// The handler is in place while any temporary file exists, for the signals whose action was
+// the default one when the first of them was made.
+struct RemovingHandler {
+    int users = 0;
+    bool replaced[stop_signal_count] = {};
+    struct sigaction before[stop_signal_count] {};
+};
+RemovingHandler removing_handler;
 
 // Holds the stop signals back for its lifetime, so that a temporary file is never created or
 // renamed without being known to the handler.
@@ -83,16 +97,24 @@ class Temporary {
         // mkstemp makes the file private; give it the mode the file is to have.
         fchmod(fd, mode);
         close(fd);
-        outer_ = pending_temporary.exchange(path_.c_str());
-        for (int i = 0; i < stop_signal_count; ++i) {
-            struct sigaction current {};
-            sigaction(stop_signals[i], nullptr, &current);
-            if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
-                struct sigaction removing {};
-                removing.sa_handler = remove_temporary_and_stop;
-                sigemptyset(&removing.sa_mask);
-                sigaction(stop_signals[i], &removing, &before_[i]);
-                replaced_[i] = true;
+        for (int i = 0; i < temporary_slots && slot_ < 0; ++i) {
+            const char* empty = nullptr;
+            if (pending_temporaries[i].compare_exchange_strong(empty, path_.c_str())) {
+                slot_ = i;
+            }
+        }
+        if (removing_handler.users++ == 0) {
+            for (int i = 0; i < stop_signal_count; ++i) {
+                struct sigaction current {};
+                sigaction(stop_signals[i], nullptr, &current);
+                removing_handler.replaced[i] =
+                    (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+                if (removing_handler.replaced[i]) {
+                    struct sigaction removing {};
+                    removing.sa_handler = remove_temporary_and_stop;
+                    sigemptyset(&removing.sa_mask);
+                    sigaction(stop_signals[i], &removing, &removing_handler.before[i]);
+                }
             }
         }
         exists_ = true;
@@ -119,20 +141,21 @@ class Temporary {
         if (!registered_) {
             return;
         }
-        const char* mine = path_.c_str();
-        pending_temporary.compare_exchange_strong(mine, outer_);
-        for (int i = 0; i < stop_signal_count; ++i) {
-            if (replaced_[i]) {
-                sigaction(stop_signals[i], &before_[i], nullptr);
+        if (slot_ >= 0) {
+            pending_temporaries[slot_].store(nullptr);
+        }
+        if (--removing_handler.users == 0) {
+            for (int i = 0; i < stop_signal_count; ++i) {
+                if (removing_handler.replaced[i]) {
+                    sigaction(stop_signals[i], &removing_handler.before[i], nullptr);
+                }
             }
         }
         registered_ = false;
     }
 
     std::string path_;
-    const char* outer_ = nullptr;
-    struct sigaction before_[stop_signal_count] {};
-    bool replaced_[stop_signal_count] = {};
+    int slot_ = -1;
     bool exists_ = false;
     bool registered_ = true;
 };
@@ -252,6 +275,49 @@ void write_file_atomically(const fs::path& target,
 
 void write_file_atomically(const fs::path& target, const std::string& text) {
     write_file_atomically(target, [&](std::ostream& out) { out << text; });
+}
+
+void write_files_together(const std::vector<FileToWrite>& files) {
+    // Files written in place (a FIFO, a device, /dev/stdout) cannot wait for the others:
+    // they are written after every staged file is whole, and before any is renamed.
+    struct Staged {
+        fs::path target;
+        fs::path final_path;
+        std::unique_ptr<Temporary> temporary;
+    };
+    std::vector<Staged> staged;
+    std::vector<const FileToWrite*> in_place;
+    for (const FileToWrite& file : files) {
+        struct stat reached {};
+        const bool exists = stat(file.target.c_str(), &reached) == 0;
+        if (exists && S_ISDIR(reached.st_mode)) {
+            throw std::runtime_error("cannot open '" + file.target.string() +
+                                     "' for writing: " + std::strerror(EISDIR));
+        }
+        const fs::path final_path = exists && !S_ISREG(reached.st_mode)
+                                        ? fs::path()
+                                        : end_of_links(file.target);
+        if (final_path.empty()) {
+            in_place.push_back(&file);
+            continue;
+        }
+        staged.push_back({file.target, final_path,
+                          std::make_unique<Temporary>(
+                                          final_path, file.target,
+                                          exists ? (reached.st_mode & 0777) : new_file_mode())});
+        fill(*staged.back().temporary, file.target, file.write);
+    }
+    for (const FileToWrite* file : in_place) {
+        write_in_place(file->target, file->write);
+    }
+    const StopSignalsHeld held;
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (rename(staged[i].temporary->path().c_str(), staged[i].final_path.c_str()) != 0) {
+            throw std::runtime_error("cannot write '" + staged[i].target.string() + "'" +
+                                     reason(errno));
+        }
+        staged[i].temporary->gone();
+    }
 }
 
 bool create_file_atomically(const fs::path& target, const std::string& text) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace apsp::io {
 
@@ -29,6 +30,16 @@ namespace apsp::io {
 void write_file_atomically(const std::filesystem::path& target,
                            const std::function<void(std::ostream&)>& write);
 void write_file_atomically(const std::filesystem::path& target, const std::string& text);
+
+// Several files committed together: each is written whole to a temporary file beside it,
+// and only when every one is whole (and any written in place, a FIFO or a device, is written)
+// are they renamed, one after the other with the stop signals held back, so that a failure
+// or a signal leaves every target as it was. Throws as write_file_atomically does.
+struct FileToWrite {
+    std::filesystem::path target;
+    std::function<void(std::ostream&)> write;
+};
+void write_files_together(const std::vector<FileToWrite>& files);
 
 // Like write_file_atomically, but never replaces: the whole file appears at `target` only when
 // nothing stands there. Returns false, writing nothing, when something does. Of several

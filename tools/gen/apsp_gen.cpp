@@ -2,11 +2,13 @@
 // worst cases of the label-correcting searches, in the problem/arc line format, or cuts a
 // piece of a given size out of a large network file.
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
@@ -132,11 +134,22 @@ int main(int argc, char** argv) {
     road->add_option("--metric", road_options.metric,
                      "distance: the length rounded up; time: 6 x length / speed class (1 on "
                      "roads under 150 units, 2 on longer ones, 3 on the long links)")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, apsp::gen::RoadMetric>{
-                {"distance", apsp::gen::RoadMetric::distance},
-                {"time", apsp::gen::RoadMetric::time}},
-            CLI::ignore_case))
+        ->transform(CLI::Validator(
+            [](std::string& text) {
+                std::string word = text;
+                for (char& c : word) {
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+                if (word != "distance" && word != "time") {
+                    return "'" + text + "' is not one of distance, time";
+                }
+                // The enumeration's number, which CLI11 stores.
+                text = std::to_string(static_cast<int>(word == "distance"
+                                                           ? apsp::gen::RoadMetric::distance
+                                                           : apsp::gen::RoadMetric::time));
+                return std::string();
+            },
+            "distance|time"))
         ->default_str("distance");
     road->add_option("--seed", road_options.seed, "seed of the random draws")
         ->capture_default_str()
@@ -172,6 +185,12 @@ int main(int argc, char** argv) {
     if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
         return status;
     }
+    try {
+        apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", coordinates}});
+    } catch (const std::exception& e) {
+        std::cerr << "apsp-gen: " << e.what() << '\n';
+        return 2;
+    }
     o.family = random->parsed() ? apsp::gen::Family::random
                : grid->parsed() ? apsp::gen::Family::grid
                                 : apsp::gen::Family::complete;
@@ -182,14 +201,26 @@ int main(int argc, char** argv) {
             const apsp::gen::RoadNetwork made = apsp::gen::make_road_network(road_options);
             const std::vector<std::string> made_by = {"made by: " +
                                                       apsp::gen::describe_road(road_options)};
-            if (!coordinates.empty()) {
-                apsp::io::write_file_atomically(coordinates, [&](std::ostream& file) {
-                    apsp::gen::write_road_coordinates(file, made, made_by);
-                });
-            }
-            write_output(output, [&](std::ostream& out) {
+            const auto network_text = [&](std::ostream& out) {
                 apsp::gen::write_road_network(out, made, made_by);
-            });
+            };
+            if (coordinates.empty()) {
+                write_output(output, network_text);
+                return 0;
+            }
+            // The pair is one output: both files are committed together or neither is.
+            const auto coordinates_text = [&](std::ostream& file) {
+                apsp::gen::write_road_coordinates(file, made, made_by);
+            };
+            if (output.empty() || output == "-") {
+                std::ostringstream staged;
+                coordinates_text(staged);
+                write_output(output, network_text);
+                apsp::io::write_file_atomically(coordinates, staged.str());
+            } else {
+                apsp::io::write_files_together(
+                    {{output, network_text}, {coordinates, coordinates_text}});
+            }
             return 0;
         }
         if (lifo_hard->parsed() || fifo_hard->parsed()) {

@@ -52,6 +52,11 @@ std::string seconds_per_iteration_text(const RunRecord& record) {
         return record.seconds[0] > 0 ? format_seconds(per(record.seconds[0]))
                                      : std::string("<") + format_seconds(per(0.001));
     }
+    // A sample of 0 took less than one step of the clock: the cell has no median.
+    if (std::any_of(record.seconds.begin(), record.seconds.end(),
+                    [](double s) { return !(s > 0); })) {
+        return "below resolution";
+    }
     const stats::Interval interval = stats::median_interval(record.seconds);
     return format_seconds(per(stats::median(record.seconds))) + " [" +
            format_seconds(per(interval.low)) + ".." + format_seconds(per(interval.high)) + "]";

@@ -57,7 +57,7 @@ void present_results(std::ostream& out, std::ostream& warnings, const Results& r
         out << '\n' << noise << '\n';
     }
     for (const std::string& series : series_in(results.networks)) {
-        out << "\nGrowth exponents k over " << series
+        out << "\nGrowth exponents k over " << printable(series)
             << " (seconds per iteration ~ n^k, least-squares fit on log-log):\n";
         print_growth(out, growth_of(series, results.records, results.networks));
     }
@@ -82,7 +82,8 @@ void present_results(std::ostream& out, std::ostream& warnings, const Results& r
         report.date = results.date;
         report.network_notes = results.network_notes;
         write_report(report, results.records, results.networks, warnings);
-        out << "\nReport written to " << std::filesystem::absolute(report.folder).string() << '\n';
+        out << "\nReport written to " << printable(std::filesystem::absolute(report.folder).string())
+            << '\n';
     }
 }
 

@@ -1,5 +1,7 @@
 #include "tools/compare/present/views.h"
 
+#include "tools/compare/text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -173,6 +175,11 @@ std::vector<std::string> network_warnings(const std::vector<Network>& networks) 
             lines.push_back(network.label +
                             " has no arcs: every sum is 0 and a time measures only "
                             "the programs' set-up");
+        }
+        if (f.arc_lines < f.m) {
+            lines.push_back(network.label + ": its problem line promises " + std::to_string(f.m) +
+                            " arcs, the file holds " + std::to_string(f.arc_lines) +
+                            " arc lines; it may be cut short or damaged");
         }
         if (f.may_reach_inf) {
             std::string line = network.label +
@@ -541,8 +548,10 @@ void print_growth(std::ostream& out, const std::vector<Growth>& growth) {
         } else {
             std::snprintf(buffer, sizeof buffer, "%5s", "n/a");
         }
-        out << "  " << g.program
-            << std::string(14 - std::min<std::size_t>(g.program.size(), 13), ' ') << buffer << "  ("
+        const std::string program = printable(g.program);  // from a results file, maybe
+        out << "  " << program
+            << std::string(14 - std::min<std::size_t>(display_width(program), 13), ' ') << buffer
+            << "  ("
             << g.sizes << " sizes)\n";
     }
 }
