@@ -1,7 +1,5 @@
 #include "tools/compare/present/views.h"
 
-#include "tools/compare/text.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -9,6 +7,7 @@
 #include "tools/compare/present/format.h"
 #include "tools/compare/stats/cells.h"
 #include "tools/compare/stats/statistics.h"
+#include "tools/compare/text.h"
 
 namespace apsp::compare {
 
@@ -551,8 +550,7 @@ void print_growth(std::ostream& out, const std::vector<Growth>& growth) {
         const std::string program = printable(g.program);  // from a results file, maybe
         out << "  " << program
             << std::string(14 - std::min<std::size_t>(display_width(program), 13), ' ') << buffer
-            << "  ("
-            << g.sizes << " sizes)\n";
+            << "  (" << g.sizes << " sizes)\n";
     }
 }
 

@@ -87,6 +87,12 @@ void save_counts(const CountMemory& memory) {
     }
     try {
         std::filesystem::create_directories(memory.file.parent_path());
+        // A FIFO or a device planted as the file would take the counts (or block the writer);
+        // only a regular file, or none, is written.
+        struct stat standing {};
+        if (stat(memory.file.c_str(), &standing) == 0 && !S_ISREG(standing.st_mode)) {
+            return;
+        }
         const int lock = lock_beside(memory.file.parent_path() / ".counts.lock");
         if (lock < 0) {
             return;

@@ -275,11 +275,11 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
     add_sample(record, first.sample);
     record.outcome = Outcome::ok;
     if (memory != nullptr && settings.iterations == 0 && !network.hash.empty()) {
-        remember_count(*memory,
-                       count_key(network.hash,
-                                 (settings.bin_dir / std::string(program.name)).string(),
-                                 settings.min_time),
-                       count);
+        remember_count(
+            *memory,
+            count_key(network.hash, (settings.bin_dir / std::string(program.name)).string(),
+                      settings.min_time),
+            count);
     }
     return record;
 }

@@ -367,9 +367,8 @@ bool cache_entry_intact(const fs::path& file, const fs::path& check, const std::
     }
     struct stat status {};
     std::string head(expected.size() + 1, '\0');
-    const bool read_head = fstat(fd, &status) == 0 &&
-                           pread(fd, head.data(), head.size(), 0) ==
-                               static_cast<ssize_t>(head.size());
+    const bool read_head = fstat(fd, &status) == 0 && pread(fd, head.data(), head.size(), 0) ==
+                                                          static_cast<ssize_t>(head.size());
     close(fd);
     // The size first: a cut file is told without reading it whole.
     const auto size = static_cast<std::uint64_t>(status.st_size);
@@ -438,8 +437,7 @@ fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
         }
     }
     fs::remove(check, ec);
-    progress << "making " << printable(network.label) << ": " << gen_command(network)
-             << std::endl;
+    progress << "making " << printable(network.label) << ": " << gen_command(network) << std::endl;
     generate_network(cache.gen, network.gen_args, file, folder, network.label);
     std::string why;
     const int fd = io::open_regular_file(file, why);
@@ -452,8 +450,8 @@ fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                                  printable(file.string()) + "': " + why);
     }
     close(fd);
-    io::write_file_atomically(check,
-                              check_line(static_cast<std::uint64_t>(status.st_size), file_hash(file)));
+    io::write_file_atomically(
+        check, check_line(static_cast<std::uint64_t>(status.st_size), file_hash(file)));
     return file;
 }
 
