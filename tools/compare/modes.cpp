@@ -427,8 +427,7 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
     for (const std::string& cell : only_new) {
         out << "only in " << printable(new_run.string()) << ": " << cell << '\n';
     }
-    if (cells.empty() && differences.empty() && below_clock > 0 &&
-        below_clock == unjudged.size()) {
+    if (cells.empty() && differences.empty() && below_clock > 0 && below_clock == unjudged.size()) {
         out.flush();
         throw std::runtime_error(
             "every cell that ran in both runs has a sample below the clock's step, so there is "

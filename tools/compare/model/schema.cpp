@@ -200,8 +200,7 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
         if (seconds.size() > samples_per_cell_bound) {
             throw std::runtime_error("\"seconds\" holds " + std::to_string(seconds.size()) +
                                      " samples, more than the " +
-                                     std::to_string(samples_per_cell_bound) +
-                                     " a cell may hold");
+                                     std::to_string(samples_per_cell_bound) + " a cell may hold");
         }
         for (const Json& value : seconds) {
             record.seconds.push_back(checked_number(value, "seconds", 0, 1e12));

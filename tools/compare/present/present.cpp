@@ -82,8 +82,8 @@ void present_results(std::ostream& out, std::ostream& warnings, const Results& r
         report.date = results.date;
         report.network_notes = results.network_notes;
         write_report(report, results.records, results.networks, warnings);
-        out << "\nReport written to " << printable(std::filesystem::absolute(report.folder).string())
-            << '\n';
+        out << "\nReport written to "
+            << printable(std::filesystem::absolute(report.folder).string()) << '\n';
     }
 }
 
