@@ -294,17 +294,16 @@ void write_files_together(const std::vector<FileToWrite>& files) {
             throw std::runtime_error("cannot open '" + file.target.string() +
                                      "' for writing: " + std::strerror(EISDIR));
         }
-        const fs::path final_path = exists && !S_ISREG(reached.st_mode)
-                                        ? fs::path()
-                                        : end_of_links(file.target);
+        const fs::path final_path =
+            exists && !S_ISREG(reached.st_mode) ? fs::path() : end_of_links(file.target);
         if (final_path.empty()) {
             in_place.push_back(&file);
             continue;
         }
-        staged.push_back({file.target, final_path,
-                          std::make_unique<Temporary>(
-                                          final_path, file.target,
-                                          exists ? (reached.st_mode & 0777) : new_file_mode())});
+        staged.push_back(
+            {file.target, final_path,
+             std::make_unique<Temporary>(final_path, file.target,
+                                         exists ? (reached.st_mode & 0777) : new_file_mode())});
         fill(*staged.back().temporary, file.target, file.write);
     }
     for (const FileToWrite* file : in_place) {

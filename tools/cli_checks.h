@@ -108,10 +108,14 @@ inline void check_distinct_outputs(
             if (a.empty() || b.empty() || a == "-" || b == "-") {
                 continue;
             }
-            std::error_code ec;
-            const bool same = a == b || std::filesystem::weakly_canonical(a, ec) ==
-                                            std::filesystem::weakly_canonical(b, ec) ||
-                              std::filesystem::equivalent(a, b, ec);
+            // Absolute first: libstdc++ leaves a relative name that does not exist as it is.
+            const auto resolved = [](const std::string& path) {
+                std::error_code ec;
+                const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+                const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
+                return ec ? absolute.lexically_normal() : real;
+            };
+            const bool same = a == b || resolved(a) == resolved(b);
             if (same) {
                 throw std::runtime_error(outputs[i].first + " and " + outputs[j].first +
                                          " name the same file; give each its own");

@@ -32,8 +32,8 @@ std::vector<std::int32_t> study_sizes(const std::string& family, std::int32_t mi
     };
     for (std::int32_t i = 0; i < steps; ++i) {
         const double t = steps == 1 ? 1.0 : static_cast<double>(i) / (steps - 1);
-        std::int64_t size = std::clamp<std::int64_t>(std::llround(low * std::pow(high / low, t)),
-                                                     2, std::max<std::int64_t>(top, 2));
+        std::int64_t size = std::clamp<std::int64_t>(std::llround(low * std::pow(high / low, t)), 2,
+                                                     std::max<std::int64_t>(top, 2));
         std::int64_t up = size;
         while (on_power(up) && up < top) {
             ++up;
