@@ -297,6 +297,14 @@ void write_files_atomically(const std::vector<FileText>& files) {
     std::vector<Destination> destinations;
     for (const FileText& file : files) {
         destinations.push_back(destination_of(file.target));
+        for (std::size_t i = 0; i + 1 < destinations.size(); ++i) {
+            std::error_code ec;
+            if (fs::weakly_canonical(destinations[i].final_path, ec) ==
+                fs::weakly_canonical(destinations.back().final_path, ec)) {
+                throw std::runtime_error("'" + files[i].target.string() + "' and '" +
+                                         file.target.string() + "' are the same file");
+            }
+        }
     }
     std::vector<std::unique_ptr<Temporary>> temporaries(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -356,5 +364,6 @@ bool create_file_atomically(const fs::path& target, const std::string& text) {
     }
     throw std::runtime_error("cannot create '" + target.string() + "'" + reason(errno));
 }
+
 
 }  // namespace apsp::io

@@ -36,10 +36,12 @@ void write_file_atomically(const std::filesystem::path& target, const std::strin
 std::filesystem::path written_path(const std::filesystem::path& target);
 
 // Several files written as one set: each is written whole under a temporary name beside the
-// file it replaces, and only when every one of them is on the disk are they renamed into
-// place; FIFOs and devices among them are written last, in place. When one cannot be written
-// (a full disk, a missing folder, a loop of links) none is replaced, no temporary file stays,
-// and std::runtime_error names it and the reason.
+// file it replaces (beside the file a link names), and only when every one of them is on the
+// disk are they renamed into place; FIFOs and devices among them are written last, in place.
+// When one cannot be written (a full disk, a missing folder, a loop of links) none is
+// replaced, no temporary file stays, and std::runtime_error names it and the reason. Two
+// targets that are one file are refused before anything is written. A stop signal while the
+// set is written removes every temporary file, as for one file.
 struct FileText {
     std::filesystem::path target;
     std::string text;
