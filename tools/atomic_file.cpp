@@ -8,14 +8,12 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace apsp::io {
 
@@ -23,36 +21,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ---- the temporary file in the way of a stop signal ------------------------------------------
+// ---- the temporary files in the way of a stop signal -----------------------------------------
 
-// The temporary files being written, read by the signal handler: an atomic pointer is
-// async-signal-safe where it is lock-free. Several at once when files are committed together.
-constexpr int temporary_slots = 8;
-std::atomic<const char*> pending_temporaries[temporary_slots];
-static_assert(std::atomic<const char*>::is_always_lock_free);
+// The temporary files being written, a chain read by the signal handler. It changes only while
+// the stop signals are held back (sigprocmask is also a barrier to the compiler), so the
+// handler never sees it half changed.
+struct Pending {
+    const char* path = nullptr;
+    Pending* next = nullptr;
+};
+Pending* pending_head = nullptr;
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
 
+// The actions the handler replaced while temporary files exist, restored when the last is gone.
+struct sigaction actions_before[stop_signal_count];
+bool action_replaced[stop_signal_count] = {};
+
 extern "C" void remove_temporary_and_stop(int signal_number) {
-    for (std::atomic<const char*>& slot : pending_temporaries) {
-        if (const char* path = slot.load()) {
-            unlink(path);
-        }
+    for (const Pending* pending = pending_head; pending != nullptr; pending = pending->next) {
+        unlink(pending->path);
     }
     // The default action ends the process as soon as the handler returns and unblocks it.
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
-
-// The handler is in place while any temporary file exists, for the signals whose action was
-// the default one when the first of them was made.
-struct RemovingHandler {
-    int users = 0;
-    bool replaced[stop_signal_count] = {};
-    struct sigaction before[stop_signal_count] {};
-};
-RemovingHandler removing_handler;
 
 // Holds the stop signals back for its lifetime, so that a temporary file is never created or
 // renamed without being known to the handler.
@@ -77,7 +71,7 @@ std::string reason(int error) {
 
 // A temporary file beside `final_path`, made with `mode` (`shown` is the name in messages); removed
 // on destruction unless it was renamed or linked away. While it exists, a stop signal with the
-// default action removes it.
+// default action removes it, and every other temporary file of this process.
 class Temporary {
   public:
     Temporary(const fs::path& final_path, const fs::path& shown, mode_t mode) {
@@ -97,26 +91,23 @@ class Temporary {
         // mkstemp makes the file private; give it the mode the file is to have.
         fchmod(fd, mode);
         close(fd);
-        for (int i = 0; i < temporary_slots && slot_ < 0; ++i) {
-            const char* empty = nullptr;
-            if (pending_temporaries[i].compare_exchange_strong(empty, path_.c_str())) {
-                slot_ = i;
-            }
-        }
-        if (removing_handler.users++ == 0) {
+        pending_.path = path_.c_str();
+        if (pending_head == nullptr) {
             for (int i = 0; i < stop_signal_count; ++i) {
                 struct sigaction current {};
                 sigaction(stop_signals[i], nullptr, &current);
-                removing_handler.replaced[i] =
+                action_replaced[i] =
                     (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
-                if (removing_handler.replaced[i]) {
+                if (action_replaced[i]) {
                     struct sigaction removing {};
                     removing.sa_handler = remove_temporary_and_stop;
                     sigemptyset(&removing.sa_mask);
-                    sigaction(stop_signals[i], &removing, &removing_handler.before[i]);
+                    sigaction(stop_signals[i], &removing, &actions_before[i]);
                 }
             }
         }
+        pending_.next = pending_head;
+        pending_head = &pending_;
         exists_ = true;
     }
     ~Temporary() {
@@ -137,17 +128,22 @@ class Temporary {
     }
 
   private:
+    // Takes the file out of the chain; the last one out restores the signals' actions.
     void forget() {
         if (!registered_) {
             return;
         }
-        if (slot_ >= 0) {
-            pending_temporaries[slot_].store(nullptr);
+        for (Pending** link = &pending_head; *link != nullptr; link = &(*link)->next) {
+            if (*link == &pending_) {
+                *link = pending_.next;
+                break;
+            }
         }
-        if (--removing_handler.users == 0) {
+        if (pending_head == nullptr) {
             for (int i = 0; i < stop_signal_count; ++i) {
-                if (removing_handler.replaced[i]) {
-                    sigaction(stop_signals[i], &removing_handler.before[i], nullptr);
+                if (action_replaced[i]) {
+                    sigaction(stop_signals[i], &actions_before[i], nullptr);
+                    action_replaced[i] = false;
                 }
             }
         }
@@ -155,7 +151,7 @@ class Temporary {
     }
 
     std::string path_;
-    int slot_ = -1;
+    Pending pending_;
     bool exists_ = false;
     bool registered_ = true;
 };
@@ -245,8 +241,18 @@ void write_in_place(const fs::path& target, const std::function<void(std::ostrea
 
 }  // namespace
 
-void write_file_atomically(const fs::path& target,
-                           const std::function<void(std::ostream&)>& write) {
+namespace {
+
+// Where writing to `target` puts its bytes: a file to replace through a temporary one (the end
+// of its links, and the mode the new file gets), or a FIFO, device or /proc link written in
+// place (`in_place`). Throws for a folder and a loop of links.
+struct Destination {
+    fs::path final_path;
+    mode_t mode = 0;
+    bool in_place = false;
+};
+
+Destination destination_of(const fs::path& target) {
     struct stat reached {};
     const bool exists = stat(target.c_str(), &reached) == 0;
     if (exists && S_ISDIR(reached.st_mode)) {
@@ -254,69 +260,83 @@ void write_file_atomically(const fs::path& target,
                                  "' for writing: " + std::strerror(EISDIR));
     }
     if (exists && !S_ISREG(reached.st_mode)) {
-        write_in_place(target, write);
-        return;
+        return {target, 0, true};
     }
     const fs::path final_path = end_of_links(target);
     if (final_path.empty()) {
         // /dev/stdout redirected to a file: written in place, as a shell writes it.
+        return {target, 0, true};
+    }
+    // A replaced file keeps its permissions.
+    return {final_path, exists ? (reached.st_mode & 0777) : new_file_mode(), false};
+}
+
+}  // namespace
+
+fs::path written_path(const fs::path& target) {
+    return destination_of(target).final_path;
+}
+
+void write_file_atomically(const fs::path& target,
+                           const std::function<void(std::ostream&)>& write) {
+    const Destination destination = destination_of(target);
+    if (destination.in_place) {
         write_in_place(target, write);
         return;
     }
-    // A replaced file keeps its permissions.
-    Temporary temporary(final_path, target, exists ? (reached.st_mode & 0777) : new_file_mode());
+    Temporary temporary(destination.final_path, target, destination.mode);
     fill(temporary, target, write);
     const StopSignalsHeld held;
-    if (rename(temporary.path().c_str(), final_path.c_str()) != 0) {
+    if (rename(temporary.path().c_str(), destination.final_path.c_str()) != 0) {
         throw std::runtime_error("cannot write '" + target.string() + "'" + reason(errno));
     }
     temporary.gone();
 }
 
-void write_file_atomically(const fs::path& target, const std::string& text) {
-    write_file_atomically(target, [&](std::ostream& out) { out << text; });
+void write_files_atomically(const std::vector<FileText>& files) {
+    std::vector<Destination> destinations;
+    for (const FileText& file : files) {
+        destinations.push_back(destination_of(file.target));
+        for (std::size_t i = 0; i + 1 < destinations.size(); ++i) {
+            std::error_code ec;
+            if (fs::weakly_canonical(destinations[i].final_path, ec) ==
+                fs::weakly_canonical(destinations.back().final_path, ec)) {
+                throw std::runtime_error("'" + files[i].target.string() + "' and '" +
+                                         file.target.string() + "' are the same file");
+            }
+        }
+    }
+    std::vector<std::unique_ptr<Temporary>> temporaries(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!destinations[i].in_place) {
+            temporaries[i] = std::make_unique<Temporary>(destinations[i].final_path,
+                                                         files[i].target, destinations[i].mode);
+            fill(*temporaries[i], files[i].target,
+                 [&](std::ostream& out) { out << files[i].text; });
+        }
+    }
+    {
+        const StopSignalsHeld held;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (temporaries[i] == nullptr) {
+                continue;
+            }
+            if (rename(temporaries[i]->path().c_str(), destinations[i].final_path.c_str()) != 0) {
+                throw std::runtime_error("cannot write '" + files[i].target.string() + "'" +
+                                         reason(errno));
+            }
+            temporaries[i]->gone();
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (destinations[i].in_place) {
+            write_in_place(files[i].target, [&](std::ostream& out) { out << files[i].text; });
+        }
+    }
 }
 
-void write_files_together(const std::vector<FileToWrite>& files) {
-    // Files written in place (a FIFO, a device, /dev/stdout) cannot wait for the others:
-    // they are written after every staged file is whole, and before any is renamed.
-    struct Staged {
-        fs::path target;
-        fs::path final_path;
-        std::unique_ptr<Temporary> temporary;
-    };
-    std::vector<Staged> staged;
-    std::vector<const FileToWrite*> in_place;
-    for (const FileToWrite& file : files) {
-        struct stat reached {};
-        const bool exists = stat(file.target.c_str(), &reached) == 0;
-        if (exists && S_ISDIR(reached.st_mode)) {
-            throw std::runtime_error("cannot open '" + file.target.string() +
-                                     "' for writing: " + std::strerror(EISDIR));
-        }
-        const fs::path final_path =
-            exists && !S_ISREG(reached.st_mode) ? fs::path() : end_of_links(file.target);
-        if (final_path.empty()) {
-            in_place.push_back(&file);
-            continue;
-        }
-        staged.push_back(
-            {file.target, final_path,
-             std::make_unique<Temporary>(final_path, file.target,
-                                         exists ? (reached.st_mode & 0777) : new_file_mode())});
-        fill(*staged.back().temporary, file.target, file.write);
-    }
-    for (const FileToWrite* file : in_place) {
-        write_in_place(file->target, file->write);
-    }
-    const StopSignalsHeld held;
-    for (std::size_t i = 0; i < staged.size(); ++i) {
-        if (rename(staged[i].temporary->path().c_str(), staged[i].final_path.c_str()) != 0) {
-            throw std::runtime_error("cannot write '" + staged[i].target.string() + "'" +
-                                     reason(errno));
-        }
-        staged[i].temporary->gone();
-    }
+void write_file_atomically(const fs::path& target, const std::string& text) {
+    write_file_atomically(target, [&](std::ostream& out) { out << text; });
 }
 
 bool create_file_atomically(const fs::path& target, const std::string& text) {
@@ -344,5 +364,6 @@ bool create_file_atomically(const fs::path& target, const std::string& text) {
     }
     throw std::runtime_error("cannot create '" + target.string() + "'" + reason(errno));
 }
+
 
 }  // namespace apsp::io

@@ -978,7 +978,7 @@ TEST(ToolFaults, DiffSaysWhatItDidNotJudgeAndNamesTheCellOfEveryError) {
          saved_run({"bf", "pape"}, times),
          saved_run({"bf", "fwg"}, times),
          0,
-         {"only in old.json: chain.gr pape", "only in new.json: chain.gr fwg"}},
+         {"not judged: chain.gr pape: only in old.json", "not judged: chain.gr fwg: only in new.json"}},
         {"a cell twice in the new run",
          saved_run({"bf"}, times),
          saved_run({"bf", "bf"}, times),
