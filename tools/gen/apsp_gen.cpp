@@ -241,8 +241,7 @@ if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0)
     return status;
 }
 try {
-    apsp::cli::check_distinct_outputs(
-        {{"-o", output}, {"--coordinates", coordinates}, {"--coordinates", import_coordinates}});
+    apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", coordinates}});
 } catch (const std::exception& e) {
     std::cerr << "apsp-gen: " << e.what() << '\n';
     return 2;

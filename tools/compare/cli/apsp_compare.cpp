@@ -458,13 +458,13 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
     const RunRecord& record = result.record;
     if (!c.quiet) {
         const Job& job = list.jobs[c.index];
-        std::cerr << "job " << job.index << ": " << job.program << " on " << job.source.label
-                  << ", repeat " << job.repeat << " of " << job.repeats << ": "
-                  << outcome_name(record.outcome);
+        std::cerr << "job " << job.index << ": " << printable(job.program) << " on "
+                  << printable(job.source.label) << ", repeat " << job.repeat << " of "
+                  << job.repeats << ": " << outcome_name(record.outcome);
         if (record.outcome == Outcome::ok) {
             std::cerr << ", sum " << record.sum << ", " << record.iterations << " iterations";
         } else {
-            std::cerr << ": " << record.message;
+            std::cerr << ": " << printable(record.message);
         }
         std::cerr << std::endl;
     }
@@ -782,6 +782,7 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
 int run_diff_command(DiffCommand& c, const std::string& command) {
     c.settings.threshold = c.threshold_percent / 100;
     c.outputs.command = command;
+    refuse_shared_outputs(c.outputs.outputs.files, c.outputs.outputs.report.folder);
     return diff_saved(c.old_run, c.new_run, c.settings, std::cout, c.outputs, std::cerr);
 }
 
