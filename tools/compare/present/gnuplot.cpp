@@ -31,13 +31,15 @@ std::string find_executable(const std::string& name) {
     return "";
 }
 
-std::vector<std::string> plot_terminals(const std::string& plot) {
+std::vector<std::string> plot_terminals(const std::string& plot, int width, int height) {
     const std::string extension = fs::path(plot).extension().string();
+    const std::string size = std::to_string(width) + "," + std::to_string(height);
     if (extension == ".png") {
-        return {"pngcairo size 960,640 noenhanced font ',11'", "png size 960,640 noenhanced"};
+        return {"pngcairo size " + size + " noenhanced font ',11'",
+                "png size " + size + " noenhanced"};
     }
     if (extension == ".svg") {
-        return {"svg size 960,640 dynamic noenhanced font ',11'"};
+        return {"svg size " + size + " dynamic noenhanced font ',11'"};
     }
     throw std::runtime_error("--plot '" + printable(plot) + "' must end in .png or .svg");
 }
@@ -100,7 +102,7 @@ void draw_plot(const std::string& gnuplot, const Plot& plot, const fs::path& tar
     const fs::path temporary = pattern;
     const fs::path script_file = scratch / (target.filename().string() + ".gp");
     std::string why;
-    for (const std::string& terminal : plot_terminals(plot.file)) {
+    for (const std::string& terminal : plot_terminals(plot.file, plot.width, plot.height)) {
         write_text(script_file, "set terminal " + terminal + "\nset output " +
                                     gnuplot_quoted(temporary.string()) + "\n" + plot.script);
         const ProcessResult result =
