@@ -231,8 +231,22 @@ struct BucketSearch {
     }
 };
 
-// Runs `search` from every chosen source on a fresh row each, then once more from the traced
-// source with its last changes recorded.
+// One source counted and traced in the same run.
+struct TallyAndTrace {
+    Tally tally;
+    Trace trace;
+    void scanned(std::int32_t u) {
+        tally.scanned(u);
+        trace.scanned(u);
+    }
+    void relabelled(std::int32_t v, bool counted, bool changed) {
+        tally.relabelled(v, counted, changed);
+        trace.relabelled(v, counted, changed);
+    }
+};
+
+// Runs `search` from every chosen source on a fresh row each; the traced source's run also
+// records its last changes (for every source: once more from the traced source).
 template <typename Search>
 void count_search(Search& search, std::int32_t n, std::int32_t source, std::int32_t traced,
                   const std::function<bool()>& stop, NodeCounts& counts) {
@@ -241,18 +255,27 @@ void count_search(Search& search, std::int32_t n, std::int32_t source, std::int3
         std::fill(row.begin(), row.end(), INF);
         row[static_cast<std::size_t>(s)] = 0;
     };
-    Tally tally{counts.scans.data(), counts.work.data()};
-    for (std::int32_t s = source == 0 ? 1 : source; s <= (source == 0 ? n : source); ++s) {
+    const Tally tally{counts.scans.data(), counts.work.data()};
+    const Trace trace{counts.last_change.data()};
+    if (source != 0) {
+        TallyAndTrace both{tally, trace};
+        fresh_row(source);
+        search.run(source, row.data(), both);
+        counts.traced_steps = both.trace.step;
+        return;
+    }
+    for (std::int32_t s = 1; s <= n; ++s) {
         if (stop()) {
             throw Interrupted();
         }
+        Tally each = tally;
         fresh_row(s);
-        search.run(s, row.data(), tally);
+        search.run(s, row.data(), each);
     }
+    Trace traced_run = trace;
     fresh_row(traced);
-    Trace trace{counts.last_change.data()};
-    search.run(traced, row.data(), trace);
-    counts.traced_steps = trace.step;
+    search.run(traced, row.data(), traced_run);
+    counts.traced_steps = traced_run.step;
 }
 
 // plain_fw.cpp's loops on the (n+1) x (n+1) table, with the count of each row and middle

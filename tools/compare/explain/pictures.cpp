@@ -55,8 +55,10 @@ struct Body {
     std::vector<std::pair<std::string, std::string>> data;
 };
 
-// `key`: the legend (source, not scanned) below the picture; none in the panel's cells.
-Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top, bool key) {
+// `single`: a picture of its own, with the legend (source, not scanned) below it and the roads
+// of a network with coordinates under its nodes; a panel's cells have neither (the roads'
+// thin lines would make the panel's file several times larger).
+Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top, bool single) {
     const Layout& layout = *in.layout;
     const std::string name = c.program;
     std::ostringstream script;
@@ -67,7 +69,7 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
     script << palette << "set logscale cb\nset cbrange [1:" << std::max<std::uint64_t>(top, 2)
            << "]\nset cblabel 'scans per node' offset 1.5,0\nset format cb '%.0s%c'\n"
            << "set style fill solid 1.0 noborder\n"
-           << (key ? "set key below\n" : "unset key\n");
+           << (single ? "set key below\n" : "unset key\n");
     if (layout.kind == Layout::Kind::none) {
         const std::vector<std::int32_t> order = nodes_by_scans(c);
         for (std::size_t rank = 0; rank < order.size(); ++rank) {
@@ -117,29 +119,33 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
                        << "' title 'not scanned'";
             }
         } else {
-            // The roads as thin lines under the nodes, each pair of opposite arcs once.
-            std::ostringstream roads;
-            const std::vector<double>& x = layout.x;
-            const std::vector<double>& y = layout.y;
-            for (const Arc& arc : in.network->arcs) {
-                if (arc.tail >= 1 && arc.head >= 1 && arc.tail < arc.head) {
-                    const auto t = static_cast<std::size_t>(arc.tail);
-                    const auto h = static_cast<std::size_t>(arc.head);
-                    roads << number(x[t]) << ' ' << number(y[t]) << ' ' << number(x[h] - x[t])
-                          << ' ' << number(y[h] - y[t]) << '\n';
-                }
-            }
             const double size =
                 std::clamp(24.0 / std::sqrt(static_cast<double>(c.scans.size())), 0.25, 1.2);
-            script << "plot '" << name << "-roads.dat' using 1:2:3:4 with vectors nohead lc rgb "
-                   << "'#c8c8c8' lw 0.5 notitle, '" << name << ".dat' using 1:2:3 with points pt 7 "
-                   << "ps " << number(size) << " lc palette notitle";
+            script << "plot ";
+            if (single) {
+                // The roads as thin lines under the nodes (a two-way road drawn twice).
+                std::ostringstream roads;
+                const std::vector<double>& x = layout.x;
+                const std::vector<double>& y = layout.y;
+                for (const Arc& arc : in.network->arcs) {
+                    if (arc.tail >= 1 && arc.head >= 1 && arc.tail != arc.head) {
+                        const auto t = static_cast<std::size_t>(arc.tail);
+                        const auto h = static_cast<std::size_t>(arc.head);
+                        roads << number(x[t]) << ' ' << number(y[t]) << ' ' << number(x[h] - x[t])
+                              << ' ' << number(y[h] - y[t]) << '\n';
+                    }
+                }
+                body.data.emplace_back(name + "-roads.dat", roads.str());
+                script << "'" << name << "-roads.dat' using 1:2:3:4 with vectors nohead lc rgb "
+                       << "'#c8c8c8' lw 0.5 notitle, ";
+            }
+            script << "'" << name << ".dat' using 1:2:3 with points pt 7 ps " << number(size)
+                   << " lc palette notitle";
             if (!unscanned.str().empty()) {
                 script << ", '" << name << "-none.dat' using 1:2 with points pt 7 ps "
                        << number(size) << " lc rgb '" << unscanned_colour
                        << "' title 'not scanned'";
             }
-            body.data.emplace_back(name + "-roads.dat", roads.str());
         }
         if (!grid) {
             body.data.emplace_back(name + "-none.dat", unscanned.str());
@@ -217,7 +223,8 @@ std::vector<Plot> explain_plots(const PictureInput& in) {
         panel.file = "panel.png";
         panel.caption = "Scans per node, every program on one colour scale, " + source_text(in) +
                         (in.source != 0 ? " (circled)" : "");
-        const std::size_t columns = std::min<std::size_t>(counts.size(), 3);
+        // Two columns for up to four programs, three for more.
+        const std::size_t columns = counts.size() <= 2 ? counts.size() : counts.size() <= 4 ? 2 : 3;
         const std::size_t rows = (counts.size() + columns - 1) / columns;
         panel.width = static_cast<int>(460 * columns);
         panel.height = static_cast<int>(420 * rows + 40);
