@@ -175,6 +175,10 @@ std::string node_text(std::int32_t v, const Layout& layout) {
     return text;
 }
 
+std::string times_text(std::uint64_t count) {
+    return count == 1 ? "once" : std::to_string(count) + " times";
+}
+
 std::string percent(std::int64_t part, std::int64_t whole) {
     return whole > 0 ? fixed(100.0 * static_cast<double>(part) / static_cast<double>(whole), 0)
                      : "0";
@@ -182,7 +186,7 @@ std::string percent(std::int64_t part, std::int64_t whole) {
 
 // The sentences of explain.md, each drawn from the numbers.
 std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout& layout,
-                                   std::int32_t traced) {
+                                   std::int32_t n, std::int32_t source, std::int32_t traced) {
     std::vector<const Summary*> searches;
     std::vector<const Summary*> tables;
     for (const Summary& s : all) {
@@ -203,9 +207,8 @@ std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout
                  << " times as many as " << least.program << " (" << least.scans
                  << "): its busiest node, " << node_text(most.busiest, layout)
                  << ", is taken out of its " << container_of(most.program) << " "
-                 << most.busiest_scans << " times, where " << least.program
-                 << "'s busiest is taken " << least.busiest_scans
-                 << (least.busiest_scans == 1 ? " time." : " times.");
+                 << times_text(most.busiest_scans) << ", where " << least.program
+                 << "'s busiest is taken " << times_text(least.busiest_scans) << ".";
         } else {
             text << (searches.size() > 1 ? "The searches scan " : most.program + " scans ")
                  << most.scans << " nodes in all, "
@@ -214,7 +217,7 @@ std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout
                           2)
                  << " per scanned node; its busiest node, " << node_text(most.busiest, layout)
                  << ", is taken out of its " << container_of(most.program) << " "
-                 << most.busiest_scans << (most.busiest_scans == 1 ? " time." : " times.");
+                 << times_text(most.busiest_scans) << ".";
         }
         said.push_back(text.str());
 
@@ -238,10 +241,17 @@ std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout
     }
     for (const Summary* table : tables) {
         std::ostringstream text;
-        text << table->program << " takes every node as the middle node once per row ("
-             << table->busiest_scans << " times at most), whatever the network; its " << table->work
-             << " counted steps peak at " << node_text(table->busiest_work_node, layout)
-             << " as the middle node (" << table->busiest_work << ").";
+        text << table->program << " takes " << table->scanned_nodes << " of the " << n
+             << " nodes as the middle node "
+             << (source == 0 ? "of some row, " + std::to_string(table->scans) + " times in all"
+                             : std::string("for the source's row"))
+             << (table->program == "fwa" && table->scanned_nodes < n
+                     ? " (it passes over a node whose distance from the row's node is not yet "
+                       "known)"
+                     : "")
+             << "; its " << table->work << " counted steps peak at middle node "
+             << node_text(table->busiest_work_node, layout).substr(5) << " (" << table->busiest_work
+             << ").";
         said.push_back(text.str());
     }
     if (all.size() > 1) {
@@ -305,7 +315,8 @@ void write_explain_md(const fs::path& file, const ExplainSettings& settings,
                 << s.busiest_scans << " |\n";
         }
         out << '\n';
-        for (const std::string& sentence : sentences(summaries, layout, traced)) {
+        for (const std::string& sentence :
+             sentences(summaries, layout, network.problem.n, source, traced)) {
             out << sentence << '\n';
         }
         for (const std::string& note : notes) {
