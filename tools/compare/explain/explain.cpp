@@ -250,8 +250,8 @@ std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout
                        "known)"
                      : "")
              << "; its " << table->work << " counted steps peak at middle node "
-             << node_text(table->busiest_work_node, layout).substr(5) << " (" << table->busiest_work
-             << ").";
+             << node_text(table->busiest_work_node, layout).substr(5) << ", " << table->busiest_work
+             << " of them.";
         said.push_back(text.str());
     }
     if (all.size() > 1) {
