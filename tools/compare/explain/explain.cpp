@@ -406,7 +406,9 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
                 return 130;
             }
             try {
-                draw_plot(gnuplot, plot, folder / plot.file, scratch.path);
+                const std::string extension = fs::path(plot.file).extension().string();
+                io::write_file_atomically(folder / plot.file,
+                                          draw_plot(gnuplot, plot, extension, scratch.path));
                 if (fs::path(plot.file).extension() == ".png") {
                     pictures.push_back(plot.file);
                 }
