@@ -955,7 +955,6 @@ compare::Results saved_run(const std::vector<std::string>& programs,
         record.iterations = 100;
         record.sum = sum;
         record.work_per_iteration = 7;
-        record.seconds = seconds;
         for (const double s : seconds) {
             record.samples.push_back({s, -1, -1});
         }
@@ -1000,12 +999,12 @@ TEST(ToolFaults, DiffSaysWhatItDidNotJudgeAndNamesTheCellOfEveryError) {
          saved_run({"bf", "fwg"}, times),
          saved_run({"bf", "fwg"}, {5e-324, 5e-324, 5e-324}),
          2,
-         {"apsp-compare: every cell that ran in both runs"}},
+         {"apsp-compare: a sample is not a positive number of seconds"}},
         {"control characters in a program's name",
          saved_run({escape}, times),
          saved_run({escape}, times, 11),
-         1,
-         {"DIFFERS: chain.gr bf?[2J: sum 10 -> 11"}},
+         2,
+         {"apsp-compare: 'bf?[2J' is not one of the nine programs"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1192,7 +1191,8 @@ TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
     const auto below =
         run_tool(compare_exe, {"-q", "-i", "1", "-r", "3", "-p", "bf", "--bin-dir", bin, "net.gr"},
                  dir.path());
-    EXPECT_NE(lines_of(below.out).at(2).find(" below resolution "), std::string::npos) << below.out;
+    EXPECT_EQ(lines_of(below.out).at(2).find("0 [0..0]"), std::string::npos) << below.out;
+    EXPECT_NE(lines_of(below.out).at(2).find(" <"), std::string::npos) << below.out;
     // The largest --max-n: no overflow, and its top size stays (moved off 2^31 - 1 + 1).
     const auto sizes = compare::study_sizes("random", 2147483000, 2147483647, 2);
     EXPECT_EQ(sizes, (std::vector<std::int32_t>{2147483000, 2147483646}));
@@ -1405,9 +1405,10 @@ TEST(ToolFaults, MarkupFromOutsideIsInertInBothReports) {
         compare::RunRecord record;
         record.program = "bf";
         record.iterations = 1;
-        record.seconds = {0.5};
+        record.samples = samples_of({0.5});
         record.sum = 10;
         results.records = {record};
+        compare::summarize_cells(results.records);
         compare::ResultOutputs outputs;
         outputs.report.folder = dir.path().string();
         outputs.report.gnuplot = "no-such-gnuplot-here";

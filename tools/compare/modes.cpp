@@ -21,7 +21,6 @@
 #include "tools/compare/run/process.h"
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
-#include "tools/compare/stats/cells.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -49,15 +48,20 @@ void run_all(const Workspace& workspace, Results& results, const std::vector<std
 
 }  // namespace
 
-int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
-               std::ostream& warnings) {
+void settle_results(Results& results) {
     judge_agreement(results.records, results.networks);
+    summarize_cells(results.records);
     if (results.machine.processor.empty()) {
         results.machine = this_machine();
     }
     if (results.date.empty()) {
         results.date = utc_now();
     }
+}
+
+int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
+               std::ostream& warnings) {
+    settle_results(results);
     if (!present_results(out, warnings, results, outputs) || interrupt_requested()) {
         return 130;
     }
@@ -266,9 +270,7 @@ int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostr
 Results load_saved(const fs::path& saved) {
     std::error_code ec;
     if (fs::is_directory(saved, ec)) {
-        Results results = read_campaign(saved).results;
-        judge_agreement(results.records, results.networks);
-        return results;
+        return read_campaign(saved).results;
     }
     const std::string text = io::read_bounded_file(saved, results_file_bound);
     try {
@@ -291,14 +293,6 @@ Results load_saved(const fs::path& saved) {
 
 namespace {
 
-std::vector<double> per_iteration(const RunRecord& record) {
-    std::vector<double> values;
-    for (const double seconds : record.seconds) {
-        values.push_back(seconds / record.iterations);
-    }
-    return values;
-}
-
 std::string interval_text(const stats::Interval& interval) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "[%.3f-%.3f]", interval.low, interval.high);
@@ -318,6 +312,8 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
     } catch (const Interrupted&) {
         return 130;
     }
+    settle_results(before);
+    settle_results(after);
     // Both runs must be of the same networks: the same labels with the same n and m.
     const auto shape = [](const Results& results) {
         std::vector<std::string> networks;
@@ -398,9 +394,10 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
         // A time of zero is below the clock's step; one that is not a normal number (5e-324)
         // is no reading either: its ratio would not be a number.
         const auto measured = [](const RunRecord& r) {
-            return std::all_of(r.seconds.begin(), r.seconds.end(), [&r](double s) {
-                return std::isnormal(s) && std::isnormal(s / r.iterations);
-            });
+            return r.summary.timing &&
+                   std::all_of(r.samples.begin(), r.samples.end(), [&r](const Sample& s) {
+                       return std::isnormal(s.seconds) && std::isnormal(s.seconds / r.iterations);
+                   });
         };
         if (!measured(record) || !measured(*old_record)) {
             unjudged.push_back(cell + ": a sample below the clock's step");
@@ -444,7 +441,8 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
     if (!cells.empty()) {
         std::vector<stats::SamplePair> pairs;
         for (const Cell& cell : cells) {
-            pairs.push_back({per_iteration(*cell.old_record), per_iteration(*cell.new_record)});
+            pairs.push_back({stats::timed_values(cell.old_record->summary),
+                             stats::timed_values(cell.new_record->summary)});
         }
         stats::DiffOptions options;
         options.threshold = settings.threshold;
