@@ -47,14 +47,18 @@ std::string seconds_per_iteration_text(const RunRecord& record) {
     }
     const double count = record.iterations;
     const auto per = [count](double s) { return s / count; };
+    // A program without a time line is timed by the operating system, start-up included.
+    const std::string mark = record.process_time ? " (process)" : "";
     if (record.seconds.size() == 1) {
         // The clock has millisecond steps: a run that shows 0 took less than one step.
-        return record.seconds[0] > 0 ? format_seconds(per(record.seconds[0]))
-                                     : std::string("<") + format_seconds(per(0.001));
+        return (record.seconds[0] > 0 ? format_seconds(per(record.seconds[0]))
+                                      : std::string("<") + format_seconds(per(0.001))) +
+               mark;
     }
     const stats::Interval interval = stats::median_interval(record.seconds);
     return format_seconds(per(stats::median(record.seconds))) + " [" +
-           format_seconds(per(interval.low)) + ".." + format_seconds(per(interval.high)) + "]";
+           format_seconds(per(interval.low)) + ".." + format_seconds(per(interval.high)) + "]" +
+           mark;
 }
 
 }  // namespace apsp::compare

@@ -36,7 +36,10 @@ void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
 void present_results(std::ostream& out, std::ostream& warnings, const Results& results,
                      const ResultOutputs& outputs) {
     print_table(out, results.records, results.networks);
-    const std::vector<std::string> warnings_of_networks = network_warnings(results.networks);
+    std::vector<std::string> warnings_of_networks = network_warnings(results.networks);
+    for (const std::string& line : own_program_notes(results.records, results.networks)) {
+        warnings_of_networks.push_back(line);
+    }
     for (const std::string& line : warnings_of_networks) {
         out << "NOTE: " << printable(line) << '\n';
     }

@@ -134,6 +134,9 @@ void write_report(const ReportSettings& settings, const std::vector<RunRecord>& 
         for (const std::string& line : network_warnings(networks)) {
             out << "\n**Note:** " << printable(line) << ".\n";
         }
+        for (const std::string& line : own_program_notes(records, networks)) {
+            out << "\n**Note:** " << printable(line) << ".\n";
+        }
         out << "\n## Summary\n\n" << time_summary_heading << "\n\n";
         print_markdown_table(out, time_summary_rows(records, networks), time_summary_align);
         out << '\n' << work_summary_heading << "\n\n";
