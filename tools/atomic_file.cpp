@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -278,6 +279,62 @@ bool create_file_atomically(const fs::path& target, const std::string& text) {
         return false;
     }
     throw std::runtime_error("cannot create '" + target.string() + "'" + reason(errno));
+}
+
+void write_files_atomically(const std::vector<std::pair<fs::path, std::string>>& files) {
+    // The files at the ends of the targets' links, checked before anything is written.
+    std::vector<fs::path> finals;
+    std::vector<mode_t> modes;
+    for (const auto& [target, text] : files) {
+        struct stat reached {};
+        const bool exists = stat(target.c_str(), &reached) == 0;
+        if (exists && !S_ISREG(reached.st_mode)) {
+            throw std::runtime_error("cannot write '" + target.string() +
+                                     "' together with another file: it is not a regular file");
+        }
+        const fs::path final_path = end_of_links(target);
+        if (final_path.empty()) {
+            throw std::runtime_error("cannot write '" + target.string() +
+                                     "' together with another file: it is not a regular file");
+        }
+        for (std::size_t i = 0; i < finals.size(); ++i) {
+            std::error_code ec;
+            if (fs::weakly_canonical(finals[i], ec) == fs::weakly_canonical(final_path, ec)) {
+                throw std::runtime_error("'" + files[i].first.string() + "' and '" +
+                                         target.string() + "' are the same file");
+            }
+        }
+        finals.push_back(final_path);
+        modes.push_back(exists ? (reached.st_mode & 0777) : new_file_mode());
+    }
+    const StopSignalsHeld held;
+    std::vector<std::unique_ptr<Temporary>> temporaries;
+    // Removed newest first, so that each one hands the signal handler back to the one before.
+    const auto remove_all = [&temporaries]() {
+        while (!temporaries.empty()) {
+            temporaries.pop_back();
+        }
+    };
+    try {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            temporaries.push_back(std::make_unique<Temporary>(finals[i], files[i].first, modes[i]));
+            const std::string& text = files[i].second;
+            fill(*temporaries.back(), files[i].first, [&](std::ostream& out) { out << text; });
+        }
+        // Renamed newest first too: each temporary file leaves the handler's care in the order
+        // it came into it.
+        for (std::size_t i = files.size(); i-- > 0;) {
+            if (rename(temporaries[i]->path().c_str(), finals[i].c_str()) != 0) {
+                throw std::runtime_error("cannot write '" + files[i].first.string() + "'" +
+                                         reason(errno));
+            }
+            temporaries[i]->gone();
+        }
+    } catch (...) {
+        remove_all();
+        throw;
+    }
+    remove_all();
 }
 
 }  // namespace apsp::io

@@ -19,6 +19,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace apsp::io {
 
@@ -34,5 +36,14 @@ void write_file_atomically(const std::filesystem::path& target, const std::strin
 // nothing stands there. Returns false, writing nothing, when something does. Of several
 // processes creating the same file at once, exactly one gets true.
 bool create_file_atomically(const std::filesystem::path& target, const std::string& text);
+
+// Writes several files as one: every text goes to a temporary file beside its target (beside
+// the file a link names) first, and the targets are replaced only after every temporary file
+// was written whole, one rename each; a failure before the renames leaves every target as it
+// was and no temporary file. Stop signals are held back until the renames are done. Two
+// targets that are the same file, and a target that is not a regular file (a folder, a FIFO,
+// a device), are refused before anything is written.
+void write_files_atomically(
+    const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 }  // namespace apsp::io
