@@ -222,6 +222,15 @@ std::vector<std::string> own_program_notes(const std::vector<RunRecord>& records
     return lines;
 }
 
+std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
+                                   const std::vector<Network>& networks) {
+    std::vector<std::string> lines = network_warnings(networks);
+    for (const std::string& line : own_program_notes(records, networks)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string noise_paragraph(const Results& results) {
     stats::NoiseReport report;
     stats::SamplingRule rule;

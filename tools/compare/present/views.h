@@ -40,6 +40,9 @@ std::vector<std::string> network_warnings(const std::vector<Network>& networks);
 // judged against spheap's from one run.
 std::vector<std::string> own_program_notes(const std::vector<RunRecord>& records,
                                            const std::vector<Network>& networks);
+// The notes under a run's table: the networks' warnings, then the user's programs' notes.
+std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
+                                   const std::vector<Network>& networks);
 
 // One paragraph when the machine was noisy (outlying samples in many cells, intervals still
 // wide at the sample cap, time stolen by the host), saying so and what to do; else empty.
