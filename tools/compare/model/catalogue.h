@@ -34,7 +34,6 @@
 
 #include "harness/run_benchmark.h"
 #include "tools/compare/model/results.h"
-#include "tools/compare/source/network_facts.h"
 
 namespace apsp::compare {
 
