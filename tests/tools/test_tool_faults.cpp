@@ -1166,7 +1166,7 @@ TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
          "refused\n"},
         {{"-p", "bogus", "net.gr"},
          "apsp-compare: --programs: 'bogus' is not one of spheap, bf, spdial, spdial_trace, "
-         "pape, pape_batch, fwa, fwa_batch, fwg\n"},
+         "pape, pape_batch, fwa, fwa_batch, fwg, none\n"},
         {{"scale", "--family", "ring"},
          "apsp-compare: --family: 'ring' is not one of random, grid, complete\n"},
         {{"diff", "net.gr"}, "apsp-compare: new is required\n"},
