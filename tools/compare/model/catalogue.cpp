@@ -75,7 +75,6 @@ std::vector<ProgramInfo> make_catalogue() {
         port.name = name;
         port.role = Role::plain_port;
         port.profile = baseline_profile;
-        port.ports = original->name;
         port.colour = "#7f7f7f";
         port.second_form = false;
         all.push_back(port);
@@ -166,7 +165,8 @@ const ProgramInfo& program_info(std::string_view name) {
     if (const ProgramInfo* found = find_program(name)) {
         return *found;
     }
-    throw std::out_of_range("'" + std::string(name) + "' is not one of the nine programs");
+    throw std::out_of_range("'" + std::string(name) +
+                            "' is neither one of the nine programs nor a baseline");
 }
 
 AlgorithmKind program_kind(std::string_view program) {
