@@ -32,7 +32,7 @@ namespace {
 void print_results(std::ostream& out, const Results& results, const ResultOutputs& outputs) {
     print_table(out, results.records, results.networks);
     // What a reader must know to read the sums, once, under the table they concern.
-    for (const std::string& line : network_warnings(results.networks)) {
+    for (const std::string& line : run_notes(results.records, results.networks)) {
         out << "NOTE: " << printable(line) << '\n';
     }
     if (any_baseline(results.records)) {
