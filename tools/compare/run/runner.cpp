@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "tools/available_memory.h"
 #include "tools/compare/run/process.h"
 #include "tools/compare/run/report_parser.h"
 #include "tools/compare/stats/statistics.h"
@@ -231,6 +232,11 @@ double remembered_count_time_limit(const RunSettings& settings) {
     return settings.timeout > 0 ? std::min(settings.timeout, limit) : limit;
 }
 
+std::uint64_t memory_budget(double limit_mib) {
+    return limit_mib > 0 ? static_cast<std::uint64_t>(limit_mib * 1024 * 1024)
+                         : io::available_memory();
+}
+
 stats::SamplingRule sampling_rule(const RunSettings& settings) {
     stats::SamplingRule rule;
     rule.max_samples = std::max(settings.repeat, 1);
@@ -297,6 +303,11 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
     }
     const auto per_iteration = static_cast<std::uint32_t>(probe.report.counter);
 
+    // The remembered count's key: calibrated runs of a network whose bytes are known.
+    const std::string key =
+        memory != nullptr && settings.iterations == 0 && !network.hash.empty()
+            ? count_key(network.hash, program_key(program, settings), settings.min_time)
+            : "";
     std::int32_t count = settings.iterations > 0 ? settings.iterations : 1;
     Attempt first = probe;
     if (settings.iterations > 1) {
@@ -304,10 +315,6 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
         first = attempt(workspace, network, program, settings, count, record);
     } else if (settings.iterations == 0) {
         double seconds = probe.report.seconds;
-        const std::string key =
-            memory != nullptr && !network.hash.empty()
-                ? count_key(network.hash, program_key(program, settings), settings.min_time)
-                : "";
         std::int32_t remembered = 0;
         if (memory != nullptr && !key.empty()) {
             const auto known = memory->counts.find(key);
@@ -362,10 +369,8 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
     record.iterations = count;
     add_sample(record, first.sample);
     record.outcome = Outcome::ok;
-    if (memory != nullptr && settings.iterations == 0 && !network.hash.empty()) {
-        remember_count(*memory,
-                       count_key(network.hash, program_key(program, settings), settings.min_time),
-                       count);
+    if (!key.empty()) {
+        remember_count(*memory, key, count);
     }
     return record;
 }
