@@ -1004,7 +1004,7 @@ TEST(ToolFaults, DiffSaysWhatItDidNotJudgeAndNamesTheCellOfEveryError) {
          saved_run({escape}, times),
          saved_run({escape}, times, 11),
          2,
-         {"apsp-compare: 'bf?[2J' is not one of the nine programs"}},
+         {"apsp-compare: 'bf?[2J' is neither one of the nine programs nor a baseline"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
