@@ -82,7 +82,8 @@ struct Results {
     double stolen_seconds = -1;  // processor time the host took meanwhile; negative: unknown
     int sample_cap = 0;          // the most samples a cell could get; 0: unknown
     double target_width = 0.03;  // the half-width of a median's interval aimed at, relative
-    std::vector<std::string> network_notes;  // per network, Markdown; may be empty
+    std::optional<std::uint64_t> order_seed;  // of the samples' shuffled order; none: unknown
+    std::vector<std::string> network_notes;   // per network, Markdown; may be empty
 };
 
 }  // namespace apsp::compare
