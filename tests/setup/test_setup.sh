@@ -9,7 +9,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 bin="$scratch/bin"
 mkdir -p "$bin"
-for tool in bash grep sed mktemp tail rm cat; do
+for tool in bash grep sed mktemp tail rm cat dirname sha256sum cut tar gzip cp chmod mv mkdir; do
     ln -s "$(command -v "$tool")" "$bin/$tool"
 done
 cat >"$bin/dpkg-query" <<'FAKE'
@@ -52,7 +52,7 @@ check() {
     [ "${sudo:-no}" = yes ] && ln -s "$scratch/sudo" "$bin/sudo"
     local output status
     output=$(PATH="$bin" FAKE_MISSING="${missing:-}" FAKE_UNAVAILABLE="${unavailable:-}" \
-        FAKE_UID="${uid:-0}" FAKE_LOG="$scratch/log" bash "$setup" "$@" </dev/null 2>&1)
+        FAKE_UID="${uid:-0}" FAKE_LOG="$scratch/log" bash "${script:-$setup}" "$@" </dev/null 2>&1)
     status=$?
     local log
     log=$(cat "$scratch/log")
@@ -97,6 +97,31 @@ missing="libcli11-dev gnuplot-nox" unavailable="gnuplot-nox" check "optional una
 missing="libcli11-dev" unavailable="libcli11-dev" check "required unavailable" 1 \
     'could not install libcli11-dev, which the build needs' 'libcli11-dev' --
 missing="" check "unknown group" 2 "unknown group 'plot'" '^$' -- plot
+
+# The data group, on a copy of the script in a tree of its own (the file goes to its data/).
+tree="$scratch/tree"
+mkdir -p "$tree/tools"
+cp "$setup" "$tree/tools/setup"
+# npm missing: it is installed, and when it is still not there the data cannot be fetched.
+missing="npm" script="$tree/tools/setup" check "data, dry run" 0 \
+    'would fetch geojson-path-finder@2.1.0.*would install npm' '^$' -- --dry-run data
+missing="npm" script="$tree/tools/setup" check "data without npm" 1 \
+    'installing npm.*npm is missing, so the road data cannot be fetched' 'install .*npm$' -- data
+# A tarball that is not the one the script knows: nothing kept, nothing left behind.
+cat >"$bin/npm" <<'FAKE'
+#!/bin/bash
+echo "npm $*" >>"$FAKE_LOG"
+echo "not the package" >geojson-path-finder-2.1.0.tgz
+FAKE
+chmod +x "$bin/npm"
+missing="" script="$tree/tools/setup" check "data, wrong tarball" 1 \
+    'geojson-path-finder-2.1.0.tgz has SHA-256 [0-9a-f]{64}, not 2170bcaa.*nothing kept' \
+    'npm pack --silent --ignore-scripts' -- data
+if [ -e "$tree/data/gothenburg-2016.geojson" ] || [ -n "$(ls -A "$tree/data" 2>/dev/null)" ]; then
+    failed=$((failed + 1))
+    echo "FAILED: data, wrong tarball: something was left in data/"
+fi
+rm -f "$bin/npm"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

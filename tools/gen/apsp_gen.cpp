@@ -1,17 +1,19 @@
 // apsp-gen: writes a seeded random, grid, complete or road-like network, or one of the
-// worst cases of the label-correcting searches, in the problem/arc line format, or cuts a
-// piece of a given size out of a large network file.
+// worst cases of the label-correcting searches, in the problem/arc line format, cuts a
+// piece of a given size out of a large network file, or imports a GeoJSON road network.
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
 #include "tools/cli_checks.h"
 #include "tools/gen/cut.h"
+#include "tools/gen/import.h"
 #include "tools/gen/network_gen.h"
 #include "tools/gen/road.h"
 #include "tools/gen/worst_case.h"
@@ -145,79 +147,153 @@ int main(int argc, char** argv) {
                      "also write the coordinates file (a \"v ID X Y\" line per node)");
     road->add_option("-o,--output", output, "file to write (default: standard output)");
 
-    std::int32_t hard_nodes = 0;
-    CLI::App* lifo_hard = app.add_subcommand(
-        "lifo-hard",
-        "the LIFO search's worst case: complete acyclic network on 1..K, arc i->j of weight "
-        "2^(K-i-1) - 2^(K-j) + 1; pape makes 3 * 2^(K-2) - K improvements over all sources "
-        "(3 * 2^(K-3) - 1 from node 1), bf a polynomial number; K <= " +
-            std::to_string(apsp::gen::lifo_hard_max_nodes()));
-    lifo_hard->add_option("-n,--nodes", hard_nodes, "K, the number of nodes")
+    apsp::gen::ImportOptions import_options;
+    std::string import_coordinates;
+    CLI::App* import = app.add_subcommand(
+        "import",
+        "a road network from a GeoJSON FeatureCollection of LineStrings (an OpenStreetMap "
+        "export): nodes where ways meet or end, inner points folded into the arcs, both "
+        "directions unless oneway is yes, 1 or true (-1: against the way), nodes numbered in "
+        "the order their points first occur in the file");
+    import->add_option("file", import_options.input, "the GeoJSON file")
         ->required()
-        ->transform(integer_in(0, INT32_MAX));
-    lifo_hard->add_option("-o,--output", output, "file to write (default: standard output)");
-
-    CLI::App* fifo_hard = app.add_subcommand(
-        "fifo-hard",
-        "the FIFO search's worst case: complete acyclic network on 1..N, arc i->j of weight "
-        "D(N+1-i) - D(N+1-j) - (N+1-j) with D(t) = t(t+1)/2, heads listed downwards; bf "
-        "makes C(N,2) + C(N+1,4) improvements over all sources ((N-1) + C(N,3) from node 1, "
-        "about N*m/3), pape C(N+1,3); N <= " +
-            std::to_string(apsp::gen::fifo_hard_max_nodes()));
-    fifo_hard->add_option("-n,--nodes", hard_nodes, "N, the number of nodes")
-        ->required()
-        ->transform(integer_in(0, INT32_MAX));
-    fifo_hard->add_option("-o,--output", output, "file to write (default: standard output)");
-
-    if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
-        return status;
+        ->check(CLI::ExistingFile);
+    import
+        ->add_option("--highway", import_options.highway,
+                     "the classes kept: all, drivable (" + [] {
+                         std::string list;
+    for (const std::string& c : apsp::gen::drivable_classes()) {
+        list += (list.empty() ? "" : " ") + c;
     }
-    o.family = random->parsed() ? apsp::gen::Family::random
-               : grid->parsed() ? apsp::gen::Family::grid
-                                : apsp::gen::Family::complete;
-    try {
-        apsp::gen::GeneratedNetwork network;
-        std::vector<std::string> comments;
-        if (road->parsed()) {
-            const apsp::gen::RoadNetwork made = apsp::gen::make_road_network(road_options);
-            const std::vector<std::string> made_by = {"made by: " +
-                                                      apsp::gen::describe_road(road_options)};
-            if (!coordinates.empty()) {
-                apsp::io::write_file_atomically(coordinates, [&](std::ostream& file) {
-                    apsp::gen::write_road_coordinates(file, made, made_by);
-                });
-            }
-            write_output(output, [&](std::ostream& out) {
-                apsp::gen::write_road_network(out, made, made_by);
+    return list;
+}() + "), or class names separated by commas")
+        ->capture_default_str();
+import
+    ->add_option("--metric", import_options.metric,
+                 "distance: metres along the way (haversine, rounded, at least 1); time: "
+                 "seconds at the class's speed in km/h (" +
+                     apsp::gen::speed_table_text() + "), rounded, at least 1")
+    ->transform(CLI::CheckedTransformer(
+        std::map<std::string, apsp::gen::ImportMetric>{
+            {"distance", apsp::gen::ImportMetric::distance},
+            { "time",
+              apsp::gen::ImportMetric::time }},
+        CLI::ignore_case))
+    ->default_str("distance");
+import
+    ->add_option("--component", import_options.component,
+                 "largest: only the largest strongly connected component, renumbered 1..n "
+                 "in the same order; all: every node")
+    ->transform(CLI::CheckedTransformer(
+        std::map<std::string, apsp::gen::ImportComponent>{
+            {"largest", apsp::gen::ImportComponent::largest},
+            { "all",
+              apsp::gen::ImportComponent::all }},
+        CLI::ignore_case))
+    ->default_str("largest");
+import->add_flag("--keep-points", import_options.keep_points,
+                 "make every point a node instead of folding the inner ones into arcs");
+import->add_option("--coordinates", import_coordinates,
+                   "also write the coordinates file (a \"v ID X Y\" line per node, "
+                   "longitude and latitude in millionths of a degree); both files are "
+                   "written or neither");
+import->add_option("-o,--output", output, "file to write (default: standard output)");
+
+std::int32_t hard_nodes = 0;
+CLI::App* lifo_hard = app.add_subcommand(
+    "lifo-hard",
+    "the LIFO search's worst case: complete acyclic network on 1..K, arc i->j of weight "
+    "2^(K-i-1) - 2^(K-j) + 1; pape makes 3 * 2^(K-2) - K improvements over all sources "
+    "(3 * 2^(K-3) - 1 from node 1), bf a polynomial number; K <= " +
+        std::to_string(apsp::gen::lifo_hard_max_nodes()));
+lifo_hard->add_option("-n,--nodes", hard_nodes, "K, the number of nodes")
+    ->required()
+    ->transform(integer_in(0, INT32_MAX));
+lifo_hard->add_option("-o,--output", output, "file to write (default: standard output)");
+
+CLI::App* fifo_hard = app.add_subcommand(
+    "fifo-hard",
+    "the FIFO search's worst case: complete acyclic network on 1..N, arc i->j of weight "
+    "D(N+1-i) - D(N+1-j) - (N+1-j) with D(t) = t(t+1)/2, heads listed downwards; bf "
+    "makes C(N,2) + C(N+1,4) improvements over all sources ((N-1) + C(N,3) from node 1, "
+    "about N*m/3), pape C(N+1,3); N <= " +
+        std::to_string(apsp::gen::fifo_hard_max_nodes()));
+fifo_hard->add_option("-n,--nodes", hard_nodes, "N, the number of nodes")
+    ->required()
+    ->transform(integer_in(0, INT32_MAX));
+fifo_hard->add_option("-o,--output", output, "file to write (default: standard output)");
+
+if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
+    return status;
+}
+o.family = random->parsed() ? apsp::gen::Family::random
+           : grid->parsed() ? apsp::gen::Family::grid
+                            : apsp::gen::Family::complete;
+try {
+    apsp::gen::GeneratedNetwork network;
+    std::vector<std::string> comments;
+    if (road->parsed()) {
+        const apsp::gen::RoadNetwork made = apsp::gen::make_road_network(road_options);
+        const std::vector<std::string> made_by = {"made by: " +
+                                                  apsp::gen::describe_road(road_options)};
+        if (!coordinates.empty()) {
+            apsp::io::write_file_atomically(coordinates, [&](std::ostream& file) {
+                apsp::gen::write_road_coordinates(file, made, made_by);
             });
-            return 0;
-        }
-        if (lifo_hard->parsed() || fifo_hard->parsed()) {
-            const std::string name = lifo_hard->parsed() ? "lifo-hard" : "fifo-hard";
-            network = lifo_hard->parsed() ? apsp::gen::lifo_hard(hard_nodes)
-                                          : apsp::gen::fifo_hard(hard_nodes);
-            comments = {"made by: apsp-gen " + name + " --nodes " + std::to_string(hard_nodes)};
-        } else if (cut->parsed()) {
-            apsp::gen::Cut made = apsp::gen::cut_network(cut_options, std::cerr);
-            comments = apsp::gen::cut_comments(cut_options, made);
-            network = std::move(made.network);
-        } else {
-            network = apsp::gen::generate(o);
-            comments = {"made by: " + apsp::gen::describe(o)};
         }
         write_output(output,
-                     [&](std::ostream& out) { apsp::gen::write_network(out, network, comments); });
-    } catch (const std::bad_alloc&) {
-        std::cerr << "apsp-gen: out of memory: the network does not fit in the memory this "
-                     "process may use\n";
-        return 2;
-    } catch (const std::filesystem::filesystem_error& e) {
-        // Its own text names the hidden temporary file; the user knows the output.
-        std::cerr << "apsp-gen: cannot write '" << output << "': " << e.code().message() << '\n';
-        return 2;
-    } catch (const std::exception& e) {
-        std::cerr << "apsp-gen: " << e.what() << '\n';
-        return 2;
+                     [&](std::ostream& out) { apsp::gen::write_road_network(out, made, made_by); });
+        return 0;
     }
-    return 0;
+    if (import->parsed()) {
+        if (!import_coordinates.empty() && (output.empty() || output == "-")) {
+            throw std::invalid_argument(
+                "--coordinates needs -o FILE: the two files are "
+                "written together");
+        }
+        const apsp::gen::ImportedNetwork imported = apsp::gen::import_geojson(import_options);
+        const std::vector<std::string> made_by =
+            apsp::gen::import_comments(import_options, imported);
+        if (import_coordinates.empty()) {
+            write_output(output, [&](std::ostream& out) {
+                apsp::gen::write_network(out, imported.network, made_by);
+            });
+        } else {
+            std::ostringstream text;
+            apsp::gen::write_network(text, imported.network, made_by);
+            apsp::io::write_files_atomically(
+                {{output, text.str()},
+                 {import_coordinates, apsp::gen::import_coordinates_text(imported, made_by)}});
+        }
+        std::cerr << apsp::gen::import_summary(import_options, imported) << '\n';
+        return 0;
+    }
+    if (lifo_hard->parsed() || fifo_hard->parsed()) {
+        const std::string name = lifo_hard->parsed() ? "lifo-hard" : "fifo-hard";
+        network = lifo_hard->parsed() ? apsp::gen::lifo_hard(hard_nodes)
+                                      : apsp::gen::fifo_hard(hard_nodes);
+        comments = {"made by: apsp-gen " + name + " --nodes " + std::to_string(hard_nodes)};
+    } else if (cut->parsed()) {
+        apsp::gen::Cut made = apsp::gen::cut_network(cut_options, std::cerr);
+        comments = apsp::gen::cut_comments(cut_options, made);
+        network = std::move(made.network);
+    } else {
+        network = apsp::gen::generate(o);
+        comments = {"made by: " + apsp::gen::describe(o)};
+    }
+    write_output(output,
+                 [&](std::ostream& out) { apsp::gen::write_network(out, network, comments); });
+} catch (const std::bad_alloc&) {
+    std::cerr << "apsp-gen: out of memory: the network does not fit in the memory this "
+                 "process may use\n";
+    return 2;
+} catch (const std::filesystem::filesystem_error& e) {
+    // Its own text names the hidden temporary file; the user knows the output.
+    std::cerr << "apsp-gen: cannot write '" << output << "': " << e.code().message() << '\n';
+    return 2;
+} catch (const std::exception& e) {
+    std::cerr << "apsp-gen: " << e.what() << '\n';
+    return 2;
+}
+return 0;
 }

@@ -254,8 +254,9 @@ struct CampaignCommands {
 // The report folder of merge and submit --wait.
 void add_report_options(CLI::App& command, ResultOutputs& outputs) {
     add_output_options(command, outputs.files);
-    command.add_option("--report", outputs.report.folder,
-                       "write report.md with the table, the summary and plots into this folder");
+    command.add_option(
+        "--report", outputs.report.folder,
+        "write report.md and report.html with the table, the summary and plots into this folder");
     command.add_option("--gnuplot", outputs.report.gnuplot, "gnuplot executable for --report")
         ->capture_default_str();
 }
@@ -589,8 +590,9 @@ void add_compare_options(CLI::App& app, CompareCommand& c) {
     };
     app.add_flag("--summary", c.extras.summary,
                  "print the summary after the table also for named networks");
-    app.add_option("--report", c.extras.report_folder,
-                   "write report.md with the table, the summary and plots into this folder");
+    app.add_option(
+        "--report", c.extras.report_folder,
+        "write report.md and report.html with the table, the summary and plots into this folder");
     app.add_option("--gnuplot", c.extras.gnuplot, "gnuplot executable for --report")
         ->capture_default_str();
 }
@@ -677,8 +679,9 @@ void add_scale_command(CLI::App& app, ScaleCommand& c) {
         ->excludes(no_plot_flag);
     scale.add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
     scale.add_flag("--summary", study.summary, "print the summary after the table");
-    scale.add_option("--report", study.report_folder,
-                     "write report.md with the table, the summary and plots into this folder");
+    scale.add_option(
+        "--report", study.report_folder,
+        "write report.md and report.html with the table, the summary and plots into this folder");
 }
 
 int run_scale_command(ScaleCommand& c, const std::string& command) {
@@ -725,6 +728,7 @@ struct DiffCommand {
     DiffSettings settings;
     double threshold_percent = 5;
     bool no_network_factors = false;
+    DiffOutputs outputs;
 };
 
 void add_diff_command(CLI::App& app, DiffCommand& c) {
@@ -747,6 +751,8 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
                     "judge every cell against 1 (or the run-wide factor), never against its "
                     "network's factor where the machine moved: for runs on a steady machine, "
                     "where a change may touch every program of a network alike");
+    c.app->add_option("--report", c.outputs.outputs.report.folder,
+                      "write report.md and report.html with the verdicts into this folder");
     c.app->footer(
         "A cell whose samples cannot reach the corrected level reads `too few samples` (no "
         "verdict; the summary says how many samples a verdict needs). Exit status: 0 when no "
@@ -754,10 +760,11 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
         "or counter differs, 2 on bad use (a missing file, runs of different networks).");
 }
 
-int run_diff_command(DiffCommand& c) {
+int run_diff_command(DiffCommand& c, const std::string& command) {
     c.settings.threshold = c.threshold_percent / 100;
     c.settings.network_factors = !c.no_network_factors;
-    return diff_saved(c.old_run, c.new_run, c.settings, std::cout);
+    c.outputs.command = command;
+    return diff_saved(c.old_run, c.new_run, c.settings, std::cout, c.outputs, std::cerr);
 }
 
 // A subcommand's options stand after its word: what stands before it belongs to the
@@ -832,7 +839,7 @@ int main(int argc, char** argv) {
         }
         if (diff.app->parsed()) {
             refuse_options_before(app, *diff.app, compare.networks);
-            return run_diff_command(diff);
+            return run_diff_command(diff, compare.extras.command);
         }
         for (CLI::App* command :
              {campaign.plan, campaign.run_job, campaign.merge, campaign.submit, campaign.pending}) {
