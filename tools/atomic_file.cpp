@@ -365,5 +365,4 @@ bool create_file_atomically(const fs::path& target, const std::string& text) {
     throw std::runtime_error("cannot create '" + target.string() + "'" + reason(errno));
 }
 
-
 }  // namespace apsp::io

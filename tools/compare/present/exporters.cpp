@@ -66,6 +66,9 @@ std::string why_not_writable(const std::string& path) {
         return colon == std::string::npos ? what : what.substr(colon + 2);
     }
     struct stat info {};
+    if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return "it is a folder";
+    }
     if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
         // A FIFO or device is written in place.
         return access(target.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
