@@ -1,7 +1,12 @@
 // apsp-compare explain: the per-node work of every search adds up to the counter the real
 // program prints, on generated networks of several kinds; the pictures and explain.md come
-// out of the numbers; bad input is refused with one line and status 2.
+// out of the numbers; bad input is refused with one line and status 2, and an interrupt
+// leaves the files of an earlier run whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <numeric>
@@ -317,6 +322,62 @@ TEST(Explain, DefaultLeavesFloydWarshallOutOnLargeNetworks) {
     const auto rows = read_work_csv(dir.path() / "out" / "work.csv");
     EXPECT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows.count("fwa"), 0u);
+}
+
+// An interrupt while the count runs ends the tool with status 130; the files an earlier run
+// wrote stay as they were and no temporary file is left.
+TEST(Explain, AnInterruptLeavesEarlierFilesWhole) {
+    TempDir dir;
+    const fs::path grid = generate(dir, "grid.gr", {"grid", "--rows", "40", "--cols", "40"});
+    const std::string earlier = "earlier\n";
+    dir.write("out/work.csv", earlier);
+    dir.write("out/explain.md", earlier);
+    const std::vector<std::string> argv = {compare_exe, "explain",   grid.string(), "-p",
+                                           "pape",      "--source",  "all",         "--out",
+                                           "out",       "--gnuplot", "none"};
+    const fs::path err = dir.path() / "err.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        signal(SIGINT, SIG_DFL);
+        const int log = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log < 0 || chdir(dir.path().c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(log, STDERR_FILENO);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Once the tool catches SIGINT it is past its start; the count of every source then takes
+    // tens of seconds.
+    const auto catches_interrupts = [&] {
+        for (const std::string& line :
+             lines_of(read_file("/proc/" + std::to_string(pid) + "/status"))) {
+            if (line.starts_with("SigCgt:")) {
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+            }
+        }
+        return false;
+    };
+    for (int i = 0; i < 30000 && !catches_interrupts(); ++i) {
+        usleep(1000);
+    }
+    usleep(200000);
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << read_file(err);
+    EXPECT_EQ(read_file(dir.path() / "out" / "work.csv"), earlier);
+    EXPECT_EQ(read_file(dir.path() / "out" / "explain.md"), earlier);
+    for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
 }
 
 }  // namespace
