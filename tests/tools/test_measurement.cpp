@@ -87,6 +87,7 @@ TEST(Measurement, SamplesAreShuffledRoundByRoundOverTheNetworks) {
             EXPECT_EQ(run.records[r].outcome, Outcome::ok) << run.records[r].message;
             ASSERT_EQ(run.records[r].samples.size(), 3u);
             EXPECT_GE(run.records[r].samples[0].wall_seconds, 0);  // the system's view is kept
+            EXPECT_GE(run.records[r].samples[0].child_seconds, 0);
         }
         const auto& lines = run.lines;
         ASSERT_EQ(lines.size(), 18u);
@@ -136,9 +137,8 @@ Results synthetic_run(double scale, double spread, std::int32_t sum_of_last) {
                 // A fixed pattern of noise around the cell's time.
                 const double noise =
                     1 + spread * std::sin(1.7 * s + 3.1 * static_cast<double>(p + 3 * n));
-                record.seconds.push_back(scale * (1 + static_cast<double>(p)) * noise);
-                record.samples.push_back(
-                    {record.seconds.back(), record.seconds.back(), record.seconds.back()});
+                const double seconds = scale * (1 + static_cast<double>(p)) * noise;
+                record.samples.push_back({seconds, seconds, seconds});
             }
             results.records.push_back(record);
         }
@@ -155,7 +155,7 @@ TEST(Measurement, TheResultsDocumentReadsBackAsWritten) {
     written.order_seed = 18446744073709551557ULL;  // the whole 64-bit range reads back
     const Results read = compare::results_from_text(compare::results_text(written));
     EXPECT_EQ(compare::results_text(read), compare::results_text(written));
-    EXPECT_EQ(read.records[4].seconds, written.records[4].seconds);
+    EXPECT_EQ(seconds_of(read.records[4]), seconds_of(written.records[4]));
     EXPECT_EQ(read.order_seed, written.order_seed);
     written.order_seed.reset();  // a document without one, as from a campaign
     EXPECT_FALSE(compare::results_from_text(compare::results_text(written)).order_seed);
@@ -213,14 +213,14 @@ TEST(Measurement, DiffVerdictsAndExitStatuses) {
     // One sample against one: no verdict, and the gate stays open.
     Results single = synthetic_run(0.5, 0.02, 100);
     for (RunRecord& record : single.records) {
-        record.seconds.resize(1);
         record.samples.resize(1);
     }
+    compare::summarize_cells(single.records);
     const fs::path single_old = save("single-old.json", single);
     for (RunRecord& record : single.records) {
-        record.seconds[0] *= 1.5;
         record.samples[0].seconds *= 1.5;
     }
+    compare::summarize_cells(single.records);
     std::ostringstream few;
     EXPECT_EQ(compare::diff_saved(single_old, save("single-new.json", single), {}, few), 0);
     EXPECT_NE(few.str().find("0 faster, 0 slower, 0 same, 6 too few samples of 6 cells"),
@@ -254,12 +254,12 @@ Results twin_run(double apart, double scale) {
         for (int s = 0; s < 10; ++s) {
             const double noise = 1 + 0.01 * std::sin(1.7 * s + program[4]);
             const double factor = record.program == "pape_batch" ? apart : 1;
-            record.seconds.push_back(scale * factor * noise);
-            record.samples.push_back({record.seconds.back(), -1, -1});
+            record.samples.push_back({scale * factor * noise, -1, -1});
         }
         results.records.push_back(record);
     }
     results.target_width = 0.5;
+    compare::summarize_cells(results.records);
     return results;
 }
 
@@ -294,9 +294,9 @@ TEST(Measurement, TwinsApartAreNamedAndMakeVerdictsLessCertain) {
     // Too few samples to judge a pair: shown, never named.
     Results short_run = twin_run(1.25, 1);
     for (RunRecord& record : short_run.records) {
-        record.seconds.resize(2);
         record.samples.resize(2);
     }
+    compare::summarize_cells(short_run.records);
     const std::vector<compare::TwinCheck> twins = compare::twin_checks(short_run.records);
     ASSERT_EQ(twins.size(), 1u);
     EXPECT_FALSE(twins[0].judged);
@@ -335,9 +335,10 @@ TEST(Measurement, DiffWritesItsVerdictsIntoBothReports) {
 TEST(Measurement, TiedProgramsShareTheFastestCell) {
     Results results = synthetic_run(0.5, 0.02, 100);
     // spheap on a.gr as fast as bf, within the noise.
-    for (double& seconds : results.records[1].seconds) {
-        seconds /= 2;
+    for (compare::Sample& sample : results.records[1].samples) {
+        sample.seconds /= 2;
     }
+    compare::summarize_cells(results.records);
     const auto rows = compare::time_summary_rows(results.records, results.networks);
     EXPECT_EQ(rows[1][3], "spheap, bf") << rows[1][3];
     EXPECT_NE(rows[1][5].find("(tie)"), std::string::npos) << rows[1][5];
@@ -418,7 +419,7 @@ TEST(Measurement, ASecondRunStartsFromTheRememberedCount) {
     dir.write("cache/counts.json", "{\"" + key + "\": 2}");
     const auto again = compare::run_programs(workspace, nets, {"bf"}, settings, progress);
     ASSERT_EQ(again[0].outcome, Outcome::ok);
-    EXPECT_GE(again[0].seconds.front(), settings.min_time / 2);
+    EXPECT_GE(again[0].samples.front().seconds, settings.min_time / 2);
     EXPECT_EQ(compare::load_counts(settings.counts_file).counts.at(key), again[0].iterations);
     // A damaged file is only a lost hint.
     dir.write("cache/counts.json", "{not json");
