@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/compare/stats/statistics.h"
+
 namespace apsp::compare {
 
 struct StudyNetwork {
@@ -28,11 +30,13 @@ struct Study {
     std::string name;
     std::string description;
     std::vector<StudyNetwork> networks;
-    double min_time = 0.1;   // calibration target, processor seconds
-    int repeat = 1;          // samples per cell in a campaign (one job each)
-    int max_samples = 10;    // a local run samples adaptively, at most this many per cell
-    double cell_budget = 1;  // and stops a cell after this many processor seconds
-    double timeout = 30;     // per program run, wall-clock seconds
+    double min_time = 0.1;  // calibration target, processor seconds
+    int repeat = 1;         // samples per cell in a campaign (one job each)
+    // A local run samples adaptively, at most this many per cell, and stops a cell after this
+    // many processor seconds.
+    int max_samples = stats::SamplingRule{}.max_samples;
+    double cell_budget = stats::SamplingRule{}.budget_seconds;
+    double timeout = 30;                 // per program run, wall-clock seconds
     std::vector<std::string> baselines;  // run beside the programs unless --baselines says
 };
 
@@ -61,8 +65,8 @@ std::filesystem::path default_cache_folder(const std::filesystem::path& tool_fol
 
 // The file of `network` in the cache, made with apsp-gen unless it is there already (or
 // `refresh` is set). Says on `progress` what it makes. Throws std::runtime_error when the
-// folder cannot be created or apsp-gen fails; returns an empty path when an interrupt stopped
-// apsp-gen.
+// folder cannot be created, and GeneratorError when apsp-gen fails or an interrupt stopped it
+// (`interrupted` set).
 std::filesystem::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                                      std::ostream& progress);
 
