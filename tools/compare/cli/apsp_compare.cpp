@@ -657,9 +657,8 @@ void add_compare_options(CLI::App& app, CompareCommand& c) {
         ->delimiter(',')
         ->allow_extra_args(false);
     c.inputs_option = app.add_option("--inputs", c.inputs_dir,
-                                     "a folder of networks to compare instead of the study (the "
-                                     "bundled networks lie in the default)")
-                          ->capture_default_str()
+                                     "a folder of networks to compare instead of the study "
+                                     "(default: the bundled inputs/ of the source tree)")
                           ->check(CLI::ExistingDirectory);
     std::string study_names;
     for (const Study& study : study_presets()) {
