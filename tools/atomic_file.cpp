@@ -8,7 +8,6 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -22,19 +21,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// ---- the temporary file in the way of a stop signal ------------------------------------------
+// ---- the temporary files in the way of a stop signal -----------------------------------------
 
-// The temporary file being written, read by the signal handler: an atomic pointer is
-// async-signal-safe where it is lock-free.
-std::atomic<const char*> pending_temporary{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free);
+// The temporary files being written, a chain read by the signal handler. It changes only while
+// the stop signals are held back (sigprocmask is also a barrier to the compiler), so the
+// handler never sees it half changed.
+struct Pending {
+    const char* path = nullptr;
+    Pending* next = nullptr;
+};
+Pending* pending_head = nullptr;
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int stop_signal_count = sizeof stop_signals / sizeof stop_signals[0];
 
+// The actions the handler replaced while temporary files exist, restored when the last is gone.
+struct sigaction actions_before[stop_signal_count];
+bool action_replaced[stop_signal_count] = {};
+
 extern "C" void remove_temporary_and_stop(int signal_number) {
-    if (const char* path = pending_temporary.load()) {
-        unlink(path);
+    for (const Pending* pending = pending_head; pending != nullptr; pending = pending->next) {
+        unlink(pending->path);
     }
     // The default action ends the process as soon as the handler returns and unblocks it.
     signal(signal_number, SIG_DFL);
@@ -64,7 +71,7 @@ std::string reason(int error) {
 
 // A temporary file beside `final_path`, made with `mode` (`shown` is the name in messages); removed
 // on destruction unless it was renamed or linked away. While it exists, a stop signal with the
-// default action removes it.
+// default action removes it, and every other temporary file of this process.
 class Temporary {
   public:
     Temporary(const fs::path& final_path, const fs::path& shown, mode_t mode) {
@@ -84,18 +91,23 @@ class Temporary {
         // mkstemp makes the file private; give it the mode the file is to have.
         fchmod(fd, mode);
         close(fd);
-        outer_ = pending_temporary.exchange(path_.c_str());
-        for (int i = 0; i < stop_signal_count; ++i) {
-            struct sigaction current {};
-            sigaction(stop_signals[i], nullptr, &current);
-            if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
-                struct sigaction removing {};
-                removing.sa_handler = remove_temporary_and_stop;
-                sigemptyset(&removing.sa_mask);
-                sigaction(stop_signals[i], &removing, &before_[i]);
-                replaced_[i] = true;
+        pending_.path = path_.c_str();
+        if (pending_head == nullptr) {
+            for (int i = 0; i < stop_signal_count; ++i) {
+                struct sigaction current {};
+                sigaction(stop_signals[i], nullptr, &current);
+                action_replaced[i] =
+                    (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+                if (action_replaced[i]) {
+                    struct sigaction removing {};
+                    removing.sa_handler = remove_temporary_and_stop;
+                    sigemptyset(&removing.sa_mask);
+                    sigaction(stop_signals[i], &removing, &actions_before[i]);
+                }
             }
         }
+        pending_.next = pending_head;
+        pending_head = &pending_;
         exists_ = true;
     }
     ~Temporary() {
@@ -116,24 +128,30 @@ class Temporary {
     }
 
   private:
+    // Takes the file out of the chain; the last one out restores the signals' actions.
     void forget() {
         if (!registered_) {
             return;
         }
-        const char* mine = path_.c_str();
-        pending_temporary.compare_exchange_strong(mine, outer_);
-        for (int i = 0; i < stop_signal_count; ++i) {
-            if (replaced_[i]) {
-                sigaction(stop_signals[i], &before_[i], nullptr);
+        for (Pending** link = &pending_head; *link != nullptr; link = &(*link)->next) {
+            if (*link == &pending_) {
+                *link = pending_.next;
+                break;
+            }
+        }
+        if (pending_head == nullptr) {
+            for (int i = 0; i < stop_signal_count; ++i) {
+                if (action_replaced[i]) {
+                    sigaction(stop_signals[i], &actions_before[i], nullptr);
+                    action_replaced[i] = false;
+                }
             }
         }
         registered_ = false;
     }
 
     std::string path_;
-    const char* outer_ = nullptr;
-    struct sigaction before_[stop_signal_count] {};
-    bool replaced_[stop_signal_count] = {};
+    Pending pending_;
     bool exists_ = false;
     bool registered_ = true;
 };
@@ -223,8 +241,18 @@ void write_in_place(const fs::path& target, const std::function<void(std::ostrea
 
 }  // namespace
 
-void write_file_atomically(const fs::path& target,
-                           const std::function<void(std::ostream&)>& write) {
+namespace {
+
+// Where writing to `target` puts its bytes: a file to replace through a temporary one (the end
+// of its links, and the mode the new file gets), or a FIFO, device or /proc link written in
+// place (`in_place`). Throws for a folder and a loop of links.
+struct Destination {
+    fs::path final_path;
+    mode_t mode = 0;
+    bool in_place = false;
+};
+
+Destination destination_of(const fs::path& target) {
     struct stat reached {};
     const bool exists = stat(target.c_str(), &reached) == 0;
     if (exists && S_ISDIR(reached.st_mode)) {
@@ -232,23 +260,79 @@ void write_file_atomically(const fs::path& target,
                                  "' for writing: " + std::strerror(EISDIR));
     }
     if (exists && !S_ISREG(reached.st_mode)) {
-        write_in_place(target, write);
-        return;
+        return {target, 0, true};
     }
     const fs::path final_path = end_of_links(target);
     if (final_path.empty()) {
         // /dev/stdout redirected to a file: written in place, as a shell writes it.
+        return {target, 0, true};
+    }
+    // A replaced file keeps its permissions.
+    return {final_path, exists ? (reached.st_mode & 0777) : new_file_mode(), false};
+}
+
+}  // namespace
+
+fs::path written_path(const fs::path& target) {
+    return destination_of(target).final_path;
+}
+
+void write_file_atomically(const fs::path& target,
+                           const std::function<void(std::ostream&)>& write) {
+    const Destination destination = destination_of(target);
+    if (destination.in_place) {
         write_in_place(target, write);
         return;
     }
-    // A replaced file keeps its permissions.
-    Temporary temporary(final_path, target, exists ? (reached.st_mode & 0777) : new_file_mode());
+    Temporary temporary(destination.final_path, target, destination.mode);
     fill(temporary, target, write);
     const StopSignalsHeld held;
-    if (rename(temporary.path().c_str(), final_path.c_str()) != 0) {
+    if (rename(temporary.path().c_str(), destination.final_path.c_str()) != 0) {
         throw std::runtime_error("cannot write '" + target.string() + "'" + reason(errno));
     }
     temporary.gone();
+}
+
+void write_files_atomically(const std::vector<FileText>& files) {
+    std::vector<Destination> destinations;
+    for (const FileText& file : files) {
+        destinations.push_back(destination_of(file.target));
+        for (std::size_t i = 0; i + 1 < destinations.size(); ++i) {
+            std::error_code ec;
+            if (fs::weakly_canonical(destinations[i].final_path, ec) ==
+                fs::weakly_canonical(destinations.back().final_path, ec)) {
+                throw std::runtime_error("'" + files[i].target.string() + "' and '" +
+                                         file.target.string() + "' are the same file");
+            }
+        }
+    }
+    std::vector<std::unique_ptr<Temporary>> temporaries(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!destinations[i].in_place) {
+            temporaries[i] = std::make_unique<Temporary>(destinations[i].final_path,
+                                                         files[i].target, destinations[i].mode);
+            fill(*temporaries[i], files[i].target,
+                 [&](std::ostream& out) { out << files[i].text; });
+        }
+    }
+    {
+        const StopSignalsHeld held;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (temporaries[i] == nullptr) {
+                continue;
+            }
+            if (rename(temporaries[i]->path().c_str(), destinations[i].final_path.c_str()) != 0) {
+                throw std::runtime_error("cannot write '" + files[i].target.string() + "'" +
+                                         reason(errno));
+            }
+            temporaries[i]->gone();
+        }
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (destinations[i].in_place) {
+            write_in_place(files[i].target, [&](std::ostream& out) { out << files[i].text; });
+        }
+    }
 }
 
 void write_file_atomically(const fs::path& target, const std::string& text) {
@@ -279,62 +363,6 @@ bool create_file_atomically(const fs::path& target, const std::string& text) {
         return false;
     }
     throw std::runtime_error("cannot create '" + target.string() + "'" + reason(errno));
-}
-
-void write_files_atomically(const std::vector<std::pair<fs::path, std::string>>& files) {
-    // The files at the ends of the targets' links, checked before anything is written.
-    std::vector<fs::path> finals;
-    std::vector<mode_t> modes;
-    for (const auto& [target, text] : files) {
-        struct stat reached {};
-        const bool exists = stat(target.c_str(), &reached) == 0;
-        if (exists && !S_ISREG(reached.st_mode)) {
-            throw std::runtime_error("cannot write '" + target.string() +
-                                     "' together with another file: it is not a regular file");
-        }
-        const fs::path final_path = end_of_links(target);
-        if (final_path.empty()) {
-            throw std::runtime_error("cannot write '" + target.string() +
-                                     "' together with another file: it is not a regular file");
-        }
-        for (std::size_t i = 0; i < finals.size(); ++i) {
-            std::error_code ec;
-            if (fs::weakly_canonical(finals[i], ec) == fs::weakly_canonical(final_path, ec)) {
-                throw std::runtime_error("'" + files[i].first.string() + "' and '" +
-                                         target.string() + "' are the same file");
-            }
-        }
-        finals.push_back(final_path);
-        modes.push_back(exists ? (reached.st_mode & 0777) : new_file_mode());
-    }
-    const StopSignalsHeld held;
-    std::vector<std::unique_ptr<Temporary>> temporaries;
-    // Removed newest first, so that each one hands the signal handler back to the one before.
-    const auto remove_all = [&temporaries]() {
-        while (!temporaries.empty()) {
-            temporaries.pop_back();
-        }
-    };
-    try {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            temporaries.push_back(std::make_unique<Temporary>(finals[i], files[i].first, modes[i]));
-            const std::string& text = files[i].second;
-            fill(*temporaries.back(), files[i].first, [&](std::ostream& out) { out << text; });
-        }
-        // Renamed newest first too: each temporary file leaves the handler's care in the order
-        // it came into it.
-        for (std::size_t i = files.size(); i-- > 0;) {
-            if (rename(temporaries[i]->path().c_str(), finals[i].c_str()) != 0) {
-                throw std::runtime_error("cannot write '" + files[i].first.string() + "'" +
-                                         reason(errno));
-            }
-            temporaries[i]->gone();
-        }
-    } catch (...) {
-        remove_all();
-        throw;
-    }
-    remove_all();
 }
 
 }  // namespace apsp::io

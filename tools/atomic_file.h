@@ -19,7 +19,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace apsp::io {
@@ -32,18 +31,26 @@ void write_file_atomically(const std::filesystem::path& target,
                            const std::function<void(std::ostream&)>& write);
 void write_file_atomically(const std::filesystem::path& target, const std::string& text);
 
+// The file that writing to `target` replaces: the end of its chain of links (which need not
+// exist yet), or `target` itself. Throws std::runtime_error for a folder or a loop of links.
+std::filesystem::path written_path(const std::filesystem::path& target);
+
+// Several files written as one set: each is written whole under a temporary name beside the
+// file it replaces (beside the file a link names), and only when every one of them is on the
+// disk are they renamed into place; FIFOs and devices among them are written last, in place.
+// When one cannot be written (a full disk, a missing folder, a loop of links) none is
+// replaced, no temporary file stays, and std::runtime_error names it and the reason. Two
+// targets that are one file are refused before anything is written. A stop signal while the
+// set is written removes every temporary file, as for one file.
+struct FileText {
+    std::filesystem::path target;
+    std::string text;
+};
+void write_files_atomically(const std::vector<FileText>& files);
+
 // Like write_file_atomically, but never replaces: the whole file appears at `target` only when
 // nothing stands there. Returns false, writing nothing, when something does. Of several
 // processes creating the same file at once, exactly one gets true.
 bool create_file_atomically(const std::filesystem::path& target, const std::string& text);
-
-// Writes several files as one: every text goes to a temporary file beside its target (beside
-// the file a link names) first, and the targets are replaced only after every temporary file
-// was written whole, one rename each; a failure before the renames leaves every target as it
-// was and no temporary file. Stop signals are held back until the renames are done. Two
-// targets that are the same file, and a target that is not a regular file (a folder, a FIFO,
-// a device), are refused before anything is written.
-void write_files_atomically(
-    const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 }  // namespace apsp::io

@@ -364,14 +364,19 @@ TEST(Report, WritesMarkdownAndPlotsIncludingTheGrowingSeries) {
     }
     const Fixture f;
     TempDir dir;
-    compare::ReportSettings settings;
-    settings.folder = (dir.path() / "new" / "report").string();
-    settings.title = "Test study";
-    settings.command = "apsp-compare --report new/report";
+    compare::Results results;
+    results.records = f.records;
+    results.networks = f.networks;
+    results.title = "Test study";
+    results.command = "apsp-compare --report new/report";
+    compare::ResultOutputs outputs;
+    outputs.report.folder = (dir.path() / "new" / "report").string();
+    compare::check_result_outputs(outputs);
+    std::ostringstream out;
     std::ostringstream warnings;
-    compare::write_report(settings, f.records, f.networks, warnings);
+    EXPECT_TRUE(compare::present_results(out, warnings, results, outputs));
     EXPECT_EQ(warnings.str(), "");
-    const fs::path folder = settings.folder;
+    const fs::path folder = outputs.report.folder;
     const std::string report = read_file(folder / "report.md");
     for (const char* part :
          {"# Test study\n", "Command: `apsp-compare --report new/report`", "## Summary",
@@ -383,21 +388,36 @@ TEST(Report, WritesMarkdownAndPlotsIncludingTheGrowingSeries) {
     for (const char* png : {"time.png", "work.png", "scaling-grid.png"}) {
         EXPECT_TRUE(read_file(folder / png).starts_with("\x89PNG")) << png;
     }
-    // Nothing else is left in the folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4);
+    const std::string html = read_file(folder / "report.html");
+    EXPECT_EQ(std::count(html.begin(), html.end(), '\0'), 0);
+    EXPECT_EQ(html.find("<svg") != std::string::npos, true);
+    // The three plots inline, beside report.md and report.html; nothing else is left.
+    std::size_t svgs = 0;
+    for (std::size_t at = html.find("<svg"); at != std::string::npos;
+         at = html.find("<svg", at + 1)) {
+        ++svgs;
+    }
+    EXPECT_EQ(svgs, 3u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 5);
 }
 
 TEST(Report, WithoutGnuplotTheMarkdownIsWrittenAndOneLineSaysWhy) {
     const Fixture f;
     TempDir dir;
-    compare::ReportSettings settings;
-    settings.folder = dir.path().string();
-    settings.gnuplot = "no-such-gnuplot-here";
+    compare::Results results;
+    results.records = f.records;
+    results.networks = f.networks;
+    compare::ResultOutputs outputs;
+    outputs.report.folder = dir.path().string();
+    outputs.report.gnuplot = "no-such-gnuplot-here";
+    std::ostringstream out;
     std::ostringstream warnings;
-    compare::write_report(settings, f.records, f.networks, warnings);
+    compare::present_results(out, warnings, results, outputs);
     EXPECT_EQ(lines_of(warnings.str()).size(), 1u);
     EXPECT_NE(warnings.str().find("apt-get install gnuplot-nox"), std::string::npos);
     EXPECT_NE(read_file(dir.path() / "report.md").find("## Summary"), std::string::npos);
+    EXPECT_NE(read_file(dir.path() / "report.html").find("No plots: gnuplot was not found"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(dir.path() / "time.png"));
 }
 

@@ -14,11 +14,13 @@
 #include <chrono>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/atomic_file.h"
 #include "tools/compare/campaign/campaign.h"
 #include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/present.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -595,6 +597,227 @@ TEST(ToolFaults, APlotThatFailsCostsNeitherTheReportNorTheStatus) {
     EXPECT_NE(report.find("## Every run"), std::string::npos);
     EXPECT_NE(result.err.find("gnuplot failed on work.png"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("Report written to"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests
+
+// ---- the output set: plots, links, permissions and markup ------------------------------------
+
+namespace apsp::tool_tests {
+namespace {
+
+// A PNG cut short (as a full disk leaves it, gnuplot still exiting 0), an SVG without its end,
+// and a gnuplot stopped by SIGTERM while it draws: no half plot is published, an interrupt
+// leaves the earlier report as it was and says nothing of a report written.
+TEST(ToolFaults, APlotCutShortOrStoppedIsNeverPublishedHalf) {
+    struct Case {
+        const char* name;
+        std::string gnuplot;  // the stand-in's body; it finds its output file in the script
+        bool stop;            // SIGTERM once it started
+        const char* in_report;
+    };
+    // The script's second line is "set output 'FILE'".
+    const std::string output = "out=$(sed -n \"2s/^set output '\\\\(.*\\\\)'$/\\\\1/p\" \"$1\")\n";
+    const Case cases[] = {
+        {"a PNG without its end chunk, exit 0",
+         output + "case \"$out\" in *.png) printf '\\211PNG\\r\\n\\032\\nhalf' > \"$out\";; "
+                  "*) printf '<svg></svg>' > \"$out\";; esac",
+         false, "Not drawn: gnuplot failed on time.png: the PNG is cut short (no end chunk)"},
+        {"an SVG without its closing tag, exit 0",
+         output +
+             "printf '\\211PNG\\r\\n\\032\\n' > \"$out\"\nprintf '\\0\\0\\0\\0IEND\\256B`\\202' >> "
+             "\"$out\"\ncase \"$out\" in *.svg) printf '<svg><g>' > \"$out\";; esac",
+         false, "Not drawn: gnuplot failed on time.svg: the SVG is cut short (no closing tag)"},
+        {"SIGTERM while a plot is drawn", "touch \"$STARTED\"\nexec sleep 30", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("net.gr", chain_network);
+        const fs::path gnuplot =
+            write_script(dir, "fake-gnuplot",
+                         "STARTED='" + (dir.path() / "started").string() + "'\n" + c.gnuplot);
+        fs::create_directory(dir.path() / "rep");
+        const std::string earlier = "earlier report\n";
+        dir.write("rep/report.md", earlier);
+        dir.write("rep/time.png", earlier);
+        dir.write("out.json", earlier);
+        const std::vector<std::string> args = {compare_exe, "-q",
+                                               "-i",        "1",
+                                               "-r",        "1",
+                                               "-p",        "bf",
+                                               "--bin-dir", bin_dir.string(),
+                                               "--gnuplot", gnuplot.string(),
+                                               "--report",  "rep",
+                                               "--json",    "out.json",
+                                               "net.gr"};
+        if (c.stop) {
+            const pid_t pid = start(args, dir.path(), dir.path() / "err.txt");
+            ASSERT_TRUE(wait_until([&] { return fs::exists(dir.path() / "started"); }, 60));
+            kill(pid, SIGTERM);
+            const int status = status_of(pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), 130);
+            for (const char* name : {"rep/report.md", "rep/time.png", "out.json"}) {
+                EXPECT_EQ(read_file(dir.path() / name), earlier) << name;
+            }
+            EXPECT_FALSE(fs::exists(dir.path() / "rep" / "report.html"));
+            EXPECT_NE(read_file(dir.path() / "err.txt").find("no file written"), std::string::npos);
+        } else {
+            const auto result = run_tool(args.front(), {args.begin() + 1, args.end()}, dir.path());
+            EXPECT_EQ(result.exit_status, 0) << result.err;
+            const std::string report = read_file(dir.path() / "rep" / "report.md");
+            EXPECT_NE(report.find(c.in_report), std::string::npos) << report;
+            // The cut plot is not published: the earlier time.png stays.
+            EXPECT_EQ(read_file(dir.path() / "rep" / "time.png"), earlier);
+            EXPECT_NE(read_file(dir.path() / "out.json"), earlier);
+            EXPECT_NE(result.out.find("Report written to"), std::string::npos);
+        }
+        EXPECT_FALSE(holds_temporary(dir.path()));
+        EXPECT_FALSE(holds_temporary(dir.path() / "rep"));
+    }
+}
+
+// Every output is written through its symbolic link, as apsp-gen -o writes: the link stays and
+// the file it names is written (created when missing); a loop is refused before anything runs.
+// Plots get the permissions report.md gets.
+TEST(ToolFaults, OutputsFollowTheirLinksAndPlotsAreAsReadableAsTheReport) {
+    if (compare::find_executable("gnuplot").empty()) {
+        GTEST_SKIP() << "gnuplot is not installed";
+    }
+    struct Case {
+        const char* name;
+        const char* link;    // the path given on the command line (or in the report folder)
+        const char* target;  // where the link points
+        bool exists;         // the target exists before the run
+        bool refused;
+    };
+    const Case cases[] = {
+        {"--json through a link", "d", "target.json", true, false},
+        {"--json through a dangling link", "d", "made.json", false, false},
+        {"--json through a chain of links", "d", "e", true, false},
+        {"--json through a loop", "d", "d", false, true},
+        {"a plot in the report folder through a link", "rep/work.png", "../kept.png", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write("net.gr", chain_network);
+        fs::create_directory(dir.path() / "rep");
+        const fs::path link = dir.path() / c.link;
+        if (std::string(c.target) == "e") {
+            fs::create_symlink("target.json", dir.path() / "e");
+            dir.write("target.json", "earlier\n");
+        } else if (c.exists) {
+            dir.write(fs::path(c.link).parent_path() / c.target, "earlier\n");
+        }
+        fs::create_symlink(c.target, link);
+        std::vector<std::string> args = {
+            "-q",       "-i", "1", "-r", "1", "-p", "bf", "--bin-dir", bin_dir.string(),
+            "--report", "rep"};
+        if (std::string(c.link) == "d") {
+            args.insert(args.end(), {"--json", "d"});
+        }
+        args.push_back("net.gr");
+        const mode_t mask = umask(022);
+        const auto result = run_tool(compare_exe, args, dir.path());
+        umask(mask);
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (c.refused) {
+            EXPECT_EQ(result.exit_status, 2);
+            EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+            EXPECT_NE(result.err.find("cannot write 'd'"), std::string::npos) << result.err;
+            EXPECT_EQ(result.out, "");
+            continue;
+        }
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        const fs::path written = std::string(c.target) == "e" ? dir.path() / "target.json"
+                                                              : link.parent_path() / c.target;
+        const std::string text = read_file(written);
+        EXPECT_TRUE(text.find("\"format\"") != std::string::npos || text.starts_with("\x89PNG"))
+            << written;
+        for (const char* name : {"rep/report.md", "rep/report.html", "rep/work.png"}) {
+            EXPECT_EQ(fs::status(dir.path() / name).permissions() & fs::perms::all, fs::perms(0644))
+                << name << "\n"
+                << result.err;
+        }
+    }
+}
+
+// Labels, the command and the date reach report.md and report.html as text: no tag, link or
+// image of theirs, no code span broken, no control character.
+TEST(ToolFaults, MarkupFromOutsideIsInertInBothReports) {
+    struct Case {
+        const char* name;
+        std::string label;
+        std::string command;
+        std::string date;
+    };
+    const Case cases[] = {
+        {"an image with a handler", "<img src=x onerror=alert(1)>", "apsp-compare", "2026-01-01"},
+        {"a script", "<script>alert(1)</script>", "apsp-compare", "2026-01-01"},
+        {"a javascript: link", "[click](javascript:alert(1))", "apsp-compare", "2026-01-01"},
+        {"backticks in the command", "n", "apsp-compare 'a ` b `` c'", "2026-01-01"},
+        {"a command ending in a backtick", "n", "x`", "2026-01-01"},
+        {"ESC and newlines in the date", "n", "apsp-compare",
+         "2026\x1b]0;PWNED\a\n## forged\n<iframe src=x></iframe>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        compare::Results results;
+        results.networks.resize(1);
+        results.networks[0].label = c.label;
+        results.networks[0].path = c.label;
+        results.networks[0].facts.n = 4;
+        results.command = c.command;
+        results.date = c.date;
+        results.machine.processor = "test processor";
+        compare::RunRecord record;
+        record.program = "bf";
+        record.iterations = 1;
+        record.seconds = {0.5};
+        record.sum = 10;
+        results.records = {record};
+        compare::ResultOutputs outputs;
+        outputs.report.folder = dir.path().string();
+        outputs.report.gnuplot = "no-such-gnuplot-here";
+        std::ostringstream out;
+        std::ostringstream warnings;
+        ASSERT_TRUE(compare::present_results(out, warnings, results, outputs));
+        const std::string markdown = read_file(dir.path() / "report.md");
+        const std::string html = read_file(dir.path() / "report.html");
+        // In Markdown a character is inert when a backslash escapes it; in HTML no tag of the
+        // label's is left, nor a link.
+        const auto raw_in_markdown = [&](const std::string& token) {
+            for (std::size_t at = markdown.find(token); at != std::string::npos;
+                 at = markdown.find(token, at + 1)) {
+                if (at == 0 || markdown[at - 1] != '\\') {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (const char* raw : {"<img", "<script", "<iframe", "](javascript:"}) {
+            EXPECT_FALSE(raw_in_markdown(raw)) << raw << "\n" << markdown;
+        }
+        for (const char* raw : {"<img", "<iframe", "href"}) {
+            EXPECT_EQ(html.find(raw), std::string::npos) << raw << "\n" << html;
+        }
+        EXPECT_EQ(html.find("<script"), html.rfind("<script")) << "only the page's own script";
+        for (const std::string& text : {markdown, html}) {
+            for (const char* raw : {"\x1b", "\a", "\n## forged"}) {
+                EXPECT_EQ(text.find(raw), std::string::npos) << raw << "\n" << text;
+            }
+        }
+        const std::string command_line = markdown.substr(markdown.find("Command: "));
+        const std::string expected = c.command == "x`" ? "Command: `` x` ``\n"
+                                     : c.command.find('`') != std::string::npos
+                                         ? "Command: ```apsp-compare 'a ` b `` c'```\n"
+                                         : "Command: `" + c.command + "`\n";
+        EXPECT_TRUE(command_line.starts_with(expected)) << command_line;
+    }
 }
 
 }  // namespace

@@ -55,8 +55,7 @@ int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out
     if (results.date.empty()) {
         results.date = utc_now();
     }
-    present_results(out, warnings, results, outputs);
-    if (interrupt_requested()) {
+    if (!present_results(out, warnings, results, outputs) || interrupt_requested()) {
         return 130;
     }
     return exit_status_for(results.records);
@@ -148,6 +147,15 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
     outputs.summary = scale.summary;
     outputs.report.folder = scale.report_folder;
     outputs.report.gnuplot = scale.gnuplot;
+    if (!scale.plot.empty()) {
+        std::ostringstream title;
+        title << "Processor seconds per iteration, " << scale.family << " networks";
+        if (scale.family == "random") {
+            title << " (" << scale.degree << " arcs per node)";
+        }
+        title << ", weights 1.." << scale.max_weight;
+        outputs.plot = {scale.plot, scale.family, title.str()};
+    }
     check_result_outputs(outputs);
 
     Workspace workspace;
@@ -192,25 +200,7 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
         return "";
     };
     run_all(workspace, results, programs, settings, quiet, progress);
-    const int status = finish_run(results, outputs, out, progress);
-    if (!scale.plot.empty() && !interrupt_requested()) {
-        std::ostringstream title;
-        title << "Processor seconds per iteration, " << scale.family << " networks";
-        if (scale.family == "random") {
-            title << " (" << scale.degree << " arcs per node)";
-        }
-        title << ", weights 1.." << scale.max_weight;
-        const Plot plot =
-            series_plot(scale.family, scale.plot, title.str(), results.records, results.networks);
-        if (plot.file.empty()) {
-            throw std::runtime_error(
-                "no run took a measurable time, so there is nothing to plot: calibrate with "
-                "--min-time instead of a fixed --iterations");
-        }
-        draw_plot(find_executable(scale.gnuplot), plot, fs::absolute(scale.plot), workspace.root);
-        out << "\nPlot written to " << fs::absolute(scale.plot).string() << '\n';
-    }
-    return status;
+    return finish_run(results, outputs, out, progress);
 }
 
 namespace {
@@ -314,7 +304,8 @@ std::string interval_text(const stats::Interval& interval) {
 }  // namespace
 
 int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSettings& settings,
-               std::ostream& out) {
+               std::ostream& out, const DiffOutputs& outputs, std::ostream& warnings) {
+    check_result_outputs(outputs.outputs);
     const Results before = load_saved(old_run);
     const Results after = load_saved(new_run);
     // Both runs must be of the same networks: the same labels with the same n and m.
@@ -382,9 +373,16 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
     if (cells.empty() && differences.empty()) {
         throw std::runtime_error("the two runs have no cell that ran in both");
     }
-    for (const std::string& difference : differences) {
-        out << "DIFFERS: " << difference << '\n';
-    }
+    DiffView view;
+    view.command = outputs.command;
+    const auto run_text = [](const fs::path& path, const Results& results) {
+        return path.string() + " (" + machine_text(results.machine) +
+               (results.date.empty() ? "" : "; " + results.date) + ")";
+    };
+    view.old_run = run_text(old_run, before);
+    view.new_run = run_text(new_run, after);
+    view.differs = differences;
+    view.unjudged = unjudged;
     int slower = 0;
     if (!cells.empty()) {
         std::vector<stats::SamplePair> pairs;
@@ -395,7 +393,7 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
         options.threshold = settings.threshold;
         options.against_factor = settings.against_factor;
         const stats::RunDiff diff = stats::diff_runs(pairs, options);
-        Table table;
+        Table& table = view.cells;
         table.align = "llrll";
         table.rows.push_back({"network", "program", "new/old", "95 % interval", "verdict"});
         int counts[3] = {0, 0, 0};
@@ -407,31 +405,29 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
                                   interval_text(c.interval), stats::verdict_name(c.verdict)});
             ++counts[static_cast<int>(c.verdict)];
         }
-        print_aligned_table(out, table.rows, table.align);
         slower = counts[static_cast<int>(stats::Verdict::slower)];
         char line[512];
         std::snprintf(line, sizeof line,
-                      "\n%d faster, %d slower, %d same of %zu cells; a verdict needs the cell's "
+                      "%d faster, %d slower, %d same of %zu cells; a verdict needs the cell's "
                       "interval at the family-wise level (%.4f, Bonferroni over the cells) to "
-                      "exclude %s and a change of at least %.0f %%.\n",
+                      "exclude %s and a change of at least %.0f %%.",
                       counts[0], slower, counts[2], cells.size(), diff.cells[0].adjusted_confidence,
                       settings.against_factor ? "the run-wide factor" : "1",
                       settings.threshold * 100);
-        out << line;
-        std::snprintf(line, sizeof line,
-                      "Run-wide factor (median of the cells' ratios): %.3f %s.\n",
+        view.notes.push_back(line);
+        std::snprintf(line, sizeof line, "Run-wide factor (median of the cells' ratios): %.3f %s.",
                       diff.factor.factor, interval_text(diff.factor.interval).c_str());
-        out << line;
+        view.notes.push_back(line);
         if (diff.factor.moved_together) {
-            out << "Every cell moved together: the machine was "
-                << (diff.factor.factor > 1 ? "slower" : "faster")
-                << ", not the programs; --against-factor judges each cell against this factor.\n";
+            view.notes.push_back(std::string("Every cell moved together: the machine was ") +
+                                 (diff.factor.factor > 1 ? "slower" : "faster") +
+                                 ", not the programs; --against-factor judges each cell against "
+                                 "this factor.");
         }
     }
-    for (const std::string& cell : unjudged) {
-        out << "not judged: " << cell << '\n';
+    if (!present_diff(out, warnings, view, after, outputs.outputs)) {
+        return 130;
     }
-    out.flush();
     return slower > 0 || !differences.empty() ? 1 : 0;
 }
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include <filesystem>
-#include <iosfwd>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -70,8 +70,14 @@ struct DiffSettings {
     double threshold = 0.05;
     bool against_factor = false;
 };
+// With a report folder in `outputs`, report.md and report.html show the verdicts too.
+struct DiffOutputs {
+    ResultOutputs outputs;
+    std::string command;  // the command line, recorded in the report
+};
 int diff_saved(const std::filesystem::path& old_run, const std::filesystem::path& new_run,
-               const DiffSettings& settings, std::ostream& out);
+               const DiffSettings& settings, std::ostream& out, const DiffOutputs& outputs = {},
+               std::ostream& warnings = std::cerr);
 
 // Saved results: a file written by --json, or a campaign's results folder.
 int show_saved(const std::filesystem::path& saved, const ResultOutputs& outputs, std::ostream& out);

@@ -244,8 +244,9 @@ struct CampaignCommands {
 // The report folder of merge and submit --wait.
 void add_report_options(CLI::App& command, ResultOutputs& outputs) {
     add_output_options(command, outputs.files);
-    command.add_option("--report", outputs.report.folder,
-                       "write report.md with the table, the summary and plots into this folder");
+    command.add_option(
+        "--report", outputs.report.folder,
+        "write report.md and report.html with the table, the summary and plots into this folder");
     command.add_option("--gnuplot", outputs.report.gnuplot, "gnuplot executable for --report")
         ->capture_default_str();
 }
@@ -588,8 +589,9 @@ void add_compare_options(CLI::App& app, CompareCommand& c) {
     };
     app.add_flag("--summary", c.extras.summary,
                  "print the summary after the table also for named networks");
-    app.add_option("--report", c.extras.report_folder,
-                   "write report.md with the table, the summary and plots into this folder");
+    app.add_option(
+        "--report", c.extras.report_folder,
+        "write report.md and report.html with the table, the summary and plots into this folder");
     app.add_option("--gnuplot", c.extras.gnuplot, "gnuplot executable for --report")
         ->capture_default_str();
 }
@@ -676,8 +678,9 @@ void add_scale_command(CLI::App& app, ScaleCommand& c) {
         ->excludes(no_plot_flag);
     scale.add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
     scale.add_flag("--summary", study.summary, "print the summary after the table");
-    scale.add_option("--report", study.report_folder,
-                     "write report.md with the table, the summary and plots into this folder");
+    scale.add_option(
+        "--report", study.report_folder,
+        "write report.md and report.html with the table, the summary and plots into this folder");
 }
 
 int run_scale_command(ScaleCommand& c, const std::string& command) {
@@ -723,6 +726,7 @@ struct DiffCommand {
     std::string new_run;
     DiffSettings settings;
     double threshold_percent = 5;
+    DiffOutputs outputs;
 };
 
 void add_diff_command(CLI::App& app, DiffCommand& c) {
@@ -740,15 +744,18 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
     c.app->add_flag("--against-factor", c.settings.against_factor,
                     "judge each cell against the run-wide factor instead of 1 (runs made at "
                     "different times or on different machines)");
+    c.app->add_option("--report", c.outputs.outputs.report.folder,
+                      "write report.md and report.html with the verdicts into this folder");
     c.app->footer(
         "Exit status: 0 when no cell is slower and every sum and work counter agrees, 1 when a "
         "cell is slower or a sum or counter differs, 2 on bad use (a missing file, runs of "
         "different networks).");
 }
 
-int run_diff_command(DiffCommand& c) {
+int run_diff_command(DiffCommand& c, const std::string& command) {
     c.settings.threshold = c.threshold_percent / 100;
-    return diff_saved(c.old_run, c.new_run, c.settings, std::cout);
+    c.outputs.command = command;
+    return diff_saved(c.old_run, c.new_run, c.settings, std::cout, c.outputs, std::cerr);
 }
 
 // A subcommand's options stand after its word: what stands before it belongs to the
@@ -823,7 +830,7 @@ int main(int argc, char** argv) {
         }
         if (diff.app->parsed()) {
             refuse_options_before(app, *diff.app, compare.networks);
-            return run_diff_command(diff);
+            return run_diff_command(diff, compare.extras.command);
         }
         for (CLI::App* command :
              {campaign.plan, campaign.run_job, campaign.merge, campaign.submit, campaign.pending}) {

@@ -1,126 +1,79 @@
 #include "tools/compare/present/exporters.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <sstream>
+#include <ostream>
+#include <set>
 #include <stdexcept>
 
-#include "tools/compare/model/schema.h"
-#include "tools/compare/present/format.h"
-#include "tools/compare/present/views.h"
-#include "tools/compare/stats/statistics.h"
+#include "tools/atomic_file.h"
+#include "tools/compare/present/plots.h"
+#include "tools/compare/present/report_folder.h"
+#include "tools/compare/run/process.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c == '"' ? "\"\"" : std::string(1, c);
-    }
-    return quoted + "\"";
+const std::vector<Exporter>& exporters() {
+    static const std::vector<Exporter> list = {
+        {"text table", nullptr, render_terminal},
+        {"CSV", file_targets, render_csv},
+        {"JSON", nullptr, render_json},
+        {"Markdown table", nullptr, render_markdown},
+        {"plots", report_targets, render_plot_files},
+        {"Markdown report", nullptr, render_report_markdown},
+        {"HTML report", nullptr, render_report_html},
+        {"scale's plot", series_plot_targets, render_series_plot},
+    };
+    return list;
 }
 
-}  // namespace
+Document::Document(const Results& results_, const ResultOutputs& outputs_, const DiffView* diff_,
+                   std::ostream& warnings)
+    : results(results_), outputs(outputs_), diff(diff_), warnings_(warnings) {}
 
-void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
-               const std::vector<Network>& networks) {
-    out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
-           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,"
-           "median_seconds_per_iteration,interval_low,interval_high,agrees,"
-        << ratio_csv_header() << "\n";
-    for (const RunRecord& record : records) {
-        const Network& network = networks[record.network];
-        const std::string head = csv_field(network.label) + "," + csv_field(network.path) + "," +
-                                 std::to_string(network.facts.n) + "," +
-                                 std::to_string(network.facts.m) + "," + record.program + "," +
-                                 outcome_name(record.outcome) + ",";
-        const std::string ratios =
-            std::string(",") + csv_field(record.agreement) + "," + ratio_csv_cells(records, record);
-        if (record.outcome != Outcome::ok) {
-            out << head << ",,,,,,,,,,," << ratios.substr(1) << "\n";
-            continue;
-        }
-        // The cell's median and its 95 % interval, per iteration, on each of its rows.
-        std::string cell = ",,";
-        if (record.iterations > 0 && !record.seconds.empty()) {
-            const stats::Interval interval = stats::median_interval(record.seconds);
-            cell = number_text(stats::median(record.seconds) / record.iterations) + "," +
-                   number_text(interval.low / record.iterations) + "," +
-                   number_text(interval.high / record.iterations);
-        }
-        for (std::size_t r = 0; r < record.seconds.size(); ++r) {
-            const Sample sample =
-                r < record.samples.size() ? record.samples[r] : Sample{record.seconds[r]};
-            const auto measured = [](double value) {
-                return value >= 0 ? number_text(value) : std::string();
-            };
-            out << head << r + 1 << ',' << record.iterations << ',' << record.sum << ','
-                << number_text(record.seconds[r]) << ','
-                << number_text(record.seconds[r] / record.iterations) << ','
-                << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "")
-                << ',' << measured(sample.child_seconds) << ',' << measured(sample.wall_seconds)
-                << ',' << cell << ratios << '\n';
+const std::vector<DrawnPlot>& Document::report_plots() const {
+    if (!plots_) {
+        plots_ = std::make_unique<std::vector<DrawnPlot>>();
+        if (diff == nullptr && !outputs.report.folder.empty()) {
+            *plots_ = draw_report_plots(results, outputs.report.gnuplot, warnings_);
+            gnuplot_missing_ = find_executable(outputs.report.gnuplot).empty();
         }
     }
+    return *plots_;
 }
 
-void write_json(std::ostream& out, const Results& results) {
-    out << results_text(results);
-}
-
-void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
-                    const std::vector<Network>& networks) {
-    const Table runs = runs_table(records, networks);
-    print_markdown_table(out, runs.rows, runs.align);
-    if (any_baseline(records)) {
-        const Table ratios = ratios_table(records, networks);
-        out << '\n' << ratios_heading << ":\n\n";
-        print_markdown_table(out, ratios.rows, ratios.align);
-        const Table libraries = library_ratios_table(records, networks);
-        if (libraries.rows.size() > 1) {
-            out << '\n' << library_ratios_heading << ":\n\n";
-            print_markdown_table(out, libraries.rows, libraries.align);
-        }
-    }
+bool Document::gnuplot_missing() const {
+    report_plots();
+    return gnuplot_missing_;
 }
 
 namespace {
-
-// Where the bytes of `path` go: the end of its chain of links.
-fs::path final_target(const fs::path& path) {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(path), ec);
-    return ec ? fs::absolute(path) : resolved;
-}
-
-bool is_special(const fs::path& target) {
-    struct stat info {};
-    return stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-}
 
 std::string why_not_writable(const std::string& path) {
-    const fs::path target = final_target(path);
-    std::error_code ec;
-    if (fs::is_directory(target, ec)) {
+    fs::path target;
+    try {
+        target = io::written_path(fs::absolute(path));
+    } catch (const std::exception& e) {
+        const std::string what = e.what();
+        const std::size_t colon = what.rfind(": ");
+        return colon == std::string::npos ? what : what.substr(colon + 2);
+    }
+    struct stat info {};
+    if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         return "it is a folder";
     }
-    if (is_special(target)) {
+    if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        // A FIFO or device is written in place.
         return access(target.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
     }
+    std::error_code ec;
     const fs::path folder = target.parent_path();
     if (!fs::is_directory(folder, ec)) {
         return "the folder " + folder.string() + " does not exist";
@@ -134,125 +87,85 @@ std::string why_not_writable(const std::string& path) {
     return "";
 }
 
-struct Staged {
-    fs::path target;
-    fs::path temporary;  // empty: written straight to the target (a device or FIFO)
-    std::string text;
-};
-
-void write_all(int fd, const std::string& text, const std::string& name) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            throw std::runtime_error("cannot write '" + name + "': " + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(put);
-    }
-}
-
 }  // namespace
 
-void check_outputs(const OutputFiles& files) {
-    for (const std::string* path : {&files.csv, &files.json, &files.markdown}) {
-        if (path->empty() || *path == "-") {
+void check_outputs(const ResultOutputs& outputs) {
+    if (!outputs.report.folder.empty()) {
+        prepare_report_folder(outputs.report.folder);
+    }
+    std::set<fs::path> seen;
+    for (const Exporter& exporter : exporters()) {
+        if (exporter.targets == nullptr) {
             continue;
         }
-        const std::string why = why_not_writable(*path);
-        if (!why.empty()) {
-            throw std::runtime_error("cannot write '" + printable(*path) + "': " + why);
+        for (const std::string& path : exporter.targets(outputs)) {
+            if (path.empty() || path == "-") {
+                continue;
+            }
+            const std::string why = why_not_writable(path);
+            if (!why.empty()) {
+                throw std::runtime_error("cannot write '" + printable(path) + "': " + why);
+            }
+            // Two outputs into one file: one of them would be lost.
+            std::error_code ec;
+            const fs::path written = fs::weakly_canonical(io::written_path(fs::absolute(path)), ec);
+            if (!ec && !seen.insert(written).second) {
+                throw std::runtime_error("two outputs would be written to '" + printable(path) +
+                                         "'");
+            }
         }
     }
 }
 
-void write_outputs(const OutputFiles& files, const Results& results) {
-    std::vector<Staged> staged;
-    std::vector<const std::string*> to_stdout;
-    const auto render = [&](const std::string& path, auto writer) {
-        if (path.empty()) {
-            return;
-        }
-        std::ostringstream text;
-        writer(text);
-        if (path == "-") {
-            std::cout << text.str();
-            return;
-        }
-        staged.push_back({final_target(path), {}, text.str()});
-    };
-    render(files.csv, [&](std::ostream& o) { write_csv(o, results.records, results.networks); });
-    render(files.json, [&](std::ostream& o) { write_json(o, results); });
-    render(files.markdown,
-           [&](std::ostream& o) { write_markdown(o, results.records, results.networks); });
-    std::cout.flush();
-
-    // Every regular file is written under a temporary name first; then all are renamed.
-    const auto discard = [&] {
-        for (const Staged& s : staged) {
-            if (!s.temporary.empty()) {
-                unlink(s.temporary.c_str());
-            }
-        }
-    };
-    for (Staged& s : staged) {
-        if (is_special(s.target)) {
-            continue;
-        }
-        std::string pattern = (s.target.parent_path() /
-                               (std::string(".") + s.target.filename().string() + ".tmp-XXXXXX"))
-                                  .string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) {
-            const std::string why = std::strerror(errno);
-            discard();
-            throw std::runtime_error("cannot write '" + s.target.string() + "': " + why);
-        }
-        s.temporary = pattern;
+bool export_document(const Document& document, std::ostream& out, std::ostream& warnings) {
+    std::vector<Rendered> held;
+    for (const Exporter& exporter : exporters()) {
+        std::vector<Rendered> rendered;
         try {
-            write_all(fd, s.text, s.target.string());
-            if (fsync(fd) != 0) {
-                throw std::runtime_error("cannot write '" + s.target.string() +
-                                         "': " + std::strerror(errno));
-            }
-        } catch (...) {
-            close(fd);
-            discard();
-            throw;
-        }
-        close(fd);
-        // A new file gets the permissions a plain file would get; an existing one keeps its.
-        struct stat old {};
-        if (stat(s.target.c_str(), &old) == 0) {
-            chmod(s.temporary.c_str(), old.st_mode & 07777);
-        } else {
-            const mode_t mask = umask(0);
-            umask(mask);
-            chmod(s.temporary.c_str(), 0666 & ~mask);
-        }
-    }
-    for (const Staged& s : staged) {
-        if (s.temporary.empty()) {
-            const int fd = open(s.target.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd < 0) {
-                throw std::runtime_error("cannot open '" + s.target.string() +
-                                         "' for writing: " + std::strerror(errno));
-            }
-            try {
-                write_all(fd, s.text, s.target.string());
-            } catch (...) {
-                close(fd);
+            exporter.render(document, rendered);
+        } catch (const std::exception&) {
+            if (!interrupt_requested()) {
                 throw;
             }
-            close(fd);
-        } else if (rename(s.temporary.c_str(), s.target.c_str()) != 0) {
-            const std::string why = std::strerror(errno);
-            discard();
-            throw std::runtime_error("cannot write '" + s.target.string() + "': " + why);
+            break;  // gnuplot was stopped by the interrupt: nothing is written
+        }
+        for (Rendered& output : rendered) {
+            if (output.target.empty()) {
+                out << output.bytes;
+                out.flush();
+            } else {
+                held.push_back(std::move(output));
+            }
         }
     }
+    if (interrupt_requested()) {
+        // An interrupted run has no complete results: the files of an earlier run stay.
+        if (!held.empty()) {
+            warnings << "apsp-compare: interrupted: no file written, earlier files left as they "
+                        "were"
+                     << std::endl;
+        }
+        return false;
+    }
+    std::vector<io::FileText> files;
+    for (Rendered& output : held) {
+        if (output.target == "-") {
+            out << output.bytes;
+        } else {
+            files.push_back({fs::absolute(output.target), std::move(output.bytes)});
+        }
+    }
+    out.flush();
+    io::write_files_atomically(files);
+    const ResultOutputs& asked = document.outputs;
+    if (!asked.report.folder.empty()) {
+        out << "\nReport written to " << fs::absolute(asked.report.folder).string() << '\n';
+    }
+    if (!asked.plot.file.empty() && document.diff == nullptr) {
+        out << "\nPlot written to " << fs::absolute(asked.plot.file).string() << '\n';
+    }
+    out.flush();
+    return true;
 }
 
 }  // namespace apsp::compare

@@ -1,16 +1,27 @@
-// The exporters: every run as CSV, the results document as JSON (model/schema.h), the tables
-// as Markdown. The files are checked before the first run, so that a path in a missing folder
-// or an unwritable place is refused before any time is spent, and written at the end as a set:
-// each is rendered whole, written under a temporary name beside its target, and only when
-// every one of them was written are they renamed into place. An interrupted or failed run
-// leaves the earlier files as they were.
+// The exporters: every output of apsp-compare is one. An exporter renders a document (the
+// results of a run, or diff's comparison of two runs) into bytes for its targets: the text on
+// the terminal, the CSV, JSON and Markdown files, the report folder's report.md, report.html
+// and plots, and scale's own plot. The list in exporters.cpp names them all, in the order they
+// are rendered; export_document is the one tail every mode ends in:
+//
+//   1. each exporter renders; the terminal's text is printed at once, everything else is
+//      held as bytes (plots are drawn by gnuplot in a scratch folder and checked whole);
+//   2. after an interrupt nothing is written, and one line says so;
+//   3. otherwise every file is written as one set by tools/atomic_file: all of them under
+//      temporary names first, then all renamed into place, or none when one cannot be written.
+//
+// A new format is a file with its render function (and targets function, when it writes
+// files) and one line in the list.
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/compare/model/results.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/table.h"
 
 namespace apsp::compare {
 
@@ -20,16 +31,117 @@ struct OutputFiles {
     std::string markdown;
 };
 
+// The report folder: report.md (for a Markdown reader) and report.html (one self-contained
+// page), with the plots.
+struct ReportSettings {
+    std::string folder;  // empty: no report
+    std::string gnuplot = "gnuplot";
+};
+
+// scale's own plot: the log-log plot of its series in a file of its own.
+struct SeriesPlotFile {
+    std::string file;  // .png or .svg; empty: none
+    std::string series;
+    std::string title;
+};
+
+struct ResultOutputs {
+    OutputFiles files;
+    bool summary = false;   // the summary after the table (always with a report)
+    ReportSettings report;  // no report when report.folder is empty
+    SeriesPlotFile plot;
+};
+
+// diff's comparison as rows: the cells with their verdicts and the lines around them.
+struct DiffView {
+    std::string command;  // the diff command line
+    std::string old_run;  // the two files or folders compared, with their machine and date
+    std::string new_run;
+    std::vector<std::string> differs;  // a sum or work counter that differs, one per cell
+    Table cells;                       // header first; the last column is the verdict
+    std::vector<std::string> notes;    // the count of verdicts, the run-wide factor
+    std::vector<std::string> unjudged;
+};
+
+// A plot of the report, drawn for report.md (PNG) and report.html (SVG), or why it was not.
+struct DrawnPlot {
+    Plot plot;
+    std::string png;
+    std::string svg;
+    std::string failure;  // empty: drawn
+};
+
+// What the exporters render: the results (for diff, the new run's), what the command line
+// asked for, and for diff its comparison. The report's plots are drawn once, when the first
+// exporter asks for them.
+class Document {
+  public:
+    Document(const Results& results, const ResultOutputs& outputs, const DiffView* diff,
+             std::ostream& warnings);
+    const Results& results;
+    const ResultOutputs& outputs;
+    const DiffView* diff;  // diff only
+    // The report's plots: the time and work bars and one log-log plot per growing series
+    // (none for diff). Empty when gnuplot is missing (gnuplot_missing() says so).
+    const std::vector<DrawnPlot>& report_plots() const;
+    bool gnuplot_missing() const;
+
+  private:
+    std::ostream& warnings_;
+    mutable std::unique_ptr<std::vector<DrawnPlot>> plots_;
+    mutable bool gnuplot_missing_ = false;
+};
+
+// One rendered output: its bytes and where they go. The target "" is the terminal (printed at
+// once, also after an interrupt); "-" is standard output, written with the files.
+struct Rendered {
+    std::string target;
+    std::string bytes;
+};
+
+struct Exporter {
+    const char* name;
+    // The files it writes for these outputs, checked before anything runs; may be null.
+    std::vector<std::string> (*targets)(const ResultOutputs& outputs);
+    // Appends what it renders for the document; nothing when it was not asked for.
+    void (*render)(const Document& document, std::vector<Rendered>& rendered);
+};
+
+// Every format, in the order of rendering.
+const std::vector<Exporter>& exporters();
+
+// Checks before a run that every file asked for can be written (the report folder is made):
+// throws std::runtime_error naming the file and the reason.
+void check_outputs(const ResultOutputs& outputs);
+
+// Renders every exporter and writes the set (see above). Returns false after an interrupt,
+// when nothing was written. Throws std::runtime_error when a file cannot be written.
+bool export_document(const Document& document, std::ostream& out, std::ostream& warnings);
+
+// ---- the formats, each in its own file -------------------------------------------------------
+
+// terminal.cpp: the table, notes, ratios, summary and growth of a run; diff's verdicts.
+void render_terminal(const Document& document, std::vector<Rendered>& rendered);
+// files.cpp: --csv, --json, --markdown.
+std::vector<std::string> file_targets(const ResultOutputs& outputs);
+void render_csv(const Document& document, std::vector<Rendered>& rendered);
+void render_json(const Document& document, std::vector<Rendered>& rendered);
+void render_markdown(const Document& document, std::vector<Rendered>& rendered);
+// report_folder.cpp: report.md and the report's PNG plots; scale's plot file.
+std::vector<std::string> report_targets(const ResultOutputs& outputs);
+void render_plot_files(const Document& document, std::vector<Rendered>& rendered);
+void render_report_markdown(const Document& document, std::vector<Rendered>& rendered);
+std::vector<std::string> series_plot_targets(const ResultOutputs& outputs);
+void render_series_plot(const Document& document, std::vector<Rendered>& rendered);
+// report_html.cpp: report.html.
+void render_report_html(const Document& document, std::vector<Rendered>& rendered);
+
+// The writers behind --csv, --json and --markdown.
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks);
 void write_json(std::ostream& out, const Results& results);
 // The table of every run and, when a baseline ran, the ratios.
 void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
                     const std::vector<Network>& networks);
-
-// Throws std::runtime_error naming the file and the reason when an output cannot be written.
-void check_outputs(const OutputFiles& files);
-// Writes the formats that were asked for ("-" is standard output), whole or not at all.
-void write_outputs(const OutputFiles& files, const Results& results);
 
 }  // namespace apsp::compare

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "tools/compare/run/process.h"
@@ -84,35 +85,53 @@ std::string gnuplot_reason(const ProcessResult& result) {
 
 }  // namespace
 
-void draw_plot(const std::string& gnuplot, const Plot& plot, const fs::path& target,
-               const fs::path& scratch) {
+std::string incomplete_plot(const std::string& bytes, const std::string& extension) {
+    if (extension == ".png") {
+        static const std::string signature = "\x89PNG\r\n\x1a\n";
+        // The end chunk: length 0, type IEND, and its fixed checksum.
+        static const std::string end = std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+        if (!bytes.starts_with(signature)) {
+            return "the file is no PNG";
+        }
+        return bytes.ends_with(end) ? "" : "the PNG is cut short (no end chunk)";
+    }
+    const std::size_t last = bytes.find_last_not_of(" \t\r\n");
+    if (bytes.find("<svg") == std::string::npos) {
+        return "the file is no SVG";
+    }
+    return last != std::string::npos &&
+                   std::string_view(bytes).substr(0, last + 1).ends_with("</svg>")
+               ? ""
+               : "the SVG is cut short (no closing tag)";
+}
+
+std::string draw_plot(const std::string& gnuplot, const Plot& plot, const std::string& extension,
+                      const fs::path& scratch) {
     for (const auto& [name, contents] : plot.data) {
         write_text(scratch / name, contents);
     }
-    std::string pattern =
-        (target.parent_path() / (std::string(".") + target.filename().string() + ".XXXXXX"))
-            .string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        throw std::runtime_error("cannot write in " + target.parent_path().string());
-    }
-    close(fd);
-    const fs::path temporary = pattern;
-    const fs::path script_file = scratch / (target.filename().string() + ".gp");
+    const std::string shown = fs::path(plot.file).replace_extension(extension).string();
+    const fs::path drawn = scratch / ("drawn" + extension);
+    const fs::path script_file = scratch / (shown + ".gp");
     std::string why;
-    for (const std::string& terminal : plot_terminals(plot.file)) {
+    for (const std::string& terminal : plot_terminals(shown)) {
+        std::error_code ignored;
+        fs::remove(drawn, ignored);
         write_text(script_file, "set terminal " + terminal + "\nset output " +
-                                    gnuplot_quoted(temporary.string()) + "\n" + plot.script);
+                                    gnuplot_quoted(drawn.string()) + "\n" + plot.script);
         const ProcessResult result =
             run_process(gnuplot, {script_file.string()}, "", scratch.string(), 60);
-        std::error_code ec;
-        if (result.exit_status == 0 && fs::file_size(temporary, ec) > 0 && !ec) {
-            fs::rename(temporary, target, ec);
-            if (!ec) {
-                return;
+        if (result.exit_status == 0 && !result.interrupted && !result.timed_out &&
+            result.signal == 0) {
+            std::ifstream in(drawn, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            why = incomplete_plot(bytes.str(), extension);
+            if (why.empty()) {
+                fs::remove(drawn, ignored);
+                return bytes.str();
             }
-            why = "cannot rename the plot: " + ec.message();
-            break;
+            continue;
         }
         why = gnuplot_reason(result);
         if (result.interrupted) {
@@ -120,8 +139,8 @@ void draw_plot(const std::string& gnuplot, const Plot& plot, const fs::path& tar
         }
     }
     std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw std::runtime_error("gnuplot failed on " + plot.file + ": " + why);
+    fs::remove(drawn, ignored);
+    throw std::runtime_error("gnuplot failed on " + shown + ": " + why);
 }
 
 }  // namespace apsp::compare

@@ -1,5 +1,7 @@
 // The one gnuplot driver: finding gnuplot, the terminals for a file type, quoting text for a
-// script, and drawing a plot into its file whole or not at all.
+// script, and drawing a plot into bytes that are checked whole. gnuplot draws into a scratch
+// folder; the bytes reach their file only through the output set (exporters.h), so a plot is
+// written with the rest of a run's files or not at all.
 //
 // Nothing from an input reaches gnuplot as a command: labels, titles and file names enter a
 // script only through gnuplot_quoted (a single-quoted string, in which gnuplot expands
@@ -33,10 +35,15 @@ struct Plot {
     std::vector<std::pair<std::string, std::string>> data;
 };
 
-// Writes the plot's data and script into `scratch` and draws it into `target` under a
-// temporary name in the same folder, renamed once gnuplot succeeded. Throws
-// std::runtime_error("gnuplot failed on FILE: why") and leaves no temporary file.
-void draw_plot(const std::string& gnuplot, const Plot& plot, const std::filesystem::path& target,
-               const std::filesystem::path& scratch);
+// Draws the plot with the terminal for `extension` (".png" or ".svg", whatever plot.file says)
+// in `scratch` and returns the file's bytes, checked whole: a PNG must end in its end chunk and
+// an SVG in its closing tag, so that a plot cut short (a full disk, a killed gnuplot, which
+// may still exit 0) is never taken for one. Throws std::runtime_error("gnuplot failed on
+// FILE: why").
+std::string draw_plot(const std::string& gnuplot, const Plot& plot, const std::string& extension,
+                      const std::filesystem::path& scratch);
+
+// Why `bytes` are not a whole plot of type `extension` (".png" or ".svg"), or empty.
+std::string incomplete_plot(const std::string& bytes, const std::string& extension);
 
 }  // namespace apsp::compare

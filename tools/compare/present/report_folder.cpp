@@ -5,15 +5,16 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
-#include "tools/atomic_file.h"
-#include "tools/compare/present/exporters.h"
-#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/markup.h"
 #include "tools/compare/present/plots.h"
 #include "tools/compare/present/views.h"
+#include "tools/compare/run/process.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -38,7 +39,7 @@ void prepare_report_folder(const std::string& folder) {
 
 namespace {
 
-// A scratch folder for plot data and scripts, removed with everything in it.
+// A scratch folder for plot data, scripts and drawn plots, removed with everything in it.
 struct Scratch {
     fs::path path;
     Scratch() {
@@ -68,12 +69,10 @@ std::string load_text() {
 
 }  // namespace
 
-void write_report(const ReportSettings& settings, const std::vector<RunRecord>& records,
-                  const std::vector<Network>& networks, std::ostream& warnings) {
-    prepare_report_folder(settings.folder);
-    const fs::path folder = fs::absolute(settings.folder);  // gnuplot runs in another folder
-    Scratch scratch;
-
+std::vector<DrawnPlot> draw_report_plots(const Results& results, const std::string& gnuplot_name,
+                                         std::ostream& warnings) {
+    const std::vector<RunRecord>& records = results.records;
+    const std::vector<Network>& networks = results.networks;
     std::vector<Plot> plots = {time_bar_plot(records, networks), work_bar_plot(records, networks)};
     for (const std::string& series : series_in(networks)) {
         // The file's name keeps only plain characters of the series: no folder, no dots first.
@@ -90,67 +89,182 @@ void write_report(const ReportSettings& settings, const std::vector<RunRecord>& 
             plots.push_back(plot);
         }
     }
-
-    const std::string gnuplot = find_executable(settings.gnuplot);
-    std::vector<const Plot*> drawn;
-    std::vector<std::string> failed;
+    const std::string gnuplot = find_executable(gnuplot_name);
     if (gnuplot.empty()) {
-        warnings << "apsp-compare: the report has no plots: gnuplot ('"
-                 << printable(settings.gnuplot)
+        warnings << "apsp-compare: the report has no plots: gnuplot ('" << printable(gnuplot_name)
                  << "') was not found (Debian or Ubuntu: apt-get install gnuplot-nox)" << std::endl;
-    } else {
-        for (const Plot& plot : plots) {
-            try {
-                draw_plot(gnuplot, plot, folder / plot.file, scratch.path);
-                drawn.push_back(&plot);
-            } catch (const std::exception& e) {
-                failed.push_back(e.what());
-                warnings << "apsp-compare: " << e.what() << "; the report says so" << std::endl;
-            }
+        return {};
+    }
+    Scratch scratch;
+    std::vector<DrawnPlot> drawn;
+    for (const Plot& plot : plots) {
+        if (interrupt_requested()) {
+            break;
+        }
+        DrawnPlot result{plot, {}, {}, {}};
+        try {
+            result.png = draw_plot(gnuplot, plot, ".png", scratch.path);
+            result.svg = draw_plot(gnuplot, plot, ".svg", scratch.path);
+        } catch (const std::exception& e) {
+            result.png.clear();
+            result.svg.clear();
+            result.failure = e.what();
+            warnings << "apsp-compare: " << e.what() << "; the report says so" << std::endl;
+        }
+        drawn.push_back(std::move(result));
+    }
+    return drawn;
+}
+
+ReportHeading report_heading(const Document& document) {
+    const Results& results = document.results;
+    ReportHeading heading;
+    if (document.diff != nullptr) {
+        heading.title = "Comparison of two runs";
+        heading.command = document.diff->command;
+        heading.machine = machine_text(this_machine());
+        heading.date = utc_now();
+        return heading;
+    }
+    heading.title = results.title;
+    heading.command = results.command;
+    const bool this_run = results.machine.processor.empty();
+    heading.machine =
+        machine_text(this_run ? this_machine() : results.machine) + (this_run ? load_text() : "");
+    heading.date = results.date.empty() ? utc_now() : results.date;
+    return heading;
+}
+
+std::vector<std::string> report_targets(const ResultOutputs& outputs) {
+    if (outputs.report.folder.empty()) {
+        return {};
+    }
+    const fs::path folder = outputs.report.folder;
+    return {(folder / "report.md").string(), (folder / "report.html").string(),
+            (folder / "time.png").string(), (folder / "work.png").string()};
+}
+
+void render_plot_files(const Document& document, std::vector<Rendered>& rendered) {
+    const fs::path folder = document.outputs.report.folder;
+    for (const DrawnPlot& plot : document.report_plots()) {
+        if (plot.failure.empty()) {
+            rendered.push_back({(folder / plot.plot.file).string(), plot.png});
         }
     }
+}
 
-    const bool this_run = settings.machine.processor.empty();
-    const Machine machine = this_run ? this_machine() : settings.machine;
-    const std::string date = settings.date.empty() ? utc_now() : settings.date;
-    io::write_file_atomically(folder / "report.md", [&](std::ostream& out) {
-        out << "# " << printable(settings.title) << "\n\n";
-        if (!settings.command.empty()) {
-            out << "Command: `" << printable(settings.command) << "`\n\n";
+namespace {
+
+void write_diff_markdown(std::ostream& out, const DiffView& diff) {
+    out << "## Runs\n\nOld: " << markdown_text(diff.old_run)
+        << ".\n\nNew: " << markdown_text(diff.new_run) << ".\n\n";
+    for (const std::string& difference : diff.differs) {
+        out << "**DIFFERS:** " << markdown_text(difference) << "\n\n";
+    }
+    if (!diff.cells.rows.empty()) {
+        out << "## Verdicts\n\n";
+        print_markdown_table(out, diff.cells.rows, diff.cells.align);
+        out << '\n';
+        for (const std::string& note : diff.notes) {
+            out << markdown_text(note) << "\n\n";
         }
-        out << "Machine: " << printable(machine_text(machine)) << (this_run ? load_text() : "")
-            << "; " << date << ".\n\n";
-        out << "## Networks\n\n";
-        Rows rows = {{"network", "n", "m", "what it is"}};
-        for (std::size_t index = 0; index < networks.size(); ++index) {
-            const Network& network = networks[index];
-            const bool known = network.facts_error.empty();
-            rows.push_back({network.label, known ? std::to_string(network.facts.n) : "?",
-                            known ? std::to_string(network.facts.m) : "?",
-                            index < settings.network_notes.size() ? settings.network_notes[index]
-                                                                  : network.path});
+    }
+    if (!diff.unjudged.empty()) {
+        out << "## Not judged\n\n";
+        for (const std::string& cell : diff.unjudged) {
+            out << "- " << markdown_text(cell) << '\n';
         }
-        print_markdown_table(out, rows, "lrrl");
-        for (const std::string& line : network_warnings(networks)) {
-            out << "\n**Note:** " << printable(line) << ".\n";
+    }
+}
+
+void write_results_markdown(std::ostream& out, const Document& document) {
+    const Results& results = document.results;
+    const std::vector<RunRecord>& records = results.records;
+    const std::vector<Network>& networks = results.networks;
+    out << "## Networks\n\n";
+    Rows rows = {{"network", "n", "m", "what it is"}};
+    for (std::size_t index = 0; index < networks.size(); ++index) {
+        const Network& network = networks[index];
+        const bool known = network.facts_error.empty();
+        // A note is the study's own Markdown; a path is text.
+        rows.push_back(
+            {network.label, known ? std::to_string(network.facts.n) : "?",
+             known ? std::to_string(network.facts.m) : "?",
+             index < results.network_notes.size() && !results.network_notes[index].empty()
+                 ? results.network_notes[index]
+                 : markdown_text(network.path)});
+    }
+    print_markdown_table(out, rows, "lrrl", "---m");
+    for (const std::string& line : network_warnings(networks)) {
+        out << "\n**Note:** " << markdown_text(line) << ".\n";
+    }
+    out << "\n## Summary\n\n" << time_summary_heading << "\n\n";
+    print_markdown_table(out, time_summary_rows(records, networks), time_summary_align);
+    out << '\n' << work_summary_heading << "\n\n";
+    print_markdown_table(out, work_summary_rows(records, networks), "l");
+    out << "\n## Plots\n\n";
+    if (document.gnuplot_missing()) {
+        out << "No plots: gnuplot was not found (`apt-get install gnuplot-nox`).\n";
+    }
+    for (const DrawnPlot& plot : document.report_plots()) {
+        if (!plot.failure.empty()) {
+            out << "Not drawn: " << markdown_text(plot.failure) << ".\n\n";
         }
-        out << "\n## Summary\n\n" << time_summary_heading << "\n\n";
-        print_markdown_table(out, time_summary_rows(records, networks), time_summary_align);
-        out << '\n' << work_summary_heading << "\n\n";
-        print_markdown_table(out, work_summary_rows(records, networks), "l");
-        out << "\n## Plots\n\n";
-        if (gnuplot.empty()) {
-            out << "No plots: gnuplot was not found (`apt-get install gnuplot-nox`).\n";
+    }
+    for (const DrawnPlot& plot : document.report_plots()) {
+        if (plot.failure.empty()) {
+            // The file's name holds only letters, digits, '-', '_' and '.'.
+            out << "![" << markdown_text(plot.plot.caption) << "](" << plot.plot.file << ")\n\n";
         }
-        for (const std::string& why : failed) {
-            out << "Not drawn: " << printable(why) << ".\n\n";
-        }
-        for (const Plot* plot : drawn) {
-            out << "![" << printable(plot->caption) << "](" << plot->file << ")\n\n";
-        }
-        out << "\n## Every run\n\n";
-        write_markdown(out, records, networks);
-    });
+    }
+    out << "\n## Every run\n\n";
+    write_markdown(out, records, networks);
+}
+
+}  // namespace
+
+void render_report_markdown(const Document& document, std::vector<Rendered>& rendered) {
+    if (document.outputs.report.folder.empty()) {
+        return;
+    }
+    const ReportHeading heading = report_heading(document);
+    std::ostringstream out;
+    out << "# " << markdown_text(heading.title) << "\n\n";
+    if (!heading.command.empty()) {
+        out << "Command: " << markdown_code(heading.command) << "\n\n";
+    }
+    out << "Machine: " << markdown_text(heading.machine) << "; " << markdown_text(heading.date)
+        << ".\n\n";
+    if (document.diff != nullptr) {
+        write_diff_markdown(out, *document.diff);
+    } else {
+        write_results_markdown(out, document);
+    }
+    rendered.push_back(
+        {(fs::path(document.outputs.report.folder) / "report.md").string(), out.str()});
+}
+
+std::vector<std::string> series_plot_targets(const ResultOutputs& outputs) {
+    return {outputs.plot.file};
+}
+
+void render_series_plot(const Document& document, std::vector<Rendered>& rendered) {
+    const SeriesPlotFile& asked = document.outputs.plot;
+    if (asked.file.empty() || document.diff != nullptr || interrupt_requested()) {
+        return;
+    }
+    const Results& results = document.results;
+    const Plot plot =
+        series_plot(asked.series, asked.file, asked.title, results.records, results.networks);
+    if (plot.file.empty()) {
+        throw std::runtime_error(
+            "no run took a measurable time, so there is nothing to plot: calibrate with "
+            "--min-time instead of a fixed --iterations");
+    }
+    Scratch scratch;
+    rendered.push_back(
+        {asked.file, draw_plot(find_executable(document.outputs.report.gnuplot), plot,
+                               fs::path(asked.file).extension().string(), scratch.path)});
 }
 
 }  // namespace apsp::compare

@@ -1,6 +1,7 @@
 // The report folder: report.md (command, machine and date, networks, summary, plots, every
-// run) and the plots beside it. A plot that gnuplot cannot draw is named in report.md and in
-// one warning line; it never costs the report.
+// run), report.html (the same as one self-contained page) and the plots as PNG files beside
+// them. A plot that gnuplot cannot draw is named in both reports and in one warning line; it
+// never costs the report.
 #pragma once
 
 #include <iosfwd>
@@ -8,27 +9,28 @@
 #include <vector>
 
 #include "tools/compare/model/results.h"
+#include "tools/compare/present/exporters.h"
 
 namespace apsp::compare {
-
-struct ReportSettings {
-    std::string folder;
-    std::string title = "Comparison";
-    std::string command;  // the command line that made the runs
-    std::string gnuplot = "gnuplot";
-    std::vector<std::string> network_notes;  // per network, Markdown; may be empty
-    Machine machine;                         // the run's; processor empty: this machine
-    std::string date;                        // the run's; empty: now
-};
 
 // Creates the folder when needed and checks that a file can be written in it; throws
 // std::runtime_error naming the folder and the cause.
 void prepare_report_folder(const std::string& folder);
 
-// Writes report.md and the plots. Without gnuplot, report.md is written without plots and
-// one line on `warnings` says what to install. Throws std::runtime_error when report.md
-// cannot be written.
-void write_report(const ReportSettings& settings, const std::vector<RunRecord>& records,
-                  const std::vector<Network>& networks, std::ostream& warnings);
+// Draws the report's plots (the time and work bars, one log-log plot per growing series) as
+// PNG and SVG. Without gnuplot: none, and one line on `warnings` says what to install; a plot
+// that fails carries its reason and one line on `warnings`. After an interrupt no further plot
+// is drawn.
+std::vector<DrawnPlot> draw_report_plots(const Results& results, const std::string& gnuplot,
+                                         std::ostream& warnings);
+
+// The report's title, command, machine and date, as plain text (the renderers escape them).
+struct ReportHeading {
+    std::string title;
+    std::string command;
+    std::string machine;  // with the load average when the run was made here
+    std::string date;
+};
+ReportHeading report_heading(const Document& document);
 
 }  // namespace apsp::compare

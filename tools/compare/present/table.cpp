@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "tools/compare/present/markup.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -46,16 +47,14 @@ void print_aligned_table(std::ostream& out, const Rows& given, const std::string
     }
 }
 
-void print_markdown_table(std::ostream& out, const Rows& rows, const std::string& align) {
+void print_markdown_table(std::ostream& out, const Rows& rows, const std::string& align,
+                          const std::string& markdown_columns) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         out << '|';
-        for (const std::string& given : rows[r]) {
-            std::string cell = printable(given);
-            for (std::size_t at = cell.find('|'); at != std::string::npos;
-                 at = cell.find('|', at + 2)) {
-                cell.replace(at, 1, "\\|");
-            }
-            out << ' ' << cell << " |";
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const bool markdown =
+                r > 0 && c < markdown_columns.size() && markdown_columns[c] == 'm';
+            out << ' ' << (markdown ? printable(rows[r][c]) : markdown_text(rows[r][c])) << " |";
         }
         out << '\n';
         if (r == 0) {

@@ -20,7 +20,9 @@ struct Table {
 
 // Aligned text with a line of dashes under the header.
 void print_aligned_table(std::ostream& out, const Rows& rows, const std::string& align);
-// A Markdown table; '|' in a cell is escaped.
-void print_markdown_table(std::ostream& out, const Rows& rows, const std::string& align);
+// A Markdown table. Every cell is text (markdown_text escapes it), except in the columns
+// marked 'm' in `markdown_columns`, whose cells below the header are Markdown of our own.
+void print_markdown_table(std::ostream& out, const Rows& rows, const std::string& align,
+                          const std::string& markdown_columns = "");
 
 }  // namespace apsp::compare

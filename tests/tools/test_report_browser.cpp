@@ -1,0 +1,340 @@
+// report.html as a browser shows it: a real report, made by apsp-compare from networks with
+// hostile names, opened in headless Chromium, which this test drives over the DevTools
+// protocol on a pair of pipes (--remote-debugging-pipe: commands in on descriptor 3, answers
+// and events out on descriptor 4, each message ending in a zero byte). The page must show its
+// summary and its plots, sort its table of runs by a click on a header, send no request
+// beyond its own file, run no script from a label, and read the same with script off.
+//
+// Without Chromium (or gnuplot, which draws the plots) the test is skipped and says why;
+// where the environment variable CI is set it fails instead: CI installs both (tools/setup).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "tests/tools/tool_test_support.h"
+#include "tools/compare/present/gnuplot.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Headless Chromium with a fresh profile, spoken to over its DevTools pipe.
+class Browser {
+  public:
+    Browser(const std::string& chromium, const fs::path& profile) {
+        int commands[2];
+        int answers[2];
+        if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        const std::string profile_option = "--user-data-dir=" + profile.string();
+        std::vector<std::string> argv = {chromium,
+                                         "--headless",
+                                         "--no-sandbox",
+                                         "--disable-gpu",
+                                         "--remote-debugging-pipe",
+                                         profile_option,
+                                         "--no-first-run",
+                                         "--no-default-browser-check",
+                                         "--disable-extensions",
+                                         "--disable-background-networking",
+                                         "--disable-component-update",
+                                         "--disable-sync",
+                                         "about:blank"};
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The pipes' ends may themselves be 3 or 4: move them above first.
+            const int in = fcntl(commands[0], F_DUPFD, 10);
+            const int out = fcntl(answers[1], F_DUPFD, 10);
+            const int null = open("/dev/null", O_RDWR);
+            if (in < 0 || out < 0 || null < 0 || dup2(in, 3) < 0 || dup2(out, 4) < 0) {
+                _exit(127);
+            }
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            std::vector<char*> args;
+            for (std::string& arg : argv) {
+                args.push_back(arg.data());
+            }
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(commands[0]);
+        close(answers[1]);
+        to_browser_ = commands[1];
+        from_browser_ = answers[0];
+    }
+    ~Browser() {
+        try {
+            call("Browser.close");
+        } catch (const std::exception&) {
+        }
+        close(to_browser_);
+        close(from_browser_);
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            usleep(10000);
+        }
+    }
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    // Sends a command and returns its result; events that arrive meanwhile are kept.
+    json call(const std::string& method, const json& params = json::object(),
+              const std::string& session = "") {
+        json message = {{"id", ++last_id_}, {"method", method}, {"params", params}};
+        if (!session.empty()) {
+            message["sessionId"] = session;
+        }
+        const std::string text = message.dump() + std::string(1, '\0');
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t put = write(to_browser_, text.data() + done, text.size() - done);
+            if (put <= 0) {
+                throw std::runtime_error("the browser stopped reading");
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        for (;;) {
+            const json answer = next_message();
+            if (answer.contains("id") && answer["id"] == last_id_) {
+                if (answer.contains("error")) {
+                    throw std::runtime_error(method + ": " + answer["error"].dump());
+                }
+                return answer["result"];
+            }
+            events.push_back(answer);
+        }
+    }
+
+    // Waits for an event named `method`, kept or still to come.
+    json wait_for(const std::string& method) {
+        for (;;) {
+            for (auto it = events.begin(); it != events.end(); ++it) {
+                if ((*it)["method"] == method) {
+                    json event = *it;
+                    events.erase(it);
+                    return event;
+                }
+            }
+            events.push_back(next_message());
+        }
+    }
+
+    std::vector<json> events;
+
+  private:
+    json next_message() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const std::size_t zero = buffer_.find('\0');
+            if (zero != std::string::npos) {
+                const std::string text = buffer_.substr(0, zero);
+                buffer_.erase(0, zero + 1);
+                return json::parse(text);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            pollfd ready{from_browser_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+                throw std::runtime_error("the browser did not answer within a minute");
+            }
+            char chunk[65536];
+            const ssize_t got = read(from_browser_, chunk, sizeof chunk);
+            if (got <= 0) {
+                throw std::runtime_error("the browser closed its pipe");
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    pid_t pid_ = -1;
+    int to_browser_ = -1;
+    int from_browser_ = -1;
+    int last_id_ = 0;
+    std::string buffer_;
+};
+
+// A page in the browser: evaluates script in it and clicks like a user.
+struct Page {
+    Browser& browser;
+    std::string session;
+
+    json evaluate(const std::string& expression) {
+        const json result = browser.call(
+            "Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}}, session);
+        if (result.contains("exceptionDetails")) {
+            throw std::runtime_error(expression + ": " + result["exceptionDetails"].dump());
+        }
+        return result["result"].contains("value") ? result["result"]["value"] : json();
+    }
+    void open(const std::string& url) {
+        browser.call("Page.navigate", {{"url", url}}, session);
+        browser.wait_for("Page.loadEventFired");
+    }
+    // A mouse click in the middle of the element `selector` names, scrolled into view.
+    void click(const std::string& selector) {
+        const json box =
+            evaluate("(function () { var e = document.querySelector(" + json(selector).dump() +
+                     "); e.scrollIntoView({block: 'center'}); var r = "
+                     "e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + "
+                     "r.height / 2]; })()");
+        for (const char* type : {"mousePressed", "mouseReleased"}) {
+            browser.call("Input.dispatchMouseEvent",
+                         {{"type", type},
+                          {"x", box[0]},
+                          {"y", box[1]},
+                          {"button", "left"},
+                          {"clickCount", 1}},
+                         session);
+        }
+    }
+    // The texts of column `column` of the table `table`, top to bottom.
+    std::vector<std::string> column(const std::string& table, int column) {
+        return evaluate("Array.prototype.map.call(document.querySelectorAll('" + table +
+                        " tbody tr'), function (row) { return row.cells[" + std::to_string(column) +
+                        "].textContent; })")
+            .get<std::vector<std::string>>();
+    }
+};
+
+// Skips (or, under CI, fails) with the reason when a tool the test needs is missing.
+#define REQUIRE_TOOL(found, why)                                           \
+    if (!(found)) {                                                        \
+        if (std::getenv("CI") != nullptr) {                                \
+            FAIL() << why << " (CI must install it: tools/setup all)";     \
+        }                                                                  \
+        GTEST_SKIP() << why << " (tools/setup browser plots installs it)"; \
+    }
+
+std::string find_chromium() {
+    for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
+        if (std::string path = compare::find_executable(name); !path.empty()) {
+            return path;
+        }
+    }
+    return "";
+}
+
+int index_of(const std::vector<std::string>& header, const std::string& name) {
+    return static_cast<int>(std::find(header.begin(), header.end(), name) - header.begin());
+}
+
+TEST(ReportInBrowser, ShowsSortsLoadsNothingAndRunsNoLabel) {
+    const std::string chromium = find_chromium();
+    REQUIRE_TOOL(!chromium.empty(), "Chromium is not installed, so report.html is not opened");
+    REQUIRE_TOOL(!compare::find_executable("gnuplot").empty(),
+                 "gnuplot is not installed, so report.html has no plots to check");
+
+    TempDir dir;
+    const std::vector<std::string> names = {"<img src=x onerror=alert(1)>.gr",
+                                            "<svg onload=window.pwned=1>.gr", "plain-n4.gr"};
+    for (const std::string& name : names) {
+        dir.write(name, chain_network);
+    }
+    const auto made = run_tool(compare_exe,
+                               {"-q", "-i", "2000", "-r", "3", "-p", "bf,spheap,fwg", "--bin-dir",
+                                bin_dir.string(), "--report", "rep", names[0], names[1], names[2]},
+                               dir.path());
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const fs::path page_file = dir.path() / "rep" / "report.html";
+    const std::string url = "file://" + page_file.string();
+
+    TempDir profile;
+    Browser browser(chromium, profile.path());
+    const std::string target =
+        browser.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
+    Page page{browser, browser.call("Target.attachToTarget",
+                                    {{"targetId", target}, {"flatten", true}})["sessionId"]};
+    for (const char* domain : {"Page.enable", "Network.enable", "Runtime.enable"}) {
+        browser.call(domain, json::object(), page.session);
+    }
+    page.open(url);
+
+    // The summary, with the tied-fastest set marked, the work table and the plots, drawn.
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('#summary tbody tr').length"), 3);
+    EXPECT_GE(page.evaluate("document.querySelectorAll('#summary td.tied').length"), 3);
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('#work tbody tr').length"), 3);
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('figure svg').length"), 2);
+    EXPECT_EQ(page.evaluate("Array.prototype.every.call(document.querySelectorAll('figure svg'), "
+                            "function (s) { return s.getBoundingClientRect().width > 200 && "
+                            "s.querySelectorAll('path, text').length > 10; })"),
+              true);
+
+    // The hostile labels are text: no element made of them, nothing of them ran.
+    EXPECT_EQ(
+        page.evaluate("document.body.textContent.indexOf(" + json(names[0]).dump() + ") >= 0"),
+        true);
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('img').length"), 0);
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('script').length"), 1);
+    EXPECT_EQ(page.evaluate("typeof window.pwned"), "undefined");
+
+    // A click on a header sorts the runs by that column; a second click reverses.
+    const std::vector<std::string> columns =
+        page.evaluate(
+                "Array.prototype.map.call(document.querySelectorAll('#runs thead th'), "
+                "function (h) { return h.textContent; })")
+            .get<std::vector<std::string>>();
+    const int program = index_of(columns, "program");
+    const int network = index_of(columns, "network");
+    ASSERT_LT(program, static_cast<int>(columns.size()));
+    const std::vector<std::string> programs_before = page.column("#runs", program);
+    ASSERT_EQ(programs_before.size(), 9u);
+    EXPECT_FALSE(std::is_sorted(programs_before.begin(), programs_before.end()));
+    page.click("#runs thead th:nth-child(" + std::to_string(program + 1) + ")");
+    std::vector<std::string> programs_after = page.column("#runs", program);
+    EXPECT_TRUE(std::is_sorted(programs_after.begin(), programs_after.end()))
+        << json(programs_after).dump();
+    std::vector<std::string> expected = programs_before;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(programs_after, expected);
+    page.click("#runs thead th:nth-child(" + std::to_string(program + 1) + ")");
+    programs_after = page.column("#runs", program);
+    EXPECT_TRUE(std::is_sorted(programs_after.rbegin(), programs_after.rend()))
+        << json(programs_after).dump();
+    // Whole rows move: each row keeps its network beside its program.
+    EXPECT_EQ(page.evaluate("document.querySelector('#runs thead th:nth-child(" +
+                            std::to_string(program + 1) + ")').getAttribute('aria-sort')"),
+              "descending");
+    EXPECT_EQ(page.column("#runs", network).size(), 9u);
+
+    // Nothing but the page itself was asked for, and no dialog opened.
+    std::vector<std::string> requests;
+    for (const json& event : browser.events) {
+        if (event["method"] == "Network.requestWillBeSent") {
+            requests.push_back(event["params"]["request"]["url"]);
+        }
+        EXPECT_NE(event["method"], "Page.javascriptDialogOpening") << event.dump();
+        EXPECT_NE(event["method"], "Network.loadingFailed") << event.dump();
+    }
+    EXPECT_EQ(requests, std::vector<std::string>{url});
+
+    // With script off the page shows the same tables and plots, in the runs' order.
+    browser.call("Emulation.setScriptExecutionDisabled", {{"value", true}}, page.session);
+    page.open(url);
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('#summary tbody tr').length"), 3);
+    EXPECT_EQ(page.evaluate("document.querySelectorAll('figure svg').length"), 2);
+    EXPECT_EQ(page.column("#runs", program), programs_before);
+    EXPECT_EQ(page.evaluate("document.querySelector('#runs th').hasAttribute('tabindex')"), false);
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests

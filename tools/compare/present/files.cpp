@@ -1,0 +1,127 @@
+// The files a run's records are written to besides the terminal: every run as CSV, the
+// results document as JSON (model/schema.h), the tables as Markdown.
+#include <functional>
+#include <sstream>
+
+#include "tools/compare/model/schema.h"
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/format.h"
+#include "tools/compare/present/views.h"
+#include "tools/compare/stats/statistics.h"
+#include "tools/compare/text.h"
+
+namespace apsp::compare {
+
+namespace {
+
+std::string csv_field(const std::string& text) {
+    if (text.find_first_of(",\"\n\r") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
+               const std::vector<Network>& networks) {
+    out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
+           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,"
+           "median_seconds_per_iteration,interval_low,interval_high,agrees,"
+        << ratio_csv_header() << "\n";
+    for (const RunRecord& record : records) {
+        const Network& network = networks[record.network];
+        const std::string head = csv_field(network.label) + "," + csv_field(network.path) + "," +
+                                 std::to_string(network.facts.n) + "," +
+                                 std::to_string(network.facts.m) + "," + record.program + "," +
+                                 outcome_name(record.outcome) + ",";
+        const std::string ratios =
+            std::string(",") + csv_field(record.agreement) + "," + ratio_csv_cells(records, record);
+        if (record.outcome != Outcome::ok) {
+            out << head << ",,,,,,,,,,," << ratios.substr(1) << "\n";
+            continue;
+        }
+        // The cell's median and its 95 % interval, per iteration, on each of its rows.
+        std::string cell = ",,";
+        if (record.iterations > 0 && !record.seconds.empty()) {
+            const stats::Interval interval = stats::median_interval(record.seconds);
+            cell = number_text(stats::median(record.seconds) / record.iterations) + "," +
+                   number_text(interval.low / record.iterations) + "," +
+                   number_text(interval.high / record.iterations);
+        }
+        for (std::size_t r = 0; r < record.seconds.size(); ++r) {
+            const Sample sample =
+                r < record.samples.size() ? record.samples[r] : Sample{record.seconds[r]};
+            const auto measured = [](double value) {
+                return value >= 0 ? number_text(value) : std::string();
+            };
+            out << head << r + 1 << ',' << record.iterations << ',' << record.sum << ','
+                << number_text(record.seconds[r]) << ','
+                << number_text(record.seconds[r] / record.iterations) << ','
+                << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "")
+                << ',' << measured(sample.child_seconds) << ',' << measured(sample.wall_seconds)
+                << ',' << cell << ratios << '\n';
+        }
+    }
+}
+
+void write_json(std::ostream& out, const Results& results) {
+    out << results_text(results);
+}
+
+void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
+                    const std::vector<Network>& networks) {
+    const Table runs = runs_table(records, networks);
+    print_markdown_table(out, runs.rows, runs.align);
+    if (any_baseline(records)) {
+        const Table ratios = ratios_table(records, networks);
+        out << '\n' << ratios_heading << ":\n\n";
+        print_markdown_table(out, ratios.rows, ratios.align);
+        const Table libraries = library_ratios_table(records, networks);
+        if (libraries.rows.size() > 1) {
+            out << '\n' << library_ratios_heading << ":\n\n";
+            print_markdown_table(out, libraries.rows, libraries.align);
+        }
+    }
+}
+
+std::vector<std::string> file_targets(const ResultOutputs& outputs) {
+    return {outputs.files.csv, outputs.files.json, outputs.files.markdown};
+}
+
+namespace {
+
+void render_file(const std::string& target, std::vector<Rendered>& rendered,
+                 const std::function<void(std::ostream&)>& write) {
+    if (target.empty()) {
+        return;
+    }
+    std::ostringstream text;
+    write(text);
+    rendered.push_back({target, text.str()});
+}
+
+}  // namespace
+
+void render_csv(const Document& document, std::vector<Rendered>& rendered) {
+    const Results& results = document.results;
+    render_file(document.diff ? "" : document.outputs.files.csv, rendered,
+                [&](std::ostream& out) { write_csv(out, results.records, results.networks); });
+}
+
+void render_json(const Document& document, std::vector<Rendered>& rendered) {
+    render_file(document.diff ? "" : document.outputs.files.json, rendered,
+                [&](std::ostream& out) { write_json(out, document.results); });
+}
+
+void render_markdown(const Document& document, std::vector<Rendered>& rendered) {
+    const Results& results = document.results;
+    render_file(document.diff ? "" : document.outputs.files.markdown, rendered,
+                [&](std::ostream& out) { write_markdown(out, results.records, results.networks); });
+}
+
+}  // namespace apsp::compare

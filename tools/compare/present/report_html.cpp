@@ -1,0 +1,343 @@
+// report.html: the report as one self-contained page. It loads nothing: the style and the
+// script are inline, the plots are inline SVG, and a Content-Security-Policy forbids every
+// request and every script but the page's own (named by its hash), so that even a label that
+// escaped its escaping could neither run nor fetch anything. Every text from outside goes
+// through html_text. The tables of every run sort by a click on a header; without script the
+// page reads the same, in the runs' order.
+#include <cctype>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string_view>
+
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/markup.h"
+#include "tools/compare/present/report_folder.h"
+#include "tools/compare/present/views.h"
+
+namespace apsp::compare {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sorts a table.sortable by the clicked column: numbers by value (k, M and G read as powers of
+// ten), other cells as text; a second click reverses.
+constexpr std::string_view sort_script =
+    "document.querySelectorAll('table.sortable').forEach(function (table) {\n"
+    "  var heads = table.tHead.rows[0].cells;\n"
+    "  Array.prototype.forEach.call(heads, function (head, column) {\n"
+    "    head.tabIndex = 0;\n"
+    "    head.addEventListener('click', function () {\n"
+    "      var up = head.getAttribute('aria-sort') !== 'ascending';\n"
+    "      Array.prototype.forEach.call(heads, function (h) { h.removeAttribute('aria-sort'); });\n"
+    "      head.setAttribute('aria-sort', up ? 'ascending' : 'descending');\n"
+    "      var key = function (row) {\n"
+    "        var text = row.cells[column].textContent.trim();\n"
+    "        var m = /^x?(-?[0-9.]+(?:e[-+]?[0-9]+)?)\\s*([kMG]?)/.exec(text);\n"
+    "        return m ? parseFloat(m[1]) * ({k: 1e3, M: 1e6, G: 1e9}[m[2]] || 1) : text;\n"
+    "      };\n"
+    "      var body = table.tBodies[0];\n"
+    "      var rows = Array.prototype.slice.call(body.rows);\n"
+    "      rows.sort(function (a, b) {\n"
+    "        var x = key(a), y = key(b);\n"
+    "        var order = typeof x !== typeof y ? (typeof x === 'number' ? -1 : 1)\n"
+    "                                           : x < y ? -1 : x > y ? 1 : 0;\n"
+    "        return up ? order : -order;\n"
+    "      });\n"
+    "      rows.forEach(function (row) { body.appendChild(row); });\n"
+    "    });\n"
+    "  });\n"
+    "});\n";
+
+// The SHA-256 of sort_script, base64: the policy lets this script run and no other. The
+// browser test fails (the table does not sort) when the two disagree.
+constexpr std::string_view sort_script_hash = "sha256-MhUu9yx1FvYporroRYpTc46hkK/Ar4po/g06bHacnM8=";
+
+constexpr std::string_view style =
+    "body{font-family:system-ui,sans-serif;margin:2em auto;max-width:80em;padding:0 1em;"
+    "color:#1a1a1a;line-height:1.4}\n"
+    "h1{font-size:1.6em}h2{font-size:1.25em;margin-top:2em;border-bottom:1px solid #ccc}\n"
+    "table{border-collapse:collapse;margin:0.5em 0 1em;font-size:0.92em}\n"
+    "th,td{border:1px solid #ccc;padding:0.2em 0.6em;text-align:left;vertical-align:top}\n"
+    "td.number,th.number{text-align:right;font-variant-numeric:tabular-nums}\n"
+    "thead th{background:#f0f0f0}\n"
+    "table.sortable thead th{cursor:pointer}\n"
+    "th[aria-sort=ascending]::after{content:' \\2191'}"
+    "th[aria-sort=descending]::after{content:' \\2193'}\n"
+    "td.tied{background:#dff0d8;font-weight:bold}\n"
+    "td.faster{background:#dff0d8;color:#1d5e1d;font-weight:bold}\n"
+    "td.slower{background:#f8d7da;color:#8a1c24;font-weight:bold}\n"
+    "td.same{color:#555}\n"
+    "code{background:#f4f4f4;padding:0 0.2em;word-break:break-all}\n"
+    "figure{margin:1em 0}svg{max-width:100%;height:auto;border:1px solid #eee}\n"
+    "p.note{border-left:4px solid #e0a800;padding-left:0.6em}\n"
+    "pre{background:#f8f8f8;padding:0.5em}\n";
+
+bool numeric_column(const std::string& align, std::size_t column) {
+    return column < align.size() ? align[column] != 'l' : true;
+}
+
+// A table: header in <thead>, cells escaped; `mark(row, column)` gives a cell's class.
+template <typename Mark>
+void write_table(std::ostream& out, const Table& table, const std::string& id, bool sortable,
+                 const Mark& mark) {
+    if (table.rows.empty()) {
+        return;
+    }
+    out << "<table" << (id.empty() ? "" : " id=\"" + id + "\"")
+        << (sortable ? " class=\"sortable\"" : "") << ">\n<thead><tr>";
+    for (std::size_t c = 0; c < table.rows[0].size(); ++c) {
+        out << "<th" << (numeric_column(table.align, c) ? " class=\"number\"" : "") << ">"
+            << html_text(table.rows[0][c]) << "</th>";
+    }
+    out << "</tr></thead>\n<tbody>\n";
+    for (std::size_t r = 1; r < table.rows.size(); ++r) {
+        out << "<tr>";
+        for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
+            std::string classes = numeric_column(table.align, c) ? "number" : "";
+            const std::string marked = mark(r, c);
+            if (!marked.empty()) {
+                classes += (classes.empty() ? "" : " ") + marked;
+            }
+            out << "<td" << (classes.empty() ? "" : " class=\"" + classes + "\"") << ">"
+                << html_text(table.rows[r][c]) << "</td>";
+        }
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+}
+
+void write_table(std::ostream& out, const Table& table, const std::string& id = "",
+                 bool sortable = false) {
+    write_table(out, table, id, sortable, [](std::size_t, std::size_t) { return std::string(); });
+}
+
+// A study's note is Markdown of our own with `code` spans: those become <code>.
+std::string note_html(const std::string& markdown) {
+    std::string html;
+    bool code = false;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at <= markdown.size(); ++at) {
+        if (at == markdown.size() || markdown[at] == '`') {
+            html += html_text(markdown.substr(start, at - start));
+            if (at < markdown.size()) {
+                html += code ? "</code>" : "<code>";
+                code = !code;
+            }
+            start = at + 1;
+        }
+    }
+    return code ? html + "</code>" : html;
+}
+
+// gnuplot's SVG made fit to stand inline: from its <svg> element on, its ids made unique to
+// the plot. Empty when a tag holds what a plot never needs (a script, an event handler, a
+// link out of the drawing), which gnuplot does not write.
+std::string inline_svg(const std::string& svg, std::size_t index) {
+    const std::size_t start = svg.find("<svg");
+    if (start == std::string::npos) {
+        return "";
+    }
+    std::string body = svg.substr(start);
+    for (std::size_t at = body.find('<'); at != std::string::npos; at = body.find('<', at + 1)) {
+        const std::size_t end = body.find('>', at);
+        if (end == std::string::npos) {
+            return "";
+        }
+        std::string tag = body.substr(at, end - at + 1);
+        for (char& c : tag) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        for (const char* refused : {"<script", "<foreignobject", "<image", "<iframe", "<object",
+                                    "<embed", "<a ", "javascript:", "url(http", "url(//"}) {
+            if (tag.find(refused) != std::string::npos) {
+                return "";
+            }
+        }
+        for (std::size_t on = tag.find("on"); on != std::string::npos;
+             on = tag.find("on", on + 1)) {
+            const bool attribute_start =
+                on > 0 && std::isspace(static_cast<unsigned char>(tag[on - 1]));
+            std::size_t after = on + 2;
+            while (after < tag.size() && std::isalpha(static_cast<unsigned char>(tag[after]))) {
+                ++after;
+            }
+            while (after < tag.size() && std::isspace(static_cast<unsigned char>(tag[after]))) {
+                ++after;
+            }
+            if (attribute_start && after < tag.size() && tag[after] == '=') {
+                return "";
+            }
+        }
+        for (std::size_t href = tag.find("href="); href != std::string::npos;
+             href = tag.find("href=", href + 1)) {
+            if (href + 6 >= tag.size() || tag[href + 6] != '#') {
+                return "";
+            }
+        }
+    }
+    // Every id the drawing defines, and every reference to it, gets the plot's prefix.
+    std::string prefix = "plot";  // piece by piece: g++ 12 warns falsely (-Wrestrict) on "p" + s
+    prefix += std::to_string(index);
+    prefix += '-';
+    static const std::regex defined(R"(id=(['"])([A-Za-z_][A-Za-z0-9_.-]*)\1)");
+    std::set<std::string> ids;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), defined);
+         it != std::sregex_iterator(); ++it) {
+        ids.insert((*it)[2]);
+    }
+    for (const std::string& id : ids) {
+        const std::regex use("(id=['\"]|#)" + id + "(?=['\")])");
+        body = std::regex_replace(body, use, "$1" + prefix + id);
+    }
+    return body;
+}
+
+void write_plots(std::ostream& out, const Document& document) {
+    out << "<h2>Plots</h2>\n";
+    if (document.gnuplot_missing()) {
+        out << "<p>No plots: gnuplot was not found (<code>apt-get install "
+               "gnuplot-nox</code>).</p>\n";
+    }
+    std::size_t index = 0;
+    for (const DrawnPlot& plot : document.report_plots()) {
+        ++index;
+        const std::string svg = plot.failure.empty() ? inline_svg(plot.svg, index) : "";
+        if (svg.empty()) {
+            out << "<p>Not drawn: "
+                << html_text(plot.failure.empty()
+                                 ? plot.plot.file + ": the SVG holds more than a plot"
+                                 : plot.failure)
+                << ".</p>\n";
+            continue;
+        }
+        out << "<figure>\n"
+            << svg << "\n<figcaption>" << html_text(plot.plot.caption)
+            << "</figcaption>\n</figure>\n";
+    }
+}
+
+void write_results(std::ostream& out, const Document& document) {
+    const Results& results = document.results;
+    const std::vector<RunRecord>& records = results.records;
+    const std::vector<Network>& networks = results.networks;
+
+    out << "<h2>Networks</h2>\n<table>\n<thead><tr><th>network</th><th class=\"number\">n</th>"
+           "<th class=\"number\">m</th><th>what it is</th></tr></thead>\n<tbody>\n";
+    for (std::size_t index = 0; index < networks.size(); ++index) {
+        const Network& network = networks[index];
+        const bool known = network.facts_error.empty();
+        const bool noted =
+            index < results.network_notes.size() && !results.network_notes[index].empty();
+        out << "<tr><td>" << html_text(network.label) << "</td><td class=\"number\">"
+            << (known ? std::to_string(network.facts.n) : "?") << "</td><td class=\"number\">"
+            << (known ? std::to_string(network.facts.m) : "?") << "</td><td>"
+            << (noted ? note_html(results.network_notes[index]) : html_text(network.path))
+            << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
+    for (const std::string& line : network_warnings(networks)) {
+        out << "<p class=\"note\"><strong>Note:</strong> " << html_text(line) << ".</p>\n";
+    }
+
+    out << "<h2>Summary</h2>\n<p>" << html_text(time_summary_heading)
+        << " Marked: the fastest program and every program tied with it (their 95 % intervals "
+           "overlap).</p>\n";
+    Table summary{time_summary_rows(records, networks), time_summary_align};
+    const std::vector<std::string>& header = summary.rows[0];
+    write_table(out, summary, "summary", false, [&](std::size_t r, std::size_t c) {
+        // The "fastest" column names the tied-fastest set; the programs' columns follow.
+        if (c < 5 || summary.rows[r].size() < 4) {
+            return std::string(c == 3 ? "tied" : "");
+        }
+        const std::string tied = ", " + summary.rows[r][3] + ",";
+        return tied.find(", " + header[c] + ",") != std::string::npos ? std::string("tied")
+                                                                      : std::string();
+    });
+    out << "<p>" << html_text(work_summary_heading) << "</p>\n";
+    write_table(out, {work_summary_rows(records, networks), "l"}, "work");
+    if (const std::string noise = noise_paragraph(results); !noise.empty()) {
+        out << "<p class=\"note\">" << html_text(noise) << "</p>\n";
+    }
+    if (any_baseline(records)) {
+        out << "<h2>Ratios</h2>\n<p>" << html_text(ratios_heading) << "</p>\n";
+        write_table(out, ratios_table(records, networks), "ratios", true);
+        const Table libraries = library_ratios_table(records, networks);
+        if (libraries.rows.size() > 1) {
+            out << "<p>" << html_text(library_ratios_heading) << "</p>\n";
+            write_table(out, libraries, "library-ratios", true);
+        }
+    }
+    for (const std::string& series : series_in(networks)) {
+        std::ostringstream growth;
+        print_growth(growth, growth_of(series, records, networks));
+        out << "<h2>Growth over " << html_text(series) << "</h2>\n<p>Seconds per iteration ~ "
+            << "n<sup>k</sup>, least-squares fit on log-log:</p>\n<pre>" << html_text(growth.str())
+            << "</pre>\n";
+    }
+    write_plots(out, document);
+    out << "<h2>Every run</h2>\n<p>Click a column's header to sort by it.</p>\n";
+    write_table(out, runs_table(records, networks), "runs", true);
+}
+
+void write_diff(std::ostream& out, const DiffView& diff) {
+    out << "<h2>Runs</h2>\n<p>Old: " << html_text(diff.old_run)
+        << ".</p>\n<p>New: " << html_text(diff.new_run) << ".</p>\n";
+    for (const std::string& difference : diff.differs) {
+        out << "<p class=\"note\"><strong>DIFFERS:</strong> " << html_text(difference) << "</p>\n";
+    }
+    if (!diff.cells.rows.empty()) {
+        out << "<h2>Verdicts</h2>\n";
+        const std::size_t verdict = diff.cells.rows[0].size() - 1;
+        write_table(out, diff.cells, "verdicts", true, [&](std::size_t r, std::size_t c) {
+            const std::string& word = diff.cells.rows[r][c];
+            const bool known = word == "faster" || word == "slower" || word == "same";
+            return c == verdict && known ? word : std::string();
+        });
+        for (const std::string& note : diff.notes) {
+            out << "<p>" << html_text(note) << "</p>\n";
+        }
+    }
+    if (!diff.unjudged.empty()) {
+        out << "<h2>Not judged</h2>\n<ul>\n";
+        for (const std::string& cell : diff.unjudged) {
+            out << "<li>" << html_text(cell) << "</li>\n";
+        }
+        out << "</ul>\n";
+    }
+}
+
+}  // namespace
+
+void render_report_html(const Document& document, std::vector<Rendered>& rendered) {
+    if (document.outputs.report.folder.empty()) {
+        return;
+    }
+    const ReportHeading heading = report_heading(document);
+    std::ostringstream out;
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'; script-src '"
+        << sort_script_hash
+        << "'; img-src 'none'; base-uri 'none'; form-action 'none'\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>" << html_text(heading.title) << "</title>\n<style>\n"
+        << style << "</style>\n</head>\n<body>\n<h1>" << html_text(heading.title) << "</h1>\n";
+    if (!heading.command.empty()) {
+        out << "<p>Command: <code>" << html_text(heading.command) << "</code></p>\n";
+    }
+    out << "<p>Machine: " << html_text(heading.machine) << "; " << html_text(heading.date)
+        << ".</p>\n";
+    if (document.diff != nullptr) {
+        write_diff(out, *document.diff);
+    } else {
+        write_results(out, document);
+    }
+    out << "<script>" << sort_script << "</script>\n</body>\n</html>\n";
+    rendered.push_back(
+        {(fs::path(document.outputs.report.folder) / "report.html").string(), out.str()});
+}
+
+}  // namespace apsp::compare
