@@ -98,8 +98,8 @@ const char* const why_road =
 const char* const why_real =
     "a real city: the first n junctions a breadth-first search reaches from the centre of "
     "Gothenburg in its drivable OpenStreetMap roads (map data © OpenStreetMap contributors, "
-    "ODbL), weights in metres; one-way streets, dead ends and chains of junctions where ways "
-    "meet";
+    "ODbL), weights in metres; one-way streets, dead ends and short arcs, and not every pair "
+    "reaches the other";
 const char* const why_lifo_hard =
     "complete acyclic network whose weights make the LIFO search (pape) improve labels "
     "3 * 2^(K-2) - K times in all, doubling with each node, while the FIFO search (bf) and the "
