@@ -157,6 +157,34 @@ TEST(Measurement, DiffVerdictsAndExitStatuses) {
         << moved.out;
 }
 
+TEST(Measurement, DiffWritesItsVerdictsIntoBothReports) {
+    TempDir dir;
+    const fs::path old_run =
+        dir.write("old.json", compare::results_text(synthetic_run(0.5, 0.02, 100)));
+    const fs::path slow_run =
+        dir.write("slow.json", compare::results_text(synthetic_run(0.65, 0.02, 100)));
+    const auto plain =
+        run_tool(compare_exe, {"diff", old_run.string(), slow_run.string()}, dir.path());
+    const auto reported = run_tool(
+        compare_exe, {"diff", old_run.string(), slow_run.string(), "--report", "rep"}, dir.path());
+    EXPECT_EQ(reported.exit_status, 1) << reported.err;
+    // The terminal shows the same verdicts, then where the report is.
+    EXPECT_TRUE(reported.out.starts_with(plain.out)) << reported.out;
+    EXPECT_NE(reported.out.find("Report written to"), std::string::npos);
+    const std::string markdown = read_file(dir.path() / "rep" / "report.md");
+    const std::string html = read_file(dir.path() / "rep" / "report.html");
+    EXPECT_NE(markdown.find("## Verdicts"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("| slower |"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("Command: `apsp-compare diff"), std::string::npos) << markdown;
+    std::size_t coloured = 0;
+    for (std::size_t at = html.find("<td class=\"slower\">slower</td>"); at != std::string::npos;
+         at = html.find("<td class=\"slower\">slower</td>", at + 1)) {
+        ++coloured;
+    }
+    EXPECT_EQ(coloured, 6u) << html;
+    EXPECT_NE(html.find("Every cell moved together"), std::string::npos);
+}
+
 TEST(Measurement, TiedProgramsShareTheFastestCell) {
     Results results = synthetic_run(0.5, 0.02, 100);
     // spheap on a.gr as fast as bf, within the noise.

@@ -679,6 +679,35 @@ TEST(ToolFaults, APlotCutShortOrStoppedIsNeverPublishedHalf) {
     }
 }
 
+// A file of the set that cannot be written (here: larger than the file-size limit, as a full
+// disk refuses it) leaves every file of the set as it was: the JSON elsewhere is not replaced
+// while the report stays old.
+TEST(ToolFaults, AFileOfTheSetThatCannotBeWrittenLeavesEveryFileAsItWas) {
+    TempDir dir;
+    dir.write("net.gr", chain_network);
+    fs::create_directory(dir.path() / "rep");
+    const std::string earlier = "earlier\n";
+    for (const char* name : {"out.json", "out.csv", "rep/report.md"}) {
+        dir.write(name, earlier);
+    }
+    // 8 blocks: room for the CSV, the JSON and report.md, not for report.html. SIGXFSZ is
+    // ignored, so the write fails (EFBIG) instead of ending the tool.
+    const std::string command = "trap '' XFSZ; ulimit -f 8; exec '" + compare_exe +
+                                "' -q -i 1 -r 1 -p bf --bin-dir '" + bin_dir.string() +
+                                "' --gnuplot no-such-gnuplot --report rep --json out.json "
+                                "--csv out.csv net.gr";
+    const auto result = run_tool("/bin/sh", {"-c", command}, dir.path());
+    EXPECT_EQ(result.exit_status, 2) << result.err;
+    EXPECT_NE(result.err.find("report.html"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Report written"), std::string::npos) << result.out;
+    for (const char* name : {"out.json", "out.csv", "rep/report.md"}) {
+        EXPECT_EQ(read_file(dir.path() / name), earlier) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "rep" / "report.html"));
+    EXPECT_FALSE(holds_temporary(dir.path()));
+    EXPECT_FALSE(holds_temporary(dir.path() / "rep"));
+}
+
 // Every output is written through its symbolic link, as apsp-gen -o writes: the link stays and
 // the file it names is written (created when missing); a loop is refused before anything runs.
 // Plots get the permissions report.md gets.

@@ -17,6 +17,8 @@
 #include "tools/cli_checks.h"
 #include "tools/compare/campaign/campaign.h"
 #include "tools/compare/campaign/slurm.h"
+#include "tools/compare/explain/counting.h"
+#include "tools/compare/explain/explain.h"
 #include "tools/compare/model/catalogue.h"
 #include "tools/compare/modes.h"
 #include "tools/compare/present/gnuplot.h"
@@ -758,6 +760,58 @@ int run_diff_command(DiffCommand& c, const std::string& command) {
     return diff_saved(c.old_run, c.new_run, c.settings, std::cout, c.outputs, std::cerr);
 }
 
+// ---- explain --------------------------------------------------------------------------------
+
+struct ExplainCommand {
+    CLI::App* app = nullptr;
+    apsp::compare::explain::ExplainSettings settings;
+};
+
+void add_explain_command(CLI::App& app, ExplainCommand& c) {
+    using apsp::compare::explain::explained_programs;
+    c.app = app.add_subcommand(
+        "explain",
+        "where each search spends its work, node by node: work.csv (scans and counted steps per "
+        "program and node), one picture per program on one colour scale, a panel, progress.png "
+        "and explain.md in the output folder");
+    apsp::compare::explain::ExplainSettings& s = c.settings;
+    c.app->add_option("network", s.network, "the network file (plain or .gz)")->required();
+    c.app
+        ->add_option("-p,--programs", s.programs,
+                     "programs to explain, comma-separated (default: all six; fwa and fwg only "
+                     "up to " +
+                         std::to_string(apsp::compare::explain::big_n) + " nodes)")
+        ->type_name("NAME[,NAME...]")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->check(CLI::IsMember(explained_programs()));
+    c.app
+        ->add_option("--source", s.source,
+                     "the source node, or all: every node in turn (the work column then adds up "
+                     "to each program's printed counter for one iteration)")
+        ->type_name("S|all")
+        ->capture_default_str();
+    c.app->add_option("--coordinates", s.coordinates,
+                      "a coordinates file (\"v ID X Y\" lines, as apsp-gen road --coordinates "
+                      "writes) to draw the nodes at");
+    c.app->add_option("--out", s.out, "the output folder")->capture_default_str();
+    c.app->add_option("--gnuplot", s.gnuplot, "gnuplot executable")->capture_default_str();
+    c.app->footer(
+        "Exit status: 0 when the files were written, 2 on bad use or bad input (a missing "
+        "file, coordinates that do not match the network, a source outside 1..n, an output "
+        "folder that cannot be written), 130 when interrupted.");
+}
+
+int run_explain_command(ExplainCommand& c, const std::string& command) {
+    for (auto it = c.settings.programs.begin(); it != c.settings.programs.end(); ++it) {
+        if (std::find(c.settings.programs.begin(), it, *it) != it) {
+            throw std::runtime_error("--programs names " + *it + " twice");
+        }
+    }
+    c.settings.command = command;
+    return apsp::compare::explain::run_explain(c.settings, std::cout, std::cerr);
+}
+
 // A subcommand's options stand after its word: what stands before it belongs to the
 // comparison and would be ignored.
 void refuse_options_before(const CLI::App& app, const CLI::App& command,
@@ -808,6 +862,8 @@ int main(int argc, char** argv) {
     add_campaign_commands(app, campaign);
     DiffCommand diff;
     add_diff_command(app, diff);
+    ExplainCommand explain;
+    add_explain_command(app, explain);
 
     // After `submit`, a -- ends apsp-compare's arguments: the rest goes to sbatch.
     for (int i = 1, submit_at = 0; i < argc; ++i) {
@@ -831,6 +887,10 @@ int main(int argc, char** argv) {
         if (diff.app->parsed()) {
             refuse_options_before(app, *diff.app, compare.networks);
             return run_diff_command(diff, compare.extras.command);
+        }
+        if (explain.app->parsed()) {
+            refuse_options_before(app, *explain.app, compare.networks);
+            return run_explain_command(explain, compare.extras.command);
         }
         for (CLI::App* command :
              {campaign.plan, campaign.run_job, campaign.merge, campaign.submit, campaign.pending}) {

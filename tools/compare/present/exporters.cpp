@@ -152,7 +152,7 @@ bool export_document(const Document& document, std::ostream& out, std::ostream& 
         if (output.target == "-") {
             out << output.bytes;
         } else {
-            files.push_back({fs::absolute(output.target), std::move(output.bytes)});
+            files.push_back({output.target, std::move(output.bytes)});
         }
     }
     out.flush();

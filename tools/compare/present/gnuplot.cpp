@@ -32,13 +32,15 @@ std::string find_executable(const std::string& name) {
     return "";
 }
 
-std::vector<std::string> plot_terminals(const std::string& plot) {
+std::vector<std::string> plot_terminals(const std::string& plot, int width, int height) {
     const std::string extension = fs::path(plot).extension().string();
+    const std::string size = std::to_string(width) + "," + std::to_string(height);
     if (extension == ".png") {
-        return {"pngcairo size 960,640 noenhanced font ',11'", "png size 960,640 noenhanced"};
+        return {"pngcairo size " + size + " noenhanced font ',11'",
+                "png size " + size + " noenhanced"};
     }
     if (extension == ".svg") {
-        return {"svg size 960,640 dynamic noenhanced font ',11'"};
+        return {"svg size " + size + " dynamic noenhanced font ',11'"};
     }
     throw std::runtime_error("--plot '" + printable(plot) + "' must end in .png or .svg");
 }
@@ -114,7 +116,7 @@ std::string draw_plot(const std::string& gnuplot, const Plot& plot, const std::s
     const fs::path drawn = scratch / ("drawn" + extension);
     const fs::path script_file = scratch / (shown + ".gp");
     std::string why;
-    for (const std::string& terminal : plot_terminals(shown)) {
+    for (const std::string& terminal : plot_terminals(shown, plot.width, plot.height)) {
         std::error_code ignored;
         fs::remove(drawn, ignored);
         write_text(script_file, "set terminal " + terminal + "\nset output " +

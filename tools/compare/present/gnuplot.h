@@ -20,8 +20,9 @@ namespace apsp::compare {
 std::string find_executable(const std::string& name);
 
 // The gnuplot terminals that can draw the plot file `plot`, best first, chosen by its
-// extension (.png or .svg); throws std::runtime_error for any other file name.
-std::vector<std::string> plot_terminals(const std::string& plot);
+// extension (.png or .svg), `width` x `height` pixels; throws std::runtime_error for any
+// other file name.
+std::vector<std::string> plot_terminals(const std::string& plot, int width = 960, int height = 640);
 
 // `text` as a gnuplot string in single quotes ('' stands for one quote), control characters
 // and invalid UTF-8 replaced by '?'.
@@ -33,6 +34,8 @@ struct Plot {
     std::string script;   // gnuplot commands after "set terminal" and "set output"
     // Data files the script reads: name inside the scratch folder, and contents.
     std::vector<std::pair<std::string, std::string>> data;
+    int width = 960;  // pixels
+    int height = 640;
 };
 
 // Draws the plot with the terminal for `extension` (".png" or ".svg", whatever plot.file says)

@@ -242,9 +242,7 @@ void write_results(std::ostream& out, const Document& document) {
         out << "<p class=\"note\"><strong>Note:</strong> " << html_text(line) << ".</p>\n";
     }
 
-    out << "<h2>Summary</h2>\n<p>" << html_text(time_summary_heading)
-        << " Marked: the fastest program and every program tied with it (their 95 % intervals "
-           "overlap).</p>\n";
+    out << "<h2>Summary</h2>\n<p>" << html_text(time_summary_heading) << "</p>\n";
     Table summary{time_summary_rows(records, networks), time_summary_align};
     const std::vector<std::string>& header = summary.rows[0];
     write_table(out, summary, "summary", false, [&](std::size_t r, std::size_t c) {
@@ -256,7 +254,9 @@ void write_results(std::ostream& out, const Document& document) {
         return tied.find(", " + header[c] + ",") != std::string::npos ? std::string("tied")
                                                                       : std::string();
     });
-    out << "<p>" << html_text(work_summary_heading) << "</p>\n";
+    out << "<p>Shaded: the fastest program on each network and every program tied with it "
+           "(their 95 % intervals overlap).</p>\n<p>"
+        << html_text(work_summary_heading) << "</p>\n";
     write_table(out, {work_summary_rows(records, networks), "l"}, "work");
     if (const std::string noise = noise_paragraph(results); !noise.empty()) {
         out << "<p class=\"note\">" << html_text(noise) << "</p>\n";

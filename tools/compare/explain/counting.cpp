@@ -1,0 +1,462 @@
+// The instrumented searches: each is the plain port's loop with two calls added, one when a
+// node is scanned and one when a label is set, made on a Hooks object that either tallies
+// (every source) or records the last change of each label (the traced source). Both hook
+// types are known at compile time, so the loops stay the plain ports' loops.
+#include "tools/compare/explain/counting.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <sstream>
+
+#include "algorithms/plain/plain_modules.h"
+#include "tools/gzip_input.h"
+
+namespace apsp::compare::explain {
+
+namespace {
+
+using plain::Csr;
+
+// Every source's scans and counted steps, added up per node.
+struct Tally {
+    std::uint64_t* scans;
+    std::uint64_t* work;
+    void scanned(std::int32_t u) { ++scans[u]; }
+    void relabelled(std::int32_t v, bool counted, bool) { work[v] += counted ? 1 : 0; }
+};
+
+// The traced source: the step of each label's last change.
+struct Trace {
+    std::uint64_t* last_change;
+    std::uint64_t step = 0;
+    void scanned(std::int32_t) { ++step; }
+    void relabelled(std::int32_t v, bool, bool changed) {
+        if (changed) {
+            last_change[v] = step;
+        }
+    }
+};
+
+// plain_spheap.cpp's search for one source.
+struct HeapSearch {
+    struct Entry {
+        std::int32_t distance;
+        std::int32_t node;
+    };
+    const Csr& graph;
+    std::vector<Entry> heap;
+
+    template <typename Hooks>
+    void run(std::int32_t s, std::int32_t* label, Hooks& hooks) {
+        const auto later = [](const Entry& a, const Entry& b) { return a.distance > b.distance; };
+        heap.push_back({0, s});
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const Entry top = heap.back();
+            heap.pop_back();
+            if (top.distance != label[top.node]) {
+                continue;  // stale entry
+            }
+            hooks.scanned(top.node);
+            for (std::int32_t a = graph.start[top.node]; a < graph.start[top.node + 1]; ++a) {
+                const std::int64_t candidate = std::int64_t{top.distance} + graph.weight[a];
+                const std::int32_t v = graph.head[a];
+                if (candidate < label[v]) {
+                    label[v] = static_cast<std::int32_t>(candidate);
+                    hooks.relabelled(v, true, true);
+                    heap.push_back({label[v], v});
+                    std::push_heap(heap.begin(), heap.end(), later);
+                }
+            }
+        }
+    }
+};
+
+// plain_label_correcting.cpp's FIFO search for one source.
+struct QueueSearch {
+    const Csr& graph;
+    std::vector<std::int32_t> ring;
+    std::vector<char> queued;
+
+    explicit QueueSearch(const Csr& g)
+        : graph(g), ring(static_cast<std::size_t>(g.n) + 1), queued(ring.size(), 0) {}
+
+    template <typename Hooks>
+    void run(std::int32_t s, std::int32_t* label, Hooks& hooks) {
+        const std::size_t size = ring.size();
+        std::size_t front = 0;
+        std::size_t back = 0;
+        std::size_t length = 0;
+        ring[back] = s;
+        back = (back + 1) % size;
+        ++length;
+        queued[s] = 1;
+        while (length > 0) {
+            const std::int32_t u = ring[front];
+            front = (front + 1) % size;
+            --length;
+            queued[u] = 0;
+            const std::int32_t du = label[u];
+            if (du == INF) {
+                continue;
+            }
+            hooks.scanned(u);
+            for (std::int32_t a = graph.start[u]; a < graph.start[u + 1]; ++a) {
+                const std::int32_t v = graph.head[a];
+                const std::int64_t candidate = std::int64_t{du} + graph.weight[a];
+                if (candidate < label[v]) {
+                    label[v] = static_cast<std::int32_t>(candidate);
+                    hooks.relabelled(v, true, true);
+                    if (!queued[v]) {
+                        queued[v] = 1;
+                        ring[back] = v;
+                        back = (back + 1) % size;
+                        ++length;
+                    }
+                }
+            }
+        }
+    }
+};
+
+// plain_label_correcting.cpp's LIFO search for one source.
+struct StackSearch {
+    const Csr& graph;
+    std::vector<std::int32_t> stack;
+
+    template <typename Hooks>
+    void run(std::int32_t s, std::int32_t* label, Hooks& hooks) {
+        stack.push_back(s);
+        while (!stack.empty()) {
+            const std::int32_t u = stack.back();
+            stack.pop_back();
+            const std::int32_t du = label[u];
+            if (du == INF) {
+                continue;
+            }
+            hooks.scanned(u);
+            for (std::int32_t a = graph.start[u]; a < graph.start[u + 1]; ++a) {
+                const std::int32_t v = graph.head[a];
+                const std::int64_t candidate = std::int64_t{du} + graph.weight[a];
+                if (candidate < label[v]) {
+                    label[v] = static_cast<std::int32_t>(candidate);
+                    hooks.relabelled(v, true, true);
+                    stack.push_back(v);
+                }
+            }
+        }
+    }
+};
+
+// plain_spdial.cpp's bucket search for one source. It counts a lowered label only when the
+// label was finite, and re-files a node whose candidate equals its label (no change).
+struct BucketSearch {
+    const Csr& g;
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> last;
+    std::vector<std::int32_t> next;
+    std::vector<std::int32_t> prev;
+    std::vector<char> linked;
+
+    BucketSearch(const Csr& graph, std::int32_t c)
+        : g(graph),
+          first((static_cast<std::size_t>(graph.n) + 1) * static_cast<std::size_t>(c) + 1, -1),
+          last(first.size(), -1),
+          next(static_cast<std::size_t>(graph.n) + 1, -1),
+          prev(next.size(), -1),
+          linked(next.size(), 0) {}
+
+    void append(std::int32_t v, std::size_t b) {
+        if (b >= first.size()) {
+            first.resize(b + 1, -1);
+            last.resize(b + 1, -1);
+        }
+        prev[v] = last[b];
+        next[v] = -1;
+        if (last[b] >= 0) {
+            next[last[b]] = v;
+        } else {
+            first[b] = v;
+        }
+        last[b] = v;
+    }
+
+    void unlink(std::int32_t v, std::size_t b) {
+        if (prev[v] >= 0) {
+            next[prev[v]] = next[v];
+        } else {
+            first[b] = next[v];
+        }
+        if (next[v] >= 0) {
+            prev[next[v]] = prev[v];
+        } else {
+            last[b] = prev[v];
+        }
+    }
+
+    template <typename Hooks>
+    void run(std::int32_t s, std::int32_t* dist, Hooks& hooks) {
+        append(s, 0);
+        linked[s] = 1;
+        std::size_t in_buckets = 1;
+        for (std::size_t b = 0; in_buckets > 0; ++b) {
+            while (first[b] >= 0) {
+                const std::int32_t u = first[b];
+                unlink(u, b);
+                linked[u] = 0;
+                --in_buckets;
+                hooks.scanned(u);
+                const std::int64_t du = dist[u];
+                for (std::int32_t a = g.start[u]; a < g.start[u + 1]; ++a) {
+                    const std::int32_t v = g.head[a];
+                    const std::int64_t nd = du + g.weight[a];
+                    if (nd >= INF || nd > dist[v]) {
+                        continue;
+                    }
+                    const bool finite = dist[v] != INF;
+                    if (linked[v]) {
+                        unlink(v, static_cast<std::size_t>(dist[v]));
+                        --in_buckets;
+                    }
+                    append(v, static_cast<std::size_t>(nd));
+                    linked[v] = 1;
+                    ++in_buckets;
+                    hooks.relabelled(v, finite, nd < dist[v]);
+                    dist[v] = static_cast<std::int32_t>(nd);
+                }
+            }
+        }
+    }
+};
+
+// One source counted and traced in the same run.
+struct TallyAndTrace {
+    Tally tally;
+    Trace trace;
+    void scanned(std::int32_t u) {
+        tally.scanned(u);
+        trace.scanned(u);
+    }
+    void relabelled(std::int32_t v, bool counted, bool changed) {
+        tally.relabelled(v, counted, changed);
+        trace.relabelled(v, counted, changed);
+    }
+};
+
+// Runs `search` from every chosen source on a fresh row each; the traced source's run also
+// records its last changes (for every source: once more from the traced source).
+template <typename Search>
+void count_search(Search& search, std::int32_t n, std::int32_t source, std::int32_t traced,
+                  const std::function<bool()>& stop, NodeCounts& counts) {
+    std::vector<std::int32_t> row(static_cast<std::size_t>(n) + 1);
+    const auto fresh_row = [&](std::int32_t s) {
+        std::fill(row.begin(), row.end(), INF);
+        row[static_cast<std::size_t>(s)] = 0;
+    };
+    const Tally tally{counts.scans.data(), counts.work.data()};
+    const Trace trace{counts.last_change.data()};
+    if (source != 0) {
+        TallyAndTrace both{tally, trace};
+        fresh_row(source);
+        search.run(source, row.data(), both);
+        counts.traced_steps = both.trace.step;
+        return;
+    }
+    for (std::int32_t s = 1; s <= n; ++s) {
+        if (stop()) {
+            throw Interrupted();
+        }
+        Tally each = tally;
+        fresh_row(s);
+        search.run(s, row.data(), each);
+    }
+    Trace traced_run = trace;
+    fresh_row(traced);
+    search.run(traced, row.data(), traced_run);
+    counts.traced_steps = traced_run.step;
+}
+
+// plain_fw.cpp's loops on the (n+1) x (n+1) table, with the count of each row and middle
+// node kept apart. fwa skips a row whose D[i][k] is INF and counts a lowered entry; fwg goes
+// through every row and counts a sum of finite legs below C[i][j] or a C[i][j] of INF.
+template <bool generous>
+void count_floyd_warshall(std::int32_t* d, std::int32_t n, std::int32_t source, std::int32_t traced,
+                          const std::function<bool()>& stop, NodeCounts& counts) {
+    constexpr std::uint32_t unsigned_inf = INF;
+    auto* const t = reinterpret_cast<std::uint32_t*>(d);
+    const std::size_t stride = static_cast<std::size_t>(n) + 1;
+    const auto chosen = [&](std::size_t i) {
+        return source == 0 || i == static_cast<std::size_t>(source);
+    };
+    for (std::size_t k = 1; k < stride; ++k) {
+        if (stop()) {
+            throw Interrupted();
+        }
+        const std::uint32_t* const row_k = t + stride * k;
+        for (std::size_t i = 1; i < stride; ++i) {
+            std::uint32_t* const row_i = t + stride * i;
+            const std::uint32_t dik = row_i[k];
+            if (!generous && dik == unsigned_inf) {
+                continue;
+            }
+            std::uint32_t count = 0;
+            if (i == static_cast<std::size_t>(traced)) {
+                for (std::size_t j = 1; j < stride; ++j) {
+                    const std::uint32_t sum = dik + row_k[j];
+                    const bool legs = dik != unsigned_inf && row_k[j] != unsigned_inf;
+                    const bool lower = generous ? sum < row_i[j] : legs && sum < row_i[j];
+                    count += legs && (sum < row_i[j] || (generous && row_i[j] == unsigned_inf));
+                    if (lower) {
+                        row_i[j] = sum;
+                        counts.last_change[j] = k;
+                    }
+                }
+            } else if (!generous) {
+                for (std::size_t j = 1; j < stride; ++j) {
+                    const std::uint32_t sum = dik + row_k[j];
+                    const bool lower = row_k[j] != unsigned_inf && sum < row_i[j];
+                    count += lower;
+                    row_i[j] = lower ? sum : row_i[j];
+                }
+            } else {
+                for (std::size_t j = 1; j < stride; ++j) {
+                    const std::uint32_t sum = dik + row_k[j];
+                    if (dik != unsigned_inf && row_k[j] != unsigned_inf &&
+                        (sum < row_i[j] || row_i[j] == unsigned_inf)) {
+                        ++count;
+                    }
+                    if (sum < row_i[j]) {
+                        row_i[j] = sum;
+                    }
+                }
+            }
+            if (chosen(i)) {
+                ++counts.scans[k];
+                counts.work[k] += count;
+            }
+        }
+    }
+    counts.traced_steps = static_cast<std::uint64_t>(n);
+}
+
+template <typename Module>
+void load(Module& module, const NetworkArcs& network) {
+    module.begin_network(network.problem.n, network.problem.m);
+    for (const Arc& arc : network.arcs) {
+        module.take_arc(arc);
+    }
+    module.prepare_run();
+}
+
+}  // namespace
+
+const std::vector<std::string>& explained_programs() {
+    static const std::vector<std::string> names = {"spheap", "bf", "pape", "spdial", "fwa", "fwg"};
+    return names;
+}
+
+NetworkArcs read_network_arcs(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        throw InputError("cannot open network file '" + path + "': no such file");
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+        throw InputError("cannot read network file '" + path + "': not a file");
+    }
+    std::unique_ptr<io::InflatingBuffer> buffer;
+    try {
+        buffer = std::make_unique<io::InflatingBuffer>(path);
+    } catch (const std::runtime_error& e) {
+        throw InputError("cannot open network file '" + path + "': " + e.what());
+    }
+    std::istream in(buffer.get());
+    NetworkSource source{in, path};
+    NetworkArcs network;
+    network.problem = read_problem_line(source);
+    read_arc_lines(source, [&](const Arc& arc) {
+        for (const std::int32_t node : {arc.tail, arc.head}) {
+            if (node > network.problem.n) {
+                throw InputError(source.path + ", line " + std::to_string(source.line_number) +
+                                 ": node " + std::to_string(node) + " is outside 0.." +
+                                 std::to_string(network.problem.n));
+            }
+        }
+        network.arcs.push_back(arc);
+    });
+    if (!buffer->error().empty()) {
+        throw InputError(path + ": " + buffer->error());
+    }
+    return network;
+}
+
+NodeCounts count_work(const std::string& program, const NetworkArcs& network, std::int32_t source,
+                      std::int32_t traced, const std::function<bool()>& stop) {
+    const std::int32_t n = network.problem.n;
+    const std::size_t nodes = static_cast<std::size_t>(n) + 1;
+    NodeCounts counts;
+    counts.program = program;
+    counts.scans.assign(nodes, 0);
+    counts.work.assign(nodes, 0);
+    counts.last_change.assign(nodes, 0);
+    if (program == "spheap") {
+        plain::SpheapModule module;
+        load(module, network);
+        HeapSearch search{module.graph, {}};
+        count_search(search, n, source, traced, stop, counts);
+    } else if (program == "bf") {
+        plain::BfModule module;
+        load(module, network);
+        QueueSearch search(module.graph);
+        count_search(search, n, source, traced, stop, counts);
+    } else if (program == "pape") {
+        plain::PapeModule module;
+        load(module, network);
+        StackSearch search{module.graph, {}};
+        count_search(search, n, source, traced, stop, counts);
+    } else if (program == "spdial") {
+        plain::SpdialModule module(SpdialVariant::root);
+        load(module, network);
+        BucketSearch search(module.graph, module.checks.c);
+        count_search(search, n, source, traced, stop, counts);
+    } else if (program == "fwa") {
+        plain::FwaModule module;
+        load(module, network);
+        DistanceTable table = make_inf_table(n);
+        for (const fwa::Edge& e : module.list.edges) {
+            table.row(e.tail)[e.head] = e.weight;
+        }
+        for (std::int32_t v = 1; v <= n; ++v) {
+            table.row(v)[v] = 0;
+        }
+        count_floyd_warshall<false>(table.entries.data(), n, source, traced, stop, counts);
+    } else if (program == "fwg") {
+        plain::FwgModule module;
+        load(module, network);
+        DistanceTable table = module.base_table;
+        count_floyd_warshall<true>(table.entries.data(), n, source, traced, stop, counts);
+    } else {
+        throw std::invalid_argument("no instrumented copy of " + program);
+    }
+    return counts;
+}
+
+std::vector<std::pair<std::uint64_t, std::int64_t>> not_final_by_step(const NodeCounts& counts) {
+    std::vector<std::uint64_t> changes(counts.last_change.begin() + 1, counts.last_change.end());
+    std::sort(changes.begin(), changes.end());
+    std::vector<std::pair<std::uint64_t, std::int64_t>> points;
+    const auto not_final_after = [&](std::uint64_t step) {
+        return static_cast<std::int64_t>(changes.end() -
+                                         std::upper_bound(changes.begin(), changes.end(), step));
+    };
+    points.emplace_back(0, not_final_after(0));
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (changes[i] > 0 && (i + 1 == changes.size() || changes[i + 1] != changes[i])) {
+            points.emplace_back(changes[i], not_final_after(changes[i]));
+        }
+    }
+    return points;
+}
+
+}  // namespace apsp::compare::explain

@@ -1,0 +1,66 @@
+// Counting where a search spends its work, node by node: instrumented copies of the plain
+// ports (algorithms/plain/) that run the same steps in the same order and, besides the
+// labels, record per node
+// - scans: how often the search took the node out of its heap, queue, stack or bucket and
+//   went through its arcs (Floyd-Warshall: how often the node served as the middle node k
+//   of a row);
+// - work: the steps the program's work counter counts, each attributed to the node whose
+//   label it lowered (Floyd-Warshall: to the middle node k).
+// Over all sources the work column adds up, modulo 2^32, to the counter the program prints
+// for one iteration. The timed programs and the plain ports are left as they are: these
+// copies are only ever run by `apsp-compare explain`.
+//
+// For one traced source the count also records, for every node, the step after which its
+// label no longer changed (a step is one scan; Floyd-Warshall: one middle node), from which
+// the number of nodes not yet final after each step follows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness/reader.h"
+
+namespace apsp::compare::explain {
+
+// The searches that can be explained, in the suite's order.
+const std::vector<std::string>& explained_programs();
+
+// A network as the programs read it: the first problem line and every arc line in file
+// order (node numbers checked against 0..n).
+struct NetworkArcs {
+    ProblemLine problem;
+    std::vector<Arc> arcs;
+};
+
+// Reads a plain or gzip-compressed network file with the suite's reader. Throws
+// InputError for a file that cannot be read or a line the programs refuse.
+NetworkArcs read_network_arcs(const std::string& path);
+
+struct NodeCounts {
+    std::string program;
+    std::vector<std::uint64_t> scans;  // index 0..n
+    std::vector<std::uint64_t> work;   // index 0..n
+    // The traced source's steps, and per node the step of its label's last change (0 when
+    // its first label is its final one).
+    std::uint64_t traced_steps = 0;
+    std::vector<std::uint64_t> last_change;  // index 0..n
+};
+
+// `source` 0 stands for every source 1..n. `traced` (1..n) is the source whose progress is
+// recorded. `stop` is asked between sources (and between middle nodes) and ends the count by
+// throwing Interrupted when it says so. Throws InputError when the program refuses the
+// network (its own limits), std::bad_alloc when its tables do not fit.
+NodeCounts count_work(const std::string& program, const NetworkArcs& network, std::int32_t source,
+                      std::int32_t traced, const std::function<bool()>& stop);
+
+struct Interrupted : std::runtime_error {
+    Interrupted() : std::runtime_error("interrupted") {}
+};
+
+// The number of nodes 1..n not yet final after each step at which that number changes:
+// (step, count) pairs, the first at step 0, the last at the step of the last change.
+std::vector<std::pair<std::uint64_t, std::int64_t>> not_final_by_step(const NodeCounts& counts);
+
+}  // namespace apsp::compare::explain

@@ -1,0 +1,439 @@
+#include "tools/compare/explain/explain.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/atomic_file.h"
+#include "tools/compare/explain/counting.h"
+#include "tools/compare/explain/layout.h"
+#include "tools/compare/explain/pictures.h"
+#include "tools/compare/present/gnuplot.h"
+#include "tools/compare/run/process.h"
+#include "tools/compare/text.h"
+
+namespace apsp::compare::explain {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Creates the output folder when needed and makes sure a file can be written in it, before
+// any counting starts.
+void prepare_output_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder)) {
+        throw std::runtime_error("cannot create the output folder '" + printable(folder.string()) +
+                                 "'" + (ec ? ": " + ec.message() : std::string(": not a folder")));
+    }
+    std::string probe = (folder / ".write-test-XXXXXX").string();
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        throw std::runtime_error("cannot write in the output folder '" +
+                                 printable(folder.string()) + "'");
+    }
+    close(fd);
+    fs::remove(probe, ec);
+}
+
+// A scratch folder for plot data and scripts, removed with everything in it.
+struct Scratch {
+    fs::path path;
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "apsp-explain-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+        path = pattern;
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+};
+
+// 0 for "all", else the node number; throws for a source outside 1..n.
+std::int32_t source_node(const std::string& text, std::int32_t n) {
+    if (text == "all") {
+        return 0;
+    }
+    std::int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec == std::errc::result_out_of_range ||
+        (ec == std::errc() && ptr == end && (value < 1 || value > n))) {
+        throw std::runtime_error("--source " + printable(text) + " is outside 1.." +
+                                 std::to_string(n) + ", the network's nodes");
+    }
+    if (ec != std::errc() || ptr != end) {
+        throw std::runtime_error("--source '" + printable(text) +
+                                 "' is neither a node number nor 'all'");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+bool floyd_warshall(const std::string& program) {
+    return program == "fwa" || program == "fwg";
+}
+
+// What a search takes its nodes out of.
+std::string container_of(const std::string& program) {
+    if (program == "spheap") {
+        return "heap";
+    }
+    if (program == "bf") {
+        return "queue";
+    }
+    if (program == "pape") {
+        return "stack";
+    }
+    return "buckets";
+}
+
+// One program's totals and extremes.
+struct Summary {
+    std::string program;
+    std::uint64_t scans = 0;
+    std::uint64_t work = 0;
+    std::int32_t busiest = 0;  // most scans; the lowest number among equals
+    std::uint64_t busiest_scans = 0;
+    std::int32_t busiest_work_node = 0;
+    std::uint64_t busiest_work = 0;
+    std::int64_t scanned_nodes = 0;
+    std::int64_t half_nodes = 0;  // fewest nodes that hold half of the scans
+    std::uint64_t traced_steps = 0;
+    std::uint64_t final_after = 0;  // the traced source's step of its last label change
+
+    std::int32_t printed_counter() const {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(work));
+    }
+};
+
+Summary summarise(const NodeCounts& c) {
+    Summary s;
+    s.program = c.program;
+    std::vector<std::uint64_t> sorted;
+    for (std::size_t v = 0; v < c.scans.size(); ++v) {
+        s.scans += c.scans[v];
+        s.work += c.work[v];
+        if (c.scans[v] > s.busiest_scans) {
+            s.busiest_scans = c.scans[v];
+            s.busiest = static_cast<std::int32_t>(v);
+        }
+        if (c.work[v] > s.busiest_work) {
+            s.busiest_work = c.work[v];
+            s.busiest_work_node = static_cast<std::int32_t>(v);
+        }
+        if (c.scans[v] > 0) {
+            ++s.scanned_nodes;
+            sorted.push_back(c.scans[v]);
+        }
+    }
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::uint64_t held = 0;
+    while (s.half_nodes < static_cast<std::int64_t>(sorted.size()) && 2 * held < s.scans) {
+        held += sorted[static_cast<std::size_t>(s.half_nodes)];
+        ++s.half_nodes;
+    }
+    s.traced_steps = c.traced_steps;
+    s.final_after = *std::max_element(c.last_change.begin(), c.last_change.end());
+    return s;
+}
+
+std::string fixed(double value, int digits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
+    return buffer;
+}
+
+// A ratio as a reader says it: 1.3, 37, 1200.
+std::string ratio_text(double value) {
+    return value < 10 ? fixed(value, 1) : fixed(value, 0);
+}
+
+std::string node_text(std::int32_t v, const Layout& layout) {
+    std::string text = "node " + std::to_string(v);
+    const auto i = static_cast<std::size_t>(v);
+    if (v >= 1 && layout.kind == Layout::Kind::grid) {
+        text += " (row " + fixed(layout.y[i], 0) + ", column " + fixed(layout.x[i], 0) + ")";
+    } else if (v >= 1 && layout.kind == Layout::Kind::points) {
+        std::ostringstream at;
+        at << " (at " << layout.x[i] << ", " << layout.y[i] << ")";
+        text += at.str();
+    }
+    return text;
+}
+
+std::string times_text(std::uint64_t count) {
+    return count == 1 ? "once" : std::to_string(count) + " times";
+}
+
+std::string percent(std::int64_t part, std::int64_t whole) {
+    return whole > 0 ? fixed(100.0 * static_cast<double>(part) / static_cast<double>(whole), 0)
+                     : "0";
+}
+
+// The sentences of explain.md, each drawn from the numbers.
+std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout& layout,
+                                   std::int32_t n, std::int32_t source, std::int32_t traced) {
+    std::vector<const Summary*> searches;
+    std::vector<const Summary*> tables;
+    for (const Summary& s : all) {
+        (floyd_warshall(s.program) ? tables : searches).push_back(&s);
+    }
+    std::vector<std::string> said;
+    if (!searches.empty()) {
+        const auto by_scans = [](const Summary* a, const Summary* b) {
+            return a->scans < b->scans;
+        };
+        const Summary& most = **std::max_element(searches.begin(), searches.end(), by_scans);
+        const Summary& least = **std::min_element(searches.begin(), searches.end(), by_scans);
+        std::ostringstream text;
+        if (&most != &least && most.scans > least.scans) {
+            text << most.program << " scans " << most.scans << " nodes in all, "
+                 << ratio_text(static_cast<double>(most.scans) /
+                               static_cast<double>(std::max<std::uint64_t>(least.scans, 1)))
+                 << " times as many as " << least.program << " (" << least.scans
+                 << "): its busiest node, " << node_text(most.busiest, layout)
+                 << ", is taken out of its " << container_of(most.program) << " "
+                 << times_text(most.busiest_scans) << ", where " << least.program
+                 << "'s busiest is taken " << times_text(least.busiest_scans) << ".";
+        } else {
+            text << (searches.size() > 1 ? "The searches scan " : most.program + " scans ")
+                 << most.scans << " nodes in all, "
+                 << fixed(static_cast<double>(most.scans) /
+                              static_cast<double>(std::max<std::int64_t>(most.scanned_nodes, 1)),
+                          2)
+                 << " per scanned node; its busiest node, " << node_text(most.busiest, layout)
+                 << ", is taken out of its " << container_of(most.program) << " "
+                 << times_text(most.busiest_scans) << ".";
+        }
+        said.push_back(text.str());
+
+        const auto share = [](const Summary& s) {
+            return static_cast<double>(s.half_nodes) /
+                   static_cast<double>(std::max<std::int64_t>(s.scanned_nodes, 1));
+        };
+        std::ostringstream spread;
+        spread << "Half of " << most.program << "'s scans fall on " << most.half_nodes << " of its "
+               << most.scanned_nodes << " scanned nodes ("
+               << percent(most.half_nodes, most.scanned_nodes) << " %)";
+        if (&most != &least) {
+            spread << ", against " << percent(least.half_nodes, least.scanned_nodes) << " % for "
+                   << least.program;
+        }
+        spread << (share(most) < 0.3 ? ": its work piles up in a few hot spots, the bright "
+                                       "patches of its picture."
+                                     : ": its scans are spread over the whole network, with "
+                                       "no hot spot standing out.");
+        said.push_back(spread.str());
+    }
+    for (const Summary* table : tables) {
+        std::ostringstream text;
+        text << table->program << " takes " << table->scanned_nodes << " of the " << n
+             << " nodes as the middle node "
+             << (source == 0 ? "of some row, " + std::to_string(table->scans) + " times in all"
+                             : std::string("for the source's row"))
+             << (table->program == "fwa" && table->scanned_nodes < n
+                     ? " (it passes over a node whose distance from the row's node is not yet "
+                       "known)"
+                     : "")
+             << "; its " << table->work << " counted steps peak at middle node "
+             << node_text(table->busiest_work_node, layout).substr(5) << ", " << table->busiest_work
+             << " of them.";
+        said.push_back(text.str());
+    }
+    if (all.size() > 1) {
+        const auto by_final = [](const Summary& a, const Summary& b) {
+            return a.final_after < b.final_after;
+        };
+        const Summary& fastest = *std::min_element(all.begin(), all.end(), by_final);
+        const Summary& slowest = *std::max_element(all.begin(), all.end(), by_final);
+        std::ostringstream text;
+        text << "From source " << traced << ", " << fastest.program
+             << " has every label final after step " << fastest.final_after << " of "
+             << fastest.traced_steps;
+        if (slowest.final_after > fastest.final_after) {
+            text << ", " << slowest.program << " only after step " << slowest.final_after << " of "
+                 << slowest.traced_steps;
+        }
+        text << " (progress.png).";
+        said.push_back(text.str());
+    }
+    return said;
+}
+
+void write_work_csv(const fs::path& file, const std::vector<NodeCounts>& counts) {
+    io::write_file_atomically(file, [&](std::ostream& out) {
+        out << "program,node,scans,work\n";
+        for (const NodeCounts& c : counts) {
+            // Node 0 is a row only when a network's arcs reach it.
+            for (std::size_t v = c.scans[0] + c.work[0] > 0 ? 0 : 1; v < c.scans.size(); ++v) {
+                out << c.program << ',' << v << ',' << c.scans[v] << ',' << c.work[v] << '\n';
+            }
+        }
+    });
+}
+
+void write_explain_md(const fs::path& file, const ExplainSettings& settings,
+                      const NetworkArcs& network, const Layout& layout, std::int32_t source,
+                      std::int32_t traced, const std::vector<Summary>& summaries,
+                      const std::vector<std::string>& notes,
+                      const std::vector<std::string>& pictures) {
+    io::write_file_atomically(file, [&](std::ostream& out) {
+        out << "# Where the work goes: "
+            << printable(fs::path(settings.network).filename().string()) << "\n\n";
+        if (!settings.command.empty()) {
+            out << "Command: `" << printable(settings.command) << "`; " << utc_now() << ".\n\n";
+        }
+        out << "Network: " << printable(settings.network) << ", n = " << network.problem.n
+            << ", m = " << network.problem.m << "; nodes drawn "
+            << (layout.kind == Layout::Kind::none ? "as a chart sorted by scans (no coordinates)"
+                                                  : "by " + layout.origin)
+            << ".\n\n"
+            << "Source: "
+            << (source == 0 ? "every node in turn (the work column adds up to the counter each "
+                              "program prints for one iteration)"
+                            : node_text(source, layout))
+            << "; progress traced from source " << traced << ".\n\n";
+        out << "| program | scans | work | counter as printed | busiest node | its scans |\n"
+            << "|:--|--:|--:|--:|:--|--:|\n";
+        for (const Summary& s : summaries) {
+            out << "| " << s.program << " | " << s.scans << " | " << s.work << " | "
+                << s.printed_counter() << " | " << node_text(s.busiest, layout) << " | "
+                << s.busiest_scans << " |\n";
+        }
+        out << '\n';
+        for (const std::string& sentence :
+             sentences(summaries, layout, network.problem.n, source, traced)) {
+            out << sentence << '\n';
+        }
+        for (const std::string& note : notes) {
+            out << "\n**Note:** " << printable(note) << '\n';
+        }
+        if (!pictures.empty()) {
+            out << "\n## Pictures\n\n";
+            for (const std::string& picture : pictures) {
+                out << "![" << picture << "](" << picture << ")\n\n";
+            }
+        }
+    });
+}
+
+}  // namespace
+
+int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
+    const fs::path folder = fs::absolute(settings.out);
+    prepare_output_folder(folder);
+    const NetworkArcs network = read_network_arcs(settings.network);
+    const std::int32_t n = network.problem.n;
+    if (n < 1) {
+        throw InputError(printable(settings.network) + ": no problem line with nodes");
+    }
+    const Layout layout = settings.coordinates.empty() ? grid_layout(settings.network, n)
+                                                       : read_coordinates(settings.coordinates, n);
+    const std::int32_t source = source_node(settings.source, n);
+    const std::int32_t traced = source == 0 ? 1 : source;
+
+    std::vector<std::string> notes;
+    std::vector<std::string> programs = settings.programs;
+    if (programs.empty()) {
+        for (const std::string& program : explained_programs()) {
+            if (!floyd_warshall(program) || n <= big_n) {
+                programs.push_back(program);
+            }
+        }
+        if (n > big_n) {
+            notes.push_back("fwa and fwg are left out: with n = " + std::to_string(n) +
+                            " they take n^3 steps; name them with -p to include them");
+        }
+    }
+    const auto stop = [] { return interrupt_requested(); };
+    std::vector<NodeCounts> counts;
+    try {
+        for (const std::string& program : programs) {
+            try {
+                counts.push_back(count_work(program, network, source, traced, stop));
+            } catch (const InputError& e) {
+                notes.push_back(program + " refuses the network: " + first_line(e.what()));
+            } catch (const std::bad_alloc&) {
+                notes.push_back(program + " is left out: its tables do not fit in memory");
+            }
+        }
+    } catch (const Interrupted&) {
+        err << "apsp-compare: interrupted; nothing was written" << std::endl;
+        return 130;
+    }
+    for (const std::string& note : notes) {
+        err << "apsp-compare: " << note << std::endl;
+    }
+    std::vector<Summary> summaries;
+    for (const NodeCounts& c : counts) {
+        summaries.push_back(summarise(c));
+    }
+
+    write_work_csv(folder / "work.csv", counts);
+
+    std::vector<std::string> pictures;
+    const std::string gnuplot = find_executable(settings.gnuplot);
+    if (gnuplot.empty()) {
+        notes.push_back("no pictures: gnuplot ('" + settings.gnuplot +
+                        "') was not found (Debian or Ubuntu: apt-get install gnuplot-nox)");
+        err << "apsp-compare: " << notes.back() << std::endl;
+    } else if (!counts.empty()) {
+        PictureInput input;
+        input.network_label = fs::path(settings.network).filename().string();
+        input.network = &network;
+        input.layout = &layout;
+        input.source = source;
+        input.traced = traced;
+        input.counts = &counts;
+        Scratch scratch;
+        for (const Plot& plot : explain_plots(input)) {
+            if (interrupt_requested()) {
+                err << "apsp-compare: interrupted" << std::endl;
+                return 130;
+            }
+            try {
+                const std::string extension = fs::path(plot.file).extension().string();
+                io::write_file_atomically(folder / plot.file,
+                                          draw_plot(gnuplot, plot, extension, scratch.path));
+                if (fs::path(plot.file).extension() == ".png") {
+                    pictures.push_back(plot.file);
+                }
+            } catch (const std::runtime_error& e) {
+                notes.push_back(first_line(e.what()));
+                err << "apsp-compare: " << notes.back() << std::endl;
+            }
+        }
+    }
+    write_explain_md(folder / "explain.md", settings, network, layout, source, traced, summaries,
+                     notes, pictures);
+
+    out << "program        scans            work  counter  busiest node (scans)\n";
+    for (const Summary& s : summaries) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-7s %12llu %15llu %8d  %d (%llu)\n", s.program.c_str(),
+                      static_cast<unsigned long long>(s.scans),
+                      static_cast<unsigned long long>(s.work), s.printed_counter(), s.busiest,
+                      static_cast<unsigned long long>(s.busiest_scans));
+        out << line;
+    }
+    out << "written: " << printable((folder / "work.csv").string()) << ", explain.md"
+        << (pictures.empty() ? "" : " and " + std::to_string(pictures.size()) + " pictures")
+        << std::endl;
+    return 0;
+}
+
+}  // namespace apsp::compare::explain

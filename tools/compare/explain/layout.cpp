@@ -1,0 +1,182 @@
+#include "tools/compare/explain/layout.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <sstream>
+
+#include "harness/reader.h"
+#include "tools/compare/text.h"
+#include "tools/gzip_input.h"
+
+namespace apsp::compare::explain {
+
+namespace {
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// A whole word as an integer or a finite number; false when it is not one.
+bool read_integer(const std::string& word, std::int64_t& value) {
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+bool read_number(const std::string& word, double& value) {
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    return ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
+// Opens a plain or gzip-compressed file, or throws InputError naming it.
+std::unique_ptr<io::InflatingBuffer> open_text(const std::string& path, const std::string& what) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        throw InputError("cannot open " + what + " '" + printable(path) + "': no such file");
+    }
+    if (std::filesystem::is_directory(path, ec)) {
+        throw InputError("cannot read " + what + " '" + printable(path) + "': not a file");
+    }
+    try {
+        return std::make_unique<io::InflatingBuffer>(path);
+    } catch (const std::runtime_error& e) {
+        throw InputError("cannot open " + what + " '" + printable(path) + "': " + e.what());
+    }
+}
+
+}  // namespace
+
+Layout read_coordinates(const std::string& path, std::int32_t n) {
+    const auto buffer = open_text(path, "coordinates file");
+    std::istream in(buffer.get());
+    Layout layout;
+    layout.kind = Layout::Kind::points;
+    layout.origin = "the coordinates file " + printable(path);
+    layout.x.assign(static_cast<std::size_t>(n) + 1, 0);
+    layout.y.assign(layout.x.size(), 0);
+    std::vector<char> seen(layout.x.size(), 0);
+    bool counted = false;
+    std::int64_t line_number = 0;
+    const auto fail = [&](const std::string& why) {
+        throw InputError(printable(path) + ", line " + std::to_string(line_number) + ": " + why);
+    };
+    for (std::string line; std::getline(in, line);) {
+        ++line_number;
+        const std::vector<std::string> words = words_of(line);
+        if (words.empty() || words[0] == "c") {
+            continue;
+        }
+        if (words[0] == "p") {
+            std::int64_t count = 0;
+            if (counted || words.size() != 5 || words[1] != "aux" || words[2] != "sp" ||
+                words[3] != "co" || !read_integer(words[4], count)) {
+                fail(counted ? "a second problem line"
+                             : "the problem line is not \"p aux sp co N\"");
+            }
+            if (count != n) {
+                fail("the file has coordinates for " + std::to_string(count) +
+                     " nodes, the network has " + std::to_string(n));
+            }
+            counted = true;
+            continue;
+        }
+        if (words[0] != "v") {
+            fail("a line of unknown kind '" + printable(words[0]) + "'");
+        }
+        if (!counted) {
+            fail("a node line before the problem line \"p aux sp co N\"");
+        }
+        if (words.size() != 4) {
+            fail("a node line is \"v ID X Y\"");
+        }
+        std::int64_t id = 0;
+        if (!read_integer(words[1], id)) {
+            fail("bad node number '" + printable(words[1]) + "'");
+        }
+        if (id < 1 || id > n) {
+            fail("unknown node " + std::to_string(id) + ": the network's nodes are 1.." +
+                 std::to_string(n));
+        }
+        double x = 0;
+        double y = 0;
+        for (int i = 2; i < 4; ++i) {
+            if (!read_number(words[i], i == 2 ? x : y)) {
+                fail("bad number '" + printable(words[i]) + "' for node " + std::to_string(id));
+            }
+        }
+        const auto v = static_cast<std::size_t>(id);
+        if (seen[v] != 0) {
+            fail("node " + std::to_string(id) + " has coordinates twice");
+        }
+        seen[v] = 1;
+        layout.x[v] = x;
+        layout.y[v] = y;
+    }
+    if (!buffer->error().empty()) {
+        throw InputError(printable(path) + ": " + buffer->error());
+    }
+    if (!counted) {
+        throw InputError(printable(path) + ": no problem line \"p aux sp co N\"");
+    }
+    for (std::int32_t v = 1; v <= n; ++v) {
+        if (seen[static_cast<std::size_t>(v)] == 0) {
+            throw InputError(printable(path) + ": node " + std::to_string(v) +
+                             " has no coordinates");
+        }
+    }
+    return layout;
+}
+
+Layout grid_layout(const std::string& network_path, std::int32_t n) {
+    Layout layout;
+    std::unique_ptr<io::InflatingBuffer> buffer;
+    try {
+        buffer = open_text(network_path, "network file");
+    } catch (const InputError&) {
+        return layout;  // the network was read already; nothing to add
+    }
+    std::istream in(buffer.get());
+    std::int64_t rows = 0;
+    std::int64_t cols = 0;
+    for (std::string line; std::getline(in, line) && (line.empty() || line[0] != 'p');) {
+        const std::vector<std::string> words = words_of(line);
+        if (words.size() < 8 || words[0] != "c" || words[1] != "made" || words[2] != "by:" ||
+            words[3] != "apsp-gen" || words[4] != "grid") {
+            continue;
+        }
+        for (std::size_t i = 5; i + 1 < words.size(); ++i) {
+            if (words[i] == "--rows") {
+                read_integer(words[i + 1], rows);
+            } else if (words[i] == "--cols") {
+                read_integer(words[i + 1], cols);
+            }
+        }
+        break;
+    }
+    if (rows < 1 || cols < 1 || rows > n || cols > n || rows * cols != n) {
+        return layout;
+    }
+    layout.kind = Layout::Kind::grid;
+    layout.rows = static_cast<std::int32_t>(rows);
+    layout.cols = static_cast<std::int32_t>(cols);
+    layout.origin = "the grid's made-by line (" + std::to_string(rows) + " rows, " +
+                    std::to_string(cols) + " columns)";
+    layout.x.assign(static_cast<std::size_t>(n) + 1, 0);
+    layout.y.assign(layout.x.size(), 0);
+    for (std::int32_t v = 1; v <= n; ++v) {
+        layout.x[static_cast<std::size_t>(v)] = (v - 1) % layout.cols + 1;
+        layout.y[static_cast<std::size_t>(v)] = (v - 1) / layout.cols + 1;
+    }
+    return layout;
+}
+
+}  // namespace apsp::compare::explain

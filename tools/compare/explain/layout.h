@@ -1,0 +1,35 @@
+// Where each node of a network is drawn: at the coordinates of a `.co` file (the "v ID X Y"
+// lines `apsp-gen road --coordinates` writes), at its row and column when the network's
+// made-by line says it is an apsp-gen grid, or nowhere (the pictures then chart the nodes
+// sorted by scans).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace apsp::compare::explain {
+
+struct Layout {
+    enum class Kind { none, grid, points };
+    Kind kind = Kind::none;
+    std::int32_t rows = 0;  // grid only
+    std::int32_t cols = 0;
+    std::vector<double> x;  // index 0..n; grid: the column 1..cols
+    std::vector<double> y;  // grid: the row 1..rows
+    std::string origin;     // how the layout was found, for explain.md
+};
+
+// Reads a coordinates file for a network of n nodes: comment lines ("c ..."), blank lines,
+// one "p aux sp co N" line with N = n, then one "v ID X Y" line for every node 1..n.
+// Throws InputError naming the file and line for a count that does not match, an unknown or
+// repeated node, a number that does not read, a node without coordinates, or a line of
+// another kind.
+Layout read_coordinates(const std::string& path, std::int32_t n);
+
+// The grid layout when the network file's comment lines before its problem line hold
+// "made by: apsp-gen grid --rows R --cols C" with R x C = n; a layout of Kind::none
+// otherwise. Node v lies in row (v - 1) / C + 1, column (v - 1) % C + 1.
+Layout grid_layout(const std::string& network_path, std::int32_t n);
+
+}  // namespace apsp::compare::explain

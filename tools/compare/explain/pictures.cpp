@@ -1,0 +1,251 @@
+#include "tools/compare/explain/pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <sstream>
+
+#include "tools/compare/model/catalogue.h"
+
+namespace apsp::compare::explain {
+
+namespace {
+
+// Dark blue for a node scanned once through green to yellow for the busiest (a palette that
+// stays readable in grey and to most colour-blind readers).
+constexpr const char* palette =
+    "set palette defined (0 '#440154', 1 '#3b528b', 2 '#21918c', 3 '#5ec962', 4 '#fde725')\n";
+constexpr const char* unscanned_colour = "#d9d9d9";
+
+std::string colour_of(const std::string& program) {
+    const ProgramInfo* info = find_program(program);
+    return info != nullptr && !info->colour.empty() ? std::string(info->colour) : "#7f7f7f";
+}
+
+std::string number(double value) {
+    std::ostringstream text;
+    text.precision(10);
+    text << value;
+    return text.str();
+}
+
+std::uint64_t largest_scans(const std::vector<NodeCounts>& counts) {
+    std::uint64_t largest = 1;
+    for (const NodeCounts& c : counts) {
+        largest = std::max(largest, *std::max_element(c.scans.begin(), c.scans.end()));
+    }
+    return largest;
+}
+
+// The nodes of one program in the order the chart of a network without a layout draws them:
+// most scans first, equal counts by node number.
+std::vector<std::int32_t> nodes_by_scans(const NodeCounts& c) {
+    std::vector<std::int32_t> nodes(c.scans.size() - 1);
+    std::iota(nodes.begin(), nodes.end(), 1);
+    std::stable_sort(nodes.begin(), nodes.end(), [&](std::int32_t a, std::int32_t b) {
+        return c.scans[static_cast<std::size_t>(a)] > c.scans[static_cast<std::size_t>(b)];
+    });
+    return nodes;
+}
+
+// The script and data that draw one program's nodes into the current plot (or multiplot
+// cell); the title is set by the caller.
+struct Body {
+    std::string script;
+    std::vector<std::pair<std::string, std::string>> data;
+};
+
+// `single`: a picture of its own, with the legend (source, not scanned) below it and the roads
+// of a network with coordinates under its nodes; a panel's cells have neither (the roads'
+// thin lines would make the panel's file several times larger).
+Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top, bool single) {
+    const Layout& layout = *in.layout;
+    const std::string name = c.program;
+    std::ostringstream script;
+    std::ostringstream scanned;
+    std::ostringstream unscanned;
+    std::ostringstream source;
+    Body body;
+    script << palette << "set logscale cb\nset cbrange [1:" << std::max<std::uint64_t>(top, 2)
+           << "]\nset cblabel 'scans per node' offset 1.5,0\nset format cb '%.0s%c'\n"
+           << "set style fill solid 1.0 noborder\n"
+           << (single ? "set key below\n" : "unset key\n");
+    if (layout.kind == Layout::Kind::none) {
+        const std::vector<std::int32_t> order = nodes_by_scans(c);
+        for (std::size_t rank = 0; rank < order.size(); ++rank) {
+            const auto v = static_cast<std::size_t>(order[rank]);
+            if (c.scans[v] > 0) {
+                scanned << rank + 1 << ' ' << c.scans[v] << '\n';
+            }
+            if (in.source != 0 && order[rank] == in.source && c.scans[v] > 0) {
+                source << rank + 1 << ' ' << c.scans[v] << '\n';
+            }
+        }
+        script << "set logscale y\nset yrange [0.7:" << number(static_cast<double>(top) * 1.5)
+               << "]\nset xrange [0:" << order.size() + 1 << "]\n"
+               << "set xlabel 'nodes, most scanned first'\nset ylabel 'scans'\n"
+               << "plot '" << name << ".dat' using 1:2:2 with impulses lw 2 lc palette notitle";
+    } else {
+        const bool grid = layout.kind == Layout::Kind::grid;
+        for (std::size_t v = 1; v < c.scans.size(); ++v) {
+            if (grid) {
+                // Every cell of the image, row by row; an unscanned node shows the background.
+                scanned << number(layout.x[v]) << ' ' << number(layout.y[v]) << ' ';
+                if (c.scans[v] > 0) {
+                    scanned << c.scans[v] << '\n';
+                } else {
+                    scanned << "NaN\n";
+                    unscanned << number(layout.x[v]) << ' ' << number(layout.y[v]) << '\n';
+                }
+            } else if (c.scans[v] > 0) {
+                scanned << number(layout.x[v]) << ' ' << number(layout.y[v]) << ' ' << c.scans[v]
+                        << '\n';
+            } else {
+                unscanned << number(layout.x[v]) << ' ' << number(layout.y[v]) << '\n';
+            }
+        }
+        if (in.source != 0) {
+            const auto s = static_cast<std::size_t>(in.source);
+            source << number(layout.x[s]) << ' ' << number(layout.y[s]) << '\n';
+        }
+        script << "set size ratio -1\nunset xtics\nunset ytics\nunset border\n";
+        if (grid) {
+            script << "set xrange [0.5:" << layout.cols << ".5]\nset yrange [" << layout.rows
+                   << ".5:0.5]\nset object 1 rectangle from graph 0,0 to graph 1,1 fillcolor "
+                   << "rgb '" << unscanned_colour << "' behind\nplot '" << name
+                   << ".dat' using 1:2:3 with image notitle";
+            if (!unscanned.str().empty()) {
+                script << ", keyentry with boxes fillcolor rgb '" << unscanned_colour
+                       << "' title 'not scanned'";
+            }
+        } else {
+            const double size =
+                std::clamp(24.0 / std::sqrt(static_cast<double>(c.scans.size())), 0.25, 1.2);
+            script << "plot ";
+            if (single) {
+                // The roads as thin lines under the nodes (a two-way road drawn twice).
+                std::ostringstream roads;
+                const std::vector<double>& x = layout.x;
+                const std::vector<double>& y = layout.y;
+                for (const Arc& arc : in.network->arcs) {
+                    if (arc.tail >= 1 && arc.head >= 1 && arc.tail != arc.head) {
+                        const auto t = static_cast<std::size_t>(arc.tail);
+                        const auto h = static_cast<std::size_t>(arc.head);
+                        roads << number(x[t]) << ' ' << number(y[t]) << ' ' << number(x[h] - x[t])
+                              << ' ' << number(y[h] - y[t]) << '\n';
+                    }
+                }
+                body.data.emplace_back(name + "-roads.dat", roads.str());
+                script << "'" << name << "-roads.dat' using 1:2:3:4 with vectors nohead lc rgb "
+                       << "'#c8c8c8' lw 0.5 notitle, ";
+            }
+            script << "'" << name << ".dat' using 1:2:3 with points pt 7 ps " << number(size)
+                   << " lc palette notitle";
+            if (!unscanned.str().empty()) {
+                script << ", '" << name << "-none.dat' using 1:2 with points pt 7 ps "
+                       << number(size) << " lc rgb '" << unscanned_colour
+                       << "' title 'not scanned'";
+            }
+        }
+        if (!grid) {
+            body.data.emplace_back(name + "-none.dat", unscanned.str());
+        }
+    }
+    if (!source.str().empty()) {
+        script << ", '" << name << "-source.dat' using 1:2 with points pt 6 ps 2.5 lw 3 lc rgb "
+               << "'#e31a1c' title 'source'";
+        body.data.emplace_back(name + "-source.dat", source.str());
+    }
+    script << "\n";
+    body.data.emplace_back(name + ".dat", scanned.str());
+    body.script = script.str();
+    return body;
+}
+
+std::string source_text(const PictureInput& in) {
+    return in.source == 0 ? "every source" : "source " + std::to_string(in.source);
+}
+
+Plot progress_plot(const PictureInput& in) {
+    Plot plot;
+    plot.file = "progress.png";
+    plot.caption = "Nodes whose label is not yet final against the step count, source " +
+                   std::to_string(in.traced);
+    std::ostringstream script;
+    script << "set title " << gnuplot_quoted(in.network_label + ": " + plot.caption) << "\n"
+           << "set logscale x\nset xlabel 'steps (a step is one scan; Floyd-Warshall: one middle "
+           << "node)'\nset ylabel 'nodes not yet final'\nset yrange [0:*]\nset key top right\n"
+           << "set grid\nplot ";
+    bool first = true;
+    for (const NodeCounts& c : *in.counts) {
+        std::ostringstream data;
+        std::int64_t last = 0;
+        for (const auto& [step, not_final] : not_final_by_step(c)) {
+            if (step >= 1) {
+                data << step << ' ' << not_final << '\n';
+            }
+            last = not_final;
+        }
+        data << std::max<std::uint64_t>(c.traced_steps, 1) << ' ' << last << '\n';
+        plot.data.emplace_back(c.program + "-progress.dat", data.str());
+        script << (first ? "" : ", ") << "'" << c.program
+               << "-progress.dat' using 1:2 with steps lw 2 lc rgb "
+               << gnuplot_quoted(colour_of(c.program)) << " title " << gnuplot_quoted(c.program);
+        first = false;
+    }
+    script << "\n";
+    plot.script = script.str();
+    return plot;
+}
+
+}  // namespace
+
+std::vector<Plot> explain_plots(const PictureInput& in) {
+    const std::vector<NodeCounts>& counts = *in.counts;
+    const std::uint64_t top = largest_scans(counts);
+    std::vector<Plot> plots;
+    for (const NodeCounts& c : counts) {
+        const Body body = picture_body(in, c, top, true);
+        for (const char* extension : {".png", ".svg"}) {
+            Plot plot;
+            plot.file = c.program + extension;
+            plot.caption = c.program + ": scans per node, " + source_text(in);
+            plot.width = 760;
+            plot.height = 640;
+            plot.script = "set title " + gnuplot_quoted(in.network_label + ", " + plot.caption) +
+                          "\n" + body.script;
+            plot.data = body.data;
+            plots.push_back(plot);
+        }
+    }
+    if (!counts.empty()) {
+        Plot panel;
+        panel.file = "panel.png";
+        panel.caption = "Scans per node, every program on one colour scale, " + source_text(in) +
+                        (in.source != 0 ? " (circled)" : "");
+        // Two columns for up to four programs, three for more.
+        const std::size_t columns = counts.size() <= 2 ? counts.size() : counts.size() <= 4 ? 2 : 3;
+        const std::size_t rows = (counts.size() + columns - 1) / columns;
+        panel.width = static_cast<int>(460 * columns);
+        panel.height = static_cast<int>(420 * rows + 40);
+        std::ostringstream script;
+        script << "set multiplot layout " << rows << "," << columns << " title "
+               << gnuplot_quoted(in.network_label + ": " + panel.caption) << "\n";
+        for (const NodeCounts& c : counts) {
+            const Body body = picture_body(in, c, top, false);
+            // Each cell starts from what the cell before it set.
+            script << "unset logscale\nunset object 1\nset xtics\nset ytics\nset border\n"
+                   << "unset xlabel\nunset ylabel\nset size noratio\nset autoscale\nset title "
+                   << gnuplot_quoted(c.program) << "\n"
+                   << body.script;
+            panel.data.insert(panel.data.end(), body.data.begin(), body.data.end());
+        }
+        script << "unset multiplot\n";
+        panel.script = script.str();
+        plots.push_back(panel);
+        plots.push_back(progress_plot(in));
+    }
+    return plots;
+}
+
+}  // namespace apsp::compare::explain
