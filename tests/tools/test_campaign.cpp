@@ -126,7 +126,7 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
         EXPECT_EQ(records[i].sum, here[i].sum);
         EXPECT_EQ(records[i].work_per_iteration, here[i].work_per_iteration);
         EXPECT_EQ(records[i].iterations, 2);
-        EXPECT_EQ(records[i].seconds.size(), 2u);
+        EXPECT_EQ(records[i].samples.size(), 2u);
         EXPECT_EQ(records[i].agreement, here[i].agreement);
         EXPECT_EQ(merged.networks[here[i].network].facts.m, networks_here[here[i].network].facts.m);
     }
@@ -222,7 +222,7 @@ TEST(Campaign, ResultsThatAreMissingBrokenOrForeignNeverCount) {
         EXPECT_EQ(merged.records[1].outcome, c.shown);
         EXPECT_NE(merged.records[1].message.find(c.message), std::string::npos)
             << merged.records[1].message;
-        EXPECT_TRUE(merged.records[1].seconds.empty()) << "a partial result was counted";
+        EXPECT_TRUE(merged.records[1].samples.empty()) << "a partial result was counted";
         EXPECT_EQ(compare::unfinished_jobs(folder.list, folder.results),
                   std::vector<std::size_t>{3});
         int status = 0;
@@ -458,8 +458,9 @@ TEST(Submit, ArraysRunEveryJobOnceAndResumeOnlyTheUnfinished) {
 
     const auto resumed = submit({"--resume", "--wait", "--time", "1:00:00"});
     EXPECT_EQ(resumed.exit_status, 1) << resumed.err;  // the fake ran nothing
-    EXPECT_NE(resumed.out.find("Submitted job array 4245: 2 tasks, jobs 2,5, 1:00:00"),
-              std::string::npos)
+    EXPECT_NE(
+        resumed.out.find("Submitted job array 4245: 2 tasks, jobs 2,5, time limit 1:00:00 each"),
+        std::string::npos)
         << resumed.out;
     // Jobs 2 and 5 fit one array of at most 4 tasks: tasks 0 and 3 from job 2 on.
     EXPECT_NE(slurm.calls()[2].find("--array=0,3 "), std::string::npos) << slurm.calls()[2];

@@ -123,7 +123,7 @@ RunRecord timed(std::size_t network, const std::string& program, double seconds,
     record.network = network;
     record.program = program;
     record.iterations = iterations;
-    record.seconds = {seconds};
+    record.samples = samples_of({seconds});
     return record;
 }
 
@@ -143,6 +143,7 @@ TEST(Baselines, RatiosToTheFastestLibraryOfTheKindAndToThePlainPort) {
         timed(1, "lib-igraph-bellman-ford", 1.0, 10),
     };
     records[5].unexplained = true;
+    compare::summarize_cells(records);
     const auto ratios = compare::program_ratios(records);
     ASSERT_EQ(ratios.size(), 5u);
 
@@ -177,9 +178,10 @@ TEST(Baselines, RatiosToTheFastestLibraryOfTheKindAndToThePlainPort) {
 TEST(Baselines, RatiosCarryTheIntervalOfTheirSamples) {
     std::vector<RunRecord> records = {timed(0, "spheap", 0, 1), timed(0, "plain-spheap", 0, 1),
                                       timed(0, "lib-boost-dijkstra", 0, 1)};
-    records[0].seconds = {0.80, 0.82, 0.81, 0.79, 0.80};
-    records[1].seconds = {1.00, 1.01, 0.99, 1.00, 1.02};
-    records[2].seconds = {0.50, 1.50, 1.00, 0.70, 1.30};
+    records[0].samples = samples_of({0.80, 0.82, 0.81, 0.79, 0.80});
+    records[1].samples = samples_of({1.00, 1.01, 0.99, 1.00, 1.02});
+    records[2].samples = samples_of({0.50, 1.50, 1.00, 0.70, 1.30});
+    compare::summarize_cells(records);
     const auto ratios = compare::program_ratios(records);
     ASSERT_EQ(ratios.size(), 1u);
     const auto& r = ratios[0];
@@ -209,6 +211,7 @@ TEST(Baselines, EachProgramAgainstEveryLibraryOfItsKind) {
         timed(0, "lib-igraph-dijkstra", 1.0, 10),
     };
     records[5].outcome = compare::Outcome::failed;
+    compare::summarize_cells(records);
     const compare::Table table = compare::library_ratios_table(records, {compare::Network{}});
     ASSERT_EQ(table.rows.size(), 3u);
     EXPECT_EQ(table.rows[1][2], "lib-boost-dijkstra");

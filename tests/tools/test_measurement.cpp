@@ -45,7 +45,6 @@ TEST(Measurement, SamplesAreTakenRoundByRoundAcrossThePrograms) {
     ASSERT_EQ(records.size(), 3u);
     for (const RunRecord& record : records) {
         EXPECT_EQ(record.outcome, Outcome::ok) << record.message;
-        EXPECT_EQ(record.seconds.size(), 3u);
         ASSERT_EQ(record.samples.size(), 3u);
         EXPECT_GE(record.samples[0].wall_seconds, 0);  // the operating system's view is kept
         EXPECT_GE(record.samples[0].child_seconds, 0);
@@ -79,9 +78,8 @@ Results synthetic_run(double scale, double spread, std::int32_t sum_of_last) {
                 // A fixed pattern of noise around the cell's time.
                 const double noise =
                     1 + spread * std::sin(1.7 * s + 3.1 * static_cast<double>(p + 3 * n));
-                record.seconds.push_back(scale * (1 + static_cast<double>(p)) * noise);
-                record.samples.push_back(
-                    {record.seconds.back(), record.seconds.back(), record.seconds.back()});
+                const double seconds = scale * (1 + static_cast<double>(p)) * noise;
+                record.samples.push_back({seconds, seconds, seconds});
             }
             results.records.push_back(record);
         }
@@ -97,7 +95,7 @@ TEST(Measurement, TheResultsDocumentReadsBackAsWritten) {
     written.stolen_seconds = 0.25;
     const Results read = compare::results_from_text(compare::results_text(written));
     EXPECT_EQ(compare::results_text(read), compare::results_text(written));
-    EXPECT_EQ(read.records[4].seconds, written.records[4].seconds);
+    EXPECT_EQ(seconds_of(read.records[4]), seconds_of(written.records[4]));
     EXPECT_THROW(compare::results_from_text("{\"runs\": []}"), std::runtime_error);
     EXPECT_THROW(compare::results_from_text("not json"), std::runtime_error);
 }
@@ -188,9 +186,10 @@ TEST(Measurement, DiffWritesItsVerdictsIntoBothReports) {
 TEST(Measurement, TiedProgramsShareTheFastestCell) {
     Results results = synthetic_run(0.5, 0.02, 100);
     // spheap on a.gr as fast as bf, within the noise.
-    for (double& seconds : results.records[1].seconds) {
-        seconds /= 2;
+    for (compare::Sample& sample : results.records[1].samples) {
+        sample.seconds /= 2;
     }
+    compare::summarize_cells(results.records);
     const auto rows = compare::time_summary_rows(results.records, results.networks);
     EXPECT_EQ(rows[1][3], "spheap, bf") << rows[1][3];
     EXPECT_NE(rows[1][5].find("(tie)"), std::string::npos) << rows[1][5];
@@ -271,7 +270,7 @@ TEST(Measurement, ASecondRunStartsFromTheRememberedCount) {
     dir.write("cache/counts.json", "{\"" + key + "\": 2}");
     const auto again = compare::run_programs(workspace, nets, {"bf"}, settings, progress);
     ASSERT_EQ(again[0].outcome, Outcome::ok);
-    EXPECT_GE(again[0].seconds.front(), settings.min_time / 2);
+    EXPECT_GE(again[0].samples.front().seconds, settings.min_time / 2);
     EXPECT_EQ(compare::load_counts(settings.counts_file).counts.at(key), again[0].iterations);
     // A damaged file is only a lost hint.
     dir.write("cache/counts.json", "{not json");

@@ -250,10 +250,11 @@ TEST(ReportInBrowser, ShowsSortsLoadsNothingAndRunsNoLabel) {
     for (const std::string& name : names) {
         dir.write(name, chain_network);
     }
-    const auto made = run_tool(compare_exe,
-                               {"-q", "-i", "2000", "-r", "3", "-p", "bf,spheap,fwg", "--bin-dir",
-                                bin_dir.string(), "--report", "rep", names[0], names[1], names[2]},
-                               dir.path());
+    const auto made =
+        run_tool(compare_exe,
+                 {"-q", "--min-time", "0.02", "-r", "3", "-p", "bf,spheap,fwg", "--bin-dir",
+                  bin_dir.string(), "--report", "rep", names[0], names[1], names[2]},
+                 dir.path());
     ASSERT_EQ(made.exit_status, 0) << made.err;
     const fs::path page_file = dir.path() / "rep" / "report.html";
     const std::string url = "file://" + page_file.string();

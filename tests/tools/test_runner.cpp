@@ -67,6 +67,7 @@ struct Comparison {
             }
         }
         compare::judge_agreement(records, networks);
+        compare::summarize_cells(records);
     }
 
     const RunRecord& record(std::size_t network, const std::string& program) const {
@@ -104,7 +105,7 @@ TEST(Runner, AllNineProgramsOnTwoNetworks) {
         EXPECT_EQ(on_chain.iterations, 2);
         EXPECT_EQ(on_chain.sum, 10);
         EXPECT_EQ(on_chain.work_per_iteration, static_cast<std::uint32_t>(chain_work[i]));
-        EXPECT_EQ(on_chain.seconds.size(), 1u);
+        EXPECT_EQ(on_chain.samples.size(), 1u);
         EXPECT_EQ(on_chain.agreement, "yes");
 
         const RunRecord& on_parallel = run.record(1, name);
@@ -278,8 +279,8 @@ TEST(Runner, CalibrationRaisesTheCountAndRepeatsKeepEveryRun) {
     // One iteration of four nodes reads as 0 ms, so the count must have grown, and the
     // calibration stops only once a run reached the chosen time.
     EXPECT_GT(record.iterations, 1);
-    EXPECT_GE(record.seconds.front(), settings.min_time);
-    EXPECT_EQ(record.seconds.size(), 3u);
+    EXPECT_GE(record.samples.front().seconds, settings.min_time);
+    EXPECT_EQ(record.samples.size(), 3u);
     EXPECT_EQ(record.sum, 10);
     EXPECT_EQ(record.work_per_iteration, 8u);
     const std::string shown = compare::seconds_per_iteration_text(record);
@@ -300,14 +301,19 @@ TEST(Runner, CalibrationRaisesTheCountAndRepeatsKeepEveryRun) {
 TEST(Runner, MedianAndSecondsText) {
     EXPECT_DOUBLE_EQ(stats::median({3, 1, 2}), 2);
     EXPECT_DOUBLE_EQ(stats::median({4, 1, 2, 3}), 2.5);
-    RunRecord record;
-    record.iterations = 10;
-    record.seconds = {0.5, 0.1, 0.3};
-    EXPECT_EQ(compare::seconds_per_iteration_text(record), "0.03 [0.01..0.05]");
-    record.seconds = {0};
-    EXPECT_EQ(compare::seconds_per_iteration_text(record), "<0.0001");
-    record.outcome = Outcome::timeout;
-    EXPECT_EQ(compare::seconds_per_iteration_text(record), "-");
+    const auto shown = [](Outcome outcome, const std::vector<double>& seconds) {
+        std::vector<RunRecord> records(1);
+        records[0].outcome = outcome;
+        records[0].iterations = 10;
+        records[0].samples = samples_of(seconds);
+        compare::summarize_cells(records);
+        return compare::seconds_per_iteration_text(records[0]);
+    };
+    EXPECT_EQ(shown(Outcome::ok, {0.5, 0.1, 0.3}), "0.03 [0.01..0.05]");
+    EXPECT_EQ(shown(Outcome::ok, {0}), "<0.0001");
+    // A reading of 0 among others: the cell has no median, whatever the others read.
+    EXPECT_EQ(shown(Outcome::ok, {0.5, 0, 0.3}), "<0.0001");
+    EXPECT_EQ(shown(Outcome::timeout, {}), "-");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/compare/stats/cells.h"
 #include "tools/compare/stats/statistics.h"
 
 namespace apsp::stats {
@@ -207,6 +208,8 @@ TEST(StatisticsSamplingRule, StopsAtTargetCapOrBudget) {
         {"twenty within target", twenty, {}, 0, false},
         {"fixed 4, three taken", {1, 2, 3}, fixed4, 0, true},
         {"fixed 4, four taken", {1, 2, 3, 4}, fixed4, 0, false},
+        {"a reading of 0, three taken", {1, 0, 1}, {}, 0, false},
+        {"a reading of 0, below the minimum", {0, 1}, {}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,6 +299,8 @@ TEST(StatisticsTies, OverlapMultipleAndFastestSet) {
     EXPECT_EQ(fastest_set({c, b, no_time, a, touching}), (std::vector<int>{1, 3, 4}));
     EXPECT_EQ(fastest_set({c}), (std::vector<int>{0}));
     EXPECT_EQ(fastest_set({no_time}), std::vector<int>{});
+    EXPECT_EQ(fastest({c, b, no_time, a, touching}), 3);
+    EXPECT_EQ(fastest({no_time}), -1);
 }
 
 TEST(StatisticsBootstrap, SeededPercentiles) {
@@ -515,6 +520,75 @@ TEST(StatisticsGrowth, LogLogSlope) {
     EXPECT_FALSE(growth_exponent({{100, 1.0}}).has_value());
     EXPECT_FALSE(growth_exponent({{100, 1.0}, {100, 2.0}}).has_value());
     EXPECT_FALSE(growth_exponent({}).has_value());
+}
+
+// A cell's summary: every sample under the one rule, a reading of 0 anywhere takes the
+// median away, and the clocks' flags follow each sample.
+TEST(StatisticsCell, OneRuleForEverySample) {
+    const std::optional<double> none;
+    struct Case {
+        const char* what;
+        std::vector<Reading> readings;
+        long iterations;
+        bool succeeded;
+        std::vector<std::optional<double>> per_iteration;
+        bool below_resolution;
+        std::optional<double> median;
+    };
+    const Case cases[] = {
+        {"timed", {{0.2}, {0.4}, {0.3}}, 10, true, {0.02, 0.04, 0.03}, false, 0.03},
+        {"a 0 among others", {{0.2}, {0}, {0.3}}, 10, true, {0.02, none, 0.03}, true, none},
+        {"a 0 alone", {{0}}, 4, true, {none}, true, none},
+        {"failed", {{0.2}}, 10, false, {none}, false, none},
+        {"no sample", {}, 10, true, {}, false, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CellSummary cell = summarize_cell(c.readings, c.iterations, c.succeeded);
+        ASSERT_EQ(cell.per_iteration.size(), c.per_iteration.size());
+        for (std::size_t i = 0; i < c.per_iteration.size(); ++i) {
+            EXPECT_EQ(cell.per_iteration[i].has_value(), c.per_iteration[i].has_value());
+            if (c.per_iteration[i]) {
+                EXPECT_DOUBLE_EQ(*cell.per_iteration[i], *c.per_iteration[i]);
+            }
+        }
+        EXPECT_EQ(cell.below_resolution, c.below_resolution);
+        EXPECT_EQ(median_of(cell).has_value(), c.median.has_value());
+        if (c.median) {
+            EXPECT_DOUBLE_EQ(*median_of(cell), *c.median);
+            EXPECT_EQ(timed_values(cell).size(), c.readings.size());
+        } else {
+            EXPECT_TRUE(timed_values(cell).empty());
+        }
+    }
+    EXPECT_DOUBLE_EQ(summarize_cell({{0}}, 4, true).resolution, 0.00025);
+}
+
+TEST(StatisticsCell, ClockFlagsRatiosAndTheFastest) {
+    EXPECT_EQ(clock_flag({0.5, -1, -1}), "");  // not measured
+    EXPECT_EQ(clock_flag({0.5, 0.5, 0.52}), "");
+    EXPECT_EQ(clock_flag({0.5, 0.45, 0.5}), "clocks disagree");
+    EXPECT_EQ(clock_flag({0.5, 0.5, 0.9}), "waited");
+    const CellSummary flagged = summarize_cell({{0.5, 0.5, 0.9}, {0.5, 0.5, 0.5}}, 1, true);
+    EXPECT_EQ(flagged.flags, (std::vector<std::string>{"waited", ""}));
+
+    const CellSummary fast = summarize_cell({{1.0}, {1.1}, {0.9}}, 10, true);
+    const CellSummary slow = summarize_cell({{2.0}, {2.2}, {1.8}}, 10, true);
+    const CellSummary zero = summarize_cell({{2.0}, {0}, {1.8}}, 10, true);
+    const std::optional<CellRatio> ratio = cell_ratio(slow, fast);
+    ASSERT_TRUE(ratio.has_value());
+    EXPECT_DOUBLE_EQ(ratio->ratio, 2.0);
+    EXPECT_LE(ratio->interval.low, 2.0);
+    EXPECT_GE(ratio->interval.high, 2.0);
+    EXPECT_FALSE(cell_ratio(zero, fast).has_value());  // a 0 never enters a ratio
+    EXPECT_FALSE(cell_ratio(fast, zero).has_value());
+
+    const Fastest none = fastest_cells({&zero, nullptr});
+    EXPECT_EQ(none.best, -1);
+    EXPECT_TRUE(none.set.empty());
+    const Fastest found = fastest_cells({&slow, &zero, &fast, nullptr});
+    EXPECT_EQ(found.best, 2);
+    EXPECT_EQ(found.set, std::vector<int>{2});
 }
 
 }  // namespace

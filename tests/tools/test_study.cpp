@@ -305,7 +305,7 @@ RunRecord record_of(std::size_t network, const std::string& program, Outcome out
     record.network = network;
     record.program = program;
     record.outcome = outcome;
-    record.seconds = std::move(seconds);
+    record.samples = samples_of(seconds);
     record.iterations = iterations;
     record.work_per_iteration = work;
     return record;
@@ -334,6 +334,7 @@ struct Fixture {
             record_of(1, "pape", Outcome::ok, {0}, 1, 7),  // below the clock's step
             record_of(1, "fwg", Outcome::ok, {0.64}, 1, 64000000),
         };
+        compare::summarize_cells(records);
     }
 };
 

@@ -806,9 +806,10 @@ TEST(ToolFaults, MarkupFromOutsideIsInertInBothReports) {
         compare::RunRecord record;
         record.program = "bf";
         record.iterations = 1;
-        record.seconds = {0.5};
+        record.samples = samples_of({0.5});
         record.sum = 10;
         results.records = {record};
+        compare::summarize_cells(results.records);
         compare::ResultOutputs outputs;
         outputs.report.folder = dir.path().string();
         outputs.report.gnuplot = "no-such-gnuplot-here";

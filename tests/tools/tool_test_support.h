@@ -14,6 +14,7 @@
 
 #include "harness/reader.h"
 #include "tests/test_support.h"
+#include "tools/compare/model/results.h"
 #include "tools/compare/run/process.h"
 
 namespace apsp::tool_tests {
@@ -40,6 +41,24 @@ inline std::filesystem::path write_script(const TempDir& dir, const std::string&
 // A link in `dir` to one of the real programs, so a folder can mix real and fake ones.
 inline void link_program(const TempDir& dir, const std::string& name) {
     std::filesystem::create_symlink(bin_dir / name, dir.path() / name);
+}
+
+// Samples of these processor seconds, the operating system's view not measured.
+inline std::vector<compare::Sample> samples_of(const std::vector<double>& seconds) {
+    std::vector<compare::Sample> samples;
+    for (const double s : seconds) {
+        samples.push_back({s, -1, -1});
+    }
+    return samples;
+}
+
+// Each sample's processor seconds.
+inline std::vector<double> seconds_of(const compare::RunRecord& record) {
+    std::vector<double> seconds;
+    for (const compare::Sample& sample : record.samples) {
+        seconds.push_back(sample.seconds);
+    }
+    return seconds;
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {

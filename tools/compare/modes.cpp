@@ -18,7 +18,6 @@
 #include "tools/compare/run/process.h"
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
-#include "tools/compare/stats/cells.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -46,15 +45,20 @@ void run_all(const Workspace& workspace, Results& results, const std::vector<std
 
 }  // namespace
 
-int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
-               std::ostream& warnings) {
+void settle_results(Results& results) {
     judge_agreement(results.records, results.networks);
+    summarize_cells(results.records);
     if (results.machine.processor.empty()) {
         results.machine = this_machine();
     }
     if (results.date.empty()) {
         results.date = utc_now();
     }
+}
+
+int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
+               std::ostream& warnings) {
+    settle_results(results);
     if (!present_results(out, warnings, results, outputs) || interrupt_requested()) {
         return 130;
     }
@@ -268,9 +272,7 @@ int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostr
 Results load_saved(const fs::path& saved) {
     std::error_code ec;
     if (fs::is_directory(saved, ec)) {
-        Results results = read_campaign(saved).results;
-        judge_agreement(results.records, results.networks);
-        return results;
+        return read_campaign(saved).results;
     }
     std::ifstream in(saved, std::ios::binary);
     if (!in) {
@@ -287,14 +289,6 @@ Results load_saved(const fs::path& saved) {
 
 namespace {
 
-std::vector<double> per_iteration(const RunRecord& record) {
-    std::vector<double> values;
-    for (const double seconds : record.seconds) {
-        values.push_back(seconds / record.iterations);
-    }
-    return values;
-}
-
 std::string interval_text(const stats::Interval& interval) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "[%.3f-%.3f]", interval.low, interval.high);
@@ -306,8 +300,10 @@ std::string interval_text(const stats::Interval& interval) {
 int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSettings& settings,
                std::ostream& out, const DiffOutputs& outputs, std::ostream& warnings) {
     check_result_outputs(outputs.outputs);
-    const Results before = load_saved(old_run);
-    const Results after = load_saved(new_run);
+    Results before = load_saved(old_run);
+    Results after = load_saved(new_run);
+    settle_results(before);
+    settle_results(after);
     // Both runs must be of the same networks: the same labels with the same n and m.
     const auto shape = [](const Results& results) {
         std::vector<std::string> networks;
@@ -360,10 +356,7 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
                                   work(*old_record) + " -> " + work(record));
             continue;
         }
-        const auto measured = [](const RunRecord& r) {
-            return std::all_of(r.seconds.begin(), r.seconds.end(), [](double s) { return s > 0; });
-        };
-        if (!measured(record) || !measured(*old_record)) {
+        if (!record.summary.timing || !old_record->summary.timing) {
             unjudged.push_back(printable(label) + " " + record.program +
                                ": a sample below the clock's step");
             continue;
@@ -387,7 +380,8 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
     if (!cells.empty()) {
         std::vector<stats::SamplePair> pairs;
         for (const Cell& cell : cells) {
-            pairs.push_back({per_iteration(*cell.old_record), per_iteration(*cell.new_record)});
+            pairs.push_back({stats::timed_values(cell.old_record->summary),
+                             stats::timed_values(cell.new_record->summary)});
         }
         stats::DiffOptions options;
         options.threshold = settings.threshold;

@@ -22,8 +22,13 @@
 
 namespace apsp::compare {
 
-// Judges the records, fills in the machine and the date when they are missing, presents the
-// results and returns the exit status.
+// The tail's first part, the same for every mode: judges the records' sums, then computes
+// each cell's summary (model/results.h), and fills in the machine and the date when they are
+// missing. Nothing reads a record's times before this.
+void settle_results(Results& results);
+
+// The tail of every mode: settle_results, then presents the results and returns the exit
+// status.
 int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
                std::ostream& warnings);
 

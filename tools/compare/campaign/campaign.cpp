@@ -357,6 +357,9 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
             record.message = stopped_message;
         }
     }
+    std::vector<RunRecord> records = {record};
+    summarize_cells(records);  // the result file holds the record's summary
+    record = records.front();
     result.date = utc_now();
     io::write_file_atomically(result_path(results, index), result_text(result, job));
     return result;
@@ -442,13 +445,13 @@ RunRecord merge_repeats(const std::vector<const Job*>& jobs,
                                  " and job " + std::to_string(jobs[r]->index) +
                                  " differ in work per iteration";
             }
-            merged.seconds.clear();
+            merged.samples.clear();
             return merged;
         }
+        // Each repeat's one sample, in the first repeat's count.
         const double scale = static_cast<double>(first.iterations) / run.iterations;
-        merged.seconds.push_back(run.seconds.front() * scale);
-        Sample sample = run.samples.empty() ? Sample{run.seconds.front()} : run.samples.front();
-        sample.seconds = merged.seconds.back();
+        Sample sample = run.samples.front();
+        sample.seconds *= scale;
         sample.child_seconds = sample.child_seconds < 0 ? -1 : sample.child_seconds * scale;
         sample.wall_seconds = sample.wall_seconds < 0 ? -1 : sample.wall_seconds * scale;
         merged.samples.push_back(sample);

@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
-#include "tools/compare/modes.h"
 #include "tools/compare/present/gnuplot.h"
 #include "tools/compare/run/process.h"
 #include "tools/compare/text.h"
@@ -212,6 +211,10 @@ int submit_campaign(const SubmitOptions& options, std::ostream& out, std::ostrea
         const std::string time = !options.time.empty() ? options.time
                                  : unlimited           ? ""
                                                        : slurm_minutes(limit);
+        // Slurm's own form when given (--time 1:00:00), else whole minutes.
+        const std::string time_text = time.empty()           ? ""
+                                      : options.time.empty() ? ", " + time + " minutes each"
+                                                             : ", time limit " + time + " each";
         const fs::path logs = results / "logs";
         fs::create_directories(logs);
         const fs::path script = results / "task.sh";
@@ -259,7 +262,7 @@ int submit_campaign(const SubmitOptions& options, std::ostream& out, std::ostrea
                        }
                        return jobs;
                    }())
-                << (time.empty() ? "" : ", " + time + " minutes each") << '\n';
+                << time_text << '\n';
         }
         out.flush();
     }
@@ -272,8 +275,7 @@ int submit_campaign(const SubmitOptions& options, std::ostream& out, std::ostrea
     if (!ids.empty()) {
         wait_for(sbatch, ids, progress);
     }
-    out << '\n';
-    return print_merged(results, options.outputs, out);
+    return 0;
 }
 
 }  // namespace apsp::compare

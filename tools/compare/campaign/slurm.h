@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tools/compare/campaign/campaign.h"
-#include "tools/compare/present/present.h"
 
 namespace apsp::compare {
 
@@ -25,7 +24,6 @@ struct SubmitOptions {
     std::filesystem::path compare_exe;      // the apsp-compare every task runs
     std::string bin_dir;                    // passed on to run-job when set
     std::string gen;                        // passed on to run-job when set
-    ResultOutputs outputs;                  // of the merge after --wait
 };
 
 // "0-4,7,9-12": the indices, sorted, in the form sbatch --array takes.
@@ -44,8 +42,8 @@ std::vector<ArrayChunk> array_chunks(const std::vector<std::size_t>& indices,
 std::string slurm_minutes(double seconds);
 
 // Submits the jobs (all of them, or with `resume` those without a finished result), and with
-// `wait` waits for the arrays to end and prints the merged comparison. Returns the exit
-// status; throws std::runtime_error when sbatch is missing or refuses the arrays.
+// `wait` waits for the arrays to end (the caller then merges the results). Returns 0; throws
+// std::runtime_error when sbatch is missing or refuses the arrays.
 int submit_campaign(const SubmitOptions& options, std::ostream& out, std::ostream& progress);
 
 }  // namespace apsp::compare

@@ -430,8 +430,12 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         o.compare_exe = own_folder() / "apsp-compare";
         o.bin_dir = c.bin_dir;
         o.gen = c.gen;
-        o.outputs = c.outputs;
-        return submit_campaign(o, std::cout, std::cerr);
+        const int status = submit_campaign(o, std::cout, std::cerr);
+        if (!o.wait) {
+            return status;
+        }
+        std::cout << '\n';
+        return print_merged(c.results, c.outputs, std::cout);
     }
     // run-job
     if (static_cast<std::size_t>(c.index) >= list.jobs.size()) {

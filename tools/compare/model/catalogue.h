@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "harness/run_benchmark.h"
-#include "tools/compare/source/network_facts.h"
+#include "tools/compare/model/results.h"
 
 namespace apsp::compare {
 

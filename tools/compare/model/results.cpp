@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace apsp::compare {
@@ -39,6 +40,13 @@ Outcome outcome_named(std::string_view name) {
         }
     }
     throw std::invalid_argument("'" + std::string(name) + "' is not an outcome");
+}
+
+void summarize_cells(std::vector<RunRecord>& records) {
+    for (RunRecord& record : records) {
+        record.summary =
+            stats::summarize_cell(record.samples, record.iterations, record.outcome == Outcome::ok);
+    }
 }
 
 namespace {
@@ -89,6 +97,22 @@ Machine this_machine() {
 
 std::string machine_text(const Machine& machine) {
     return machine.processor + ", " + std::to_string(machine.cores) + " logical cores";
+}
+
+double stolen_seconds_now() {
+    std::ifstream stat("/proc/stat");
+    std::string line;
+    if (!std::getline(stat, line) || !line.starts_with("cpu ")) {
+        return -1;
+    }
+    std::istringstream fields(line.substr(4));
+    long long value = 0;
+    long long steal = -1;
+    for (int column = 0; column < 8 && fields >> value; ++column) {
+        steal = column == 7 ? value : steal;
+    }
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return steal < 0 || ticks <= 0 ? -1 : static_cast<double>(steal) / static_cast<double>(ticks);
 }
 
 }  // namespace apsp::compare

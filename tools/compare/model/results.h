@@ -10,9 +10,34 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/compare/source/network_facts.h"
+#include "tools/compare/stats/cells.h"
 
 namespace apsp::compare {
+
+// What the comparison needs to know about a network before running programs on it: its size,
+// the memory its tables take, and the features on which the programs' sums are known to
+// differ or on which a program refuses the network (source/network_facts.h reads them).
+struct NetworkFacts {
+    std::int32_t n = 0;
+    std::int32_t m = 0;
+    std::int64_t arc_lines = 0;
+    std::int32_t largest_weight = 0;  // over arcs whose tail is 1..n; 0 when there is none
+    // Pairs tail != head (both 1..n) with several arc lines whose last line is not the
+    // lightest: Floyd-Warshall keeps the last line, the searches use the lightest.
+    std::int64_t heavier_last_parallel = 0;
+    bool heavy_weight = false;       // some weight >= 9999999
+    bool zero_weight_cycle = false;  // a cycle of zero-weight arcs, self-loops included
+    bool node0_transit = false;      // arcs into and out of node 0: paths can pass through it
+    bool node_out_of_range = false;  // a tail or head above n
+    // Some shortest path may weigh 9999999 or more (n - 1 times the largest weight reaches
+    // it), where the programs count a pair as having no path.
+    bool may_reach_inf = false;
+    // When it may: from a 64-bit reference search (-1 when the network was too large to
+    // search), the pairs whose true distance is 9999999 or more, and the sum of all finite
+    // distances between nodes 1..n.
+    std::int64_t pairs_beyond_inf = -1;
+    std::int64_t true_sum = -1;
+};
 
 struct Network {
     std::string label;  // shown in the table
@@ -32,14 +57,10 @@ enum class Outcome { ok, failed, rejected, timeout, skipped, interrupted, missin
 const char* outcome_name(Outcome outcome);
 Outcome outcome_named(std::string_view name);
 
-// One calibrated run of a program: its own processor time over all iterations, and what the
-// operating system saw of the child (user + system processor time, wall time; negative when
-// not measured, as in files from older runs).
-struct Sample {
-    double seconds = 0;
-    double child_seconds = -1;
-    double wall_seconds = -1;
-};
+// One calibrated run of a program (stats/cells.h): its own processor time over all
+// iterations, and what the operating system saw of the child (user + system processor time,
+// wall time; negative when not measured, as in files from older runs).
+using Sample = stats::Reading;
 
 struct RunRecord {
     std::size_t network = 0;  // index into the networks
@@ -47,13 +68,19 @@ struct RunRecord {
     Outcome outcome = Outcome::ok;
     std::string message;  // why it failed, was rejected or was skipped
     std::int32_t iterations = 0;
-    std::vector<double> seconds;  // processor seconds over all iterations, one per sample
-    std::vector<Sample> samples;  // the same samples with the operating system's view
+    std::vector<Sample> samples;  // one per sample, in the order taken
     std::int32_t sum = 0;
     std::optional<std::uint32_t> work_per_iteration;
     std::string agreement;
     bool unexplained = false;  // a failure or a sum difference with no known reason
+    // The cell's statistics, computed by summarize_cells once the records are judged; every
+    // table, file and plot reads them from here.
+    stats::CellSummary summary;
 };
+
+// Computes every record's summary from its samples (stats::summarize_cell). The tail of every
+// mode calls it after judging the sums, and a campaign's job before writing its result.
+void summarize_cells(std::vector<RunRecord>& records);
 
 // The machine a run was made on.
 struct Machine {
@@ -70,6 +97,9 @@ struct Machine {
 Machine this_machine();
 // "AMD EPYC 7B13, 2 logical cores": processor and cores in one phrase.
 std::string machine_text(const Machine& machine);
+// Processor time the host took from this virtual machine since boot (the steal column of
+// /proc/stat), in seconds; negative where the kernel does not say.
+double stolen_seconds_now();
 
 struct Results {
     std::vector<Network> networks;

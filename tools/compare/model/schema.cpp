@@ -3,9 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "tools/compare/stats/cells.h"
-#include "tools/compare/stats/statistics.h"
-
 namespace apsp::compare {
 
 const Json& field(const Json& object, const char* key) {
@@ -148,24 +145,31 @@ Json record_json(const RunRecord& record, const Network& network) {
         run["sum"] = record.sum;
         run["work_per_iteration"] =
             record.work_per_iteration ? Json(*record.work_per_iteration) : Json();
-        run["seconds"] = record.seconds;
+        const stats::CellSummary& cell = record.summary;
+        Json seconds = Json::array();
         Json per_iteration = Json::array();
-        for (const double seconds : record.seconds) {
-            per_iteration.push_back(seconds / record.iterations);
-        }
-        run["seconds_per_iteration"] = per_iteration;
-        // Derived, for a reader's convenience (not read back): the median and its interval.
-        if (!per_iteration.empty()) {
-            const stats::Interval interval = stats::median_interval(per_iteration);
-            run["median_seconds_per_iteration"] = stats::median(per_iteration);
-            run["interval_95"] = {interval.low, interval.high};
-        }
         Json samples = Json::array();
-        for (const Sample& sample : record.samples) {
+        for (std::size_t i = 0; i < record.samples.size(); ++i) {
+            const Sample& sample = record.samples[i];
+            seconds.push_back(sample.seconds);
+            // Derived, for a reader's convenience (not read back), from the cell's summary: a
+            // reading below the clock's resolution has no value.
+            per_iteration.push_back(i < cell.per_iteration.size() && cell.per_iteration[i]
+                                        ? Json(*cell.per_iteration[i])
+                                        : Json());
             samples.push_back({{"seconds", sample.seconds},
                                {"child_seconds", sample.child_seconds},
                                {"wall_seconds", sample.wall_seconds},
-                               {"mark", sample_mark(sample)}});
+                               {"mark", i < cell.flags.size() ? cell.flags[i] : std::string()}});
+        }
+        run["seconds"] = seconds;
+        run["seconds_per_iteration"] = per_iteration;
+        // The median and its interval, null for a cell below the clock's resolution.
+        if (!record.samples.empty()) {
+            run["median_seconds_per_iteration"] = cell.timing ? Json(cell.timing->median) : Json();
+            run["interval_95"] =
+                cell.timing ? Json::array({cell.timing->interval.low, cell.timing->interval.high})
+                            : Json();
         }
         run["samples"] = samples;
     }
@@ -193,21 +197,32 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
             record.work_per_iteration =
                 static_cast<std::uint32_t>(integer_field(run, "work_per_iteration", 0, UINT32_MAX));
         }
+        // Each sample's seconds stand twice in the file, alone and with the operating
+        // system's view: both must say the same (a file from before the samples held the
+        // operating system's view has an empty "samples").
         const Json& seconds = field(run, "seconds");
         if (!seconds.is_array() || seconds.empty()) {
             throw std::runtime_error("\"seconds\" is not a list of times");
-        }
-        for (const Json& value : seconds) {
-            record.seconds.push_back(checked_number(value, "seconds", 0, 1e12));
         }
         const Json& samples = field(run, "samples");
         if (!samples.is_array()) {
             throw std::runtime_error("\"samples\" is not a list");
         }
-        for (const Json& sample : samples) {
-            record.samples.push_back({number_field(sample, "seconds", 0, 1e12),
-                                      number_field(sample, "child_seconds", -1, 1e12),
-                                      number_field(sample, "wall_seconds", -1, 1e12)});
+        if (!samples.empty() && samples.size() != seconds.size()) {
+            throw std::runtime_error("\"seconds\" and \"samples\" hold different counts");
+        }
+        for (std::size_t i = 0; i < seconds.size(); ++i) {
+            Sample sample;
+            sample.seconds = checked_number(seconds[i], "seconds", 0, 1e12);
+            if (!samples.empty()) {
+                if (number_field(samples[i], "seconds", 0, 1e12) != sample.seconds) {
+                    throw std::runtime_error("sample " + std::to_string(i + 1) +
+                                             ": \"seconds\" and \"samples\" disagree");
+                }
+                sample.child_seconds = number_field(samples[i], "child_seconds", -1, 1e12);
+                sample.wall_seconds = number_field(samples[i], "wall_seconds", -1, 1e12);
+            }
+            record.samples.push_back(sample);
         }
     }
     record.agreement = string_field(run, "agrees");

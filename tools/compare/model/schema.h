@@ -11,10 +11,14 @@
 //    "runs": [{"network", "network_index", "path", "n", "m", "program", "outcome", "message",
 //              "iterations", "sum", "work_per_iteration", "seconds": [...],
 //              "seconds_per_iteration": [...], "median_seconds_per_iteration",
-//              "interval_95": [low, high] (derived), "samples": [{"seconds", "child_seconds",
+//              "interval_95": [low, high], "samples": [{"seconds", "child_seconds",
 //              "wall_seconds", "mark"}], "agrees", "unexplained"}]}
 //
-// Reading checks every field's type and range and throws std::runtime_error naming the field.
+// The seconds per iteration, the median, its interval and the marks are written from each
+// record's summary (stats/cells.h) and not read back; a reading below the clock's resolution
+// has null for its seconds per iteration, and its cell null for the median and the interval.
+// Reading checks every field's type and range, and that "seconds" and the samples' seconds
+// agree, and throws std::runtime_error naming the field.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,6 @@
 #include "tools/compare/present/exporters.h"
 #include "tools/compare/present/format.h"
 #include "tools/compare/present/views.h"
-#include "tools/compare/stats/statistics.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -45,23 +44,27 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
             out << head << ",,,,,,,,,,," << ratios.substr(1) << "\n";
             continue;
         }
-        // The cell's median and its 95 % interval, per iteration, on each of its rows.
+        // The cell's median and its 95 % interval, per iteration, on each of its rows; empty
+        // for a cell below the clock's resolution.
+        const stats::CellSummary& summary = record.summary;
         std::string cell = ",,";
-        if (record.iterations > 0 && !record.seconds.empty()) {
-            const stats::Interval interval = stats::median_interval(record.seconds);
-            cell = number_text(stats::median(record.seconds) / record.iterations) + "," +
-                   number_text(interval.low / record.iterations) + "," +
-                   number_text(interval.high / record.iterations);
+        if (summary.timing) {
+            cell = number_text(summary.timing->median) + "," +
+                   number_text(summary.timing->interval.low) + "," +
+                   number_text(summary.timing->interval.high);
         }
-        for (std::size_t r = 0; r < record.seconds.size(); ++r) {
-            const Sample sample =
-                r < record.samples.size() ? record.samples[r] : Sample{record.seconds[r]};
-            const auto measured = [](double value) {
-                return value >= 0 ? number_text(value) : std::string();
-            };
+        const auto measured = [](double value) {
+            return value >= 0 ? number_text(value) : std::string();
+        };
+        for (std::size_t r = 0; r < record.samples.size(); ++r) {
+            const Sample& sample = record.samples[r];
+            // Empty for a reading below the clock's resolution.
+            std::string per_iteration;
+            if (r < summary.per_iteration.size() && summary.per_iteration[r].has_value()) {
+                per_iteration = number_text(summary.per_iteration[r].value());
+            }
             out << head << r + 1 << ',' << record.iterations << ',' << record.sum << ','
-                << number_text(record.seconds[r]) << ','
-                << number_text(record.seconds[r] / record.iterations) << ','
+                << number_text(sample.seconds) << ',' << per_iteration << ','
                 << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "")
                 << ',' << measured(sample.child_seconds) << ',' << measured(sample.wall_seconds)
                 << ',' << cell << ratios << '\n';

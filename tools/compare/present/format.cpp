@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/compare/stats/statistics.h"
-
 namespace apsp::compare {
 
 std::string format_seconds(double seconds) {
@@ -42,19 +40,22 @@ std::string work_text(std::uint32_t work) {
 }
 
 std::string seconds_per_iteration_text(const RunRecord& record) {
-    if (record.outcome != Outcome::ok || record.seconds.empty() || record.iterations < 1) {
+    const stats::CellSummary& cell = record.summary;
+    if (record.outcome != Outcome::ok || record.samples.empty()) {
         return "-";
     }
-    const double count = record.iterations;
-    const auto per = [count](double s) { return s / count; };
-    if (record.seconds.size() == 1) {
-        // The clock has millisecond steps: a run that shows 0 took less than one step.
-        return record.seconds[0] > 0 ? format_seconds(per(record.seconds[0]))
-                                     : std::string("<") + format_seconds(per(0.001));
+    if (!cell.timing) {
+        // Below the clock's resolution: less than one step of the clock per iteration.
+        std::string text = "<";  // piece by piece: g++ 12 warns falsely (-Wrestrict) on "<" + s
+        text += format_seconds(cell.resolution);
+        return text;
     }
-    const stats::Interval interval = stats::median_interval(record.seconds);
-    return format_seconds(per(stats::median(record.seconds))) + " [" +
-           format_seconds(per(interval.low)) + ".." + format_seconds(per(interval.high)) + "]";
+    const stats::SampleSummary& timing = *cell.timing;
+    if (timing.count == 1) {
+        return format_seconds(timing.median);
+    }
+    return format_seconds(timing.median) + " [" + format_seconds(timing.interval.low) + ".." +
+           format_seconds(timing.interval.high) + "]";
 }
 
 }  // namespace apsp::compare

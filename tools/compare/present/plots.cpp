@@ -8,8 +8,6 @@
 
 #include "tools/compare/model/catalogue.h"
 #include "tools/compare/present/views.h"
-#include "tools/compare/stats/cells.h"
-#include "tools/compare/stats/statistics.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -105,11 +103,9 @@ Plot time_bar_plot(const std::vector<RunRecord>& records, const std::vector<Netw
         for (const std::string& program : programs) {
             const RunRecord* record = find_record(records, index, program);
             Bar bar;
-            bar.value = record ? seconds_per_iteration(*record) : std::nullopt;
-            if (bar.value) {
-                const stats::Interval interval = stats::median_interval(record->seconds);
-                bar.low = interval.low > 0 ? interval.low / record->iterations : *bar.value;
-                bar.high = interval.high / record->iterations;
+            if (record != nullptr && record->summary.timing) {
+                const stats::SampleSummary& timing = *record->summary.timing;
+                bar = {timing.median, timing.interval.low, timing.interval.high};
             }
             values.back().push_back(bar);
         }
@@ -151,14 +147,13 @@ Plot series_plot(const std::string& series, const std::string& file, const std::
                 continue;
             }
             const RunRecord* record = find_record(records, index, growth.program);
-            const auto seconds = record ? seconds_per_iteration(*record) : std::nullopt;
-            if (!seconds) {
+            if (record == nullptr || !record->summary.timing) {
                 continue;
             }
-            const stats::Interval interval = stats::median_interval(record->seconds);
+            const stats::SampleSummary& timing = *record->summary.timing;
             const double n = networks[index].facts.n;
-            data << n << ' ' << *seconds << ' ' << interval.low / record->iterations << ' '
-                 << interval.high / record->iterations << '\n';
+            data << n << ' ' << timing.median << ' ' << timing.interval.low << ' '
+                 << timing.interval.high << '\n';
             sizes.insert(n);
             ++points;
         }

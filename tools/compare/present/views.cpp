@@ -6,7 +6,6 @@
 
 #include "tools/compare/present/format.h"
 #include "tools/compare/stats/cells.h"
-#include "tools/compare/stats/statistics.h"
 
 namespace apsp::compare {
 
@@ -96,25 +95,23 @@ namespace {
 
 // "x2.0 [1.9-2.1]": the multiple of the fastest with its interval when both cells have
 // several samples; "x1.0 (tie)" when the two intervals overlap.
-std::string multiple_cell(const RunRecord& record, double seconds, double best,
-                          const std::optional<stats::SampleSummary>& own,
-                          const std::optional<stats::SampleSummary>& fastest, bool is_fastest) {
-    std::string text = multiple_text(seconds / best);
-    if (is_fastest || !own || !fastest) {
+std::string multiple_cell(const stats::SampleSummary& own, const stats::SampleSummary& fastest,
+                          bool is_fastest, bool is_tied) {
+    const stats::Multiple multiple = stats::multiple_of_fastest(own, fastest);
+    std::string text = multiple_text(multiple.ratio);
+    if (is_fastest) {
         return text;
     }
-    if (stats::tied(*own, *fastest)) {
+    if (is_tied) {
         return text + " (tie)";
     }
-    if (own->count > 1 && fastest->count > 1) {
-        const stats::Multiple multiple = stats::multiple_of_fastest(*own, *fastest);
+    if (own.count > 1 && fastest.count > 1) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer,
                       multiple.interval.high < 9.95 ? " [%.1f-%.1f]" : " [%.0f-%.0f]",
                       multiple.interval.low, multiple.interval.high);
         text += buffer;
     }
-    (void)record;
     return text;
 }
 
@@ -127,35 +124,35 @@ Rows time_summary_rows(const std::vector<RunRecord>& records,
     rows.push_back({"network", "n", "m", "fastest", "s/iteration"});
     rows[0].insert(rows[0].end(), programs.begin(), programs.end());
     for (std::size_t index = 0; index < networks.size(); ++index) {
-        std::optional<double> best;
-        const RunRecord* best_record = nullptr;
+        std::vector<const RunRecord*> cells;
+        std::vector<const stats::CellSummary*> summaries;
         for (const std::string& program : programs) {
-            const RunRecord* record = find_record(records, index, program);
-            const auto seconds = record ? seconds_per_iteration(*record) : std::nullopt;
-            if (seconds && (!best || *seconds < *best)) {
-                best = seconds;
-                best_record = record;
-            }
+            cells.push_back(find_record(records, index, program));
+            summaries.push_back(cells.back() != nullptr ? &cells.back()->summary : nullptr);
         }
-        const auto fastest = best_record ? cell_summary(*best_record) : std::nullopt;
         // The fastest and every program whose interval overlaps its interval.
-        std::string tied_set = best_record ? best_record->program : "-";
-        for (const std::string& program : programs) {
-            const RunRecord* record = find_record(records, index, program);
-            const auto own = record ? cell_summary(*record) : std::nullopt;
-            if (record != best_record && own && fastest && stats::tied(*own, *fastest)) {
-                tied_set += ", " + program;
+        const stats::Fastest fastest = stats::fastest_cells(summaries);
+        const stats::SampleSummary* best =
+            fastest.best >= 0 ? &*summaries[static_cast<std::size_t>(fastest.best)]->timing
+                              : nullptr;
+        std::string tied_set =
+            best != nullptr ? programs[static_cast<std::size_t>(fastest.best)] : "-";
+        for (const int cell : fastest.set) {
+            if (cell != fastest.best) {
+                tied_set += ", " + programs[static_cast<std::size_t>(cell)];
             }
         }
         std::vector<std::string> row = {networks[index].label, n_text(networks[index], false),
                                         n_text(networks[index], true), tied_set,
-                                        best ? format_seconds(*best) : "-"};
-        for (const std::string& program : programs) {
-            const RunRecord* record = find_record(records, index, program);
-            const auto seconds = record ? seconds_per_iteration(*record) : std::nullopt;
-            row.push_back(seconds ? multiple_cell(*record, *seconds, *best, cell_summary(*record),
-                                                  fastest, record == best_record)
-                                  : no_time_text(record));
+                                        best != nullptr ? format_seconds(best->median) : "-"};
+        for (std::size_t p = 0; p < programs.size(); ++p) {
+            const int cell = static_cast<int>(p);
+            const bool tied =
+                std::find(fastest.set.begin(), fastest.set.end(), cell) != fastest.set.end();
+            row.push_back(
+                best != nullptr && summaries[p] != nullptr && summaries[p]->timing
+                    ? multiple_cell(*summaries[p]->timing, *best, cell == fastest.best, tied)
+                    : no_time_text(cells[p]));
         }
         rows.push_back(row);
     }
@@ -198,7 +195,7 @@ std::string noise_paragraph(const Results& results) {
     stats::SamplingRule rule;
     rule.target_half_width = results.target_width;
     for (const RunRecord& record : results.records) {
-        const auto summary = cell_summary(record);
+        const std::optional<stats::SampleSummary>& summary = record.summary.timing;
         if (!summary) {
             continue;
         }
@@ -276,7 +273,7 @@ namespace {
 
 // Seconds per iteration of a yardstick that ran cleanly.
 std::optional<double> clean_seconds(const RunRecord& record) {
-    return record.unexplained ? std::nullopt : seconds_per_iteration(record);
+    return record.unexplained ? std::nullopt : stats::median_of(record.summary);
 }
 
 bool is_program(const std::string& name) {
@@ -304,11 +301,10 @@ std::string seconds_text(double seconds) {
     return seconds > 0 ? format_seconds(seconds) : "-";
 }
 
-// The interval of `ratio`, the ratio of the two cells' medians: the bootstrap's where both
-// cells' samples are all clean, else the ratio itself.
-stats::Interval ratio_interval(const RunRecord& record, const RunRecord& yardstick, double ratio) {
-    const std::optional<CellRatio> sampled = cell_ratio(record, yardstick);
-    return sampled ? sampled->interval : stats::Interval{ratio, ratio};
+// The ratio of two cells' medians with its bootstrap interval (stats::cell_ratio); both
+// cells have a median where it is asked.
+stats::CellRatio ratio_of(const RunRecord& record, const RunRecord& yardstick) {
+    return stats::cell_ratio(record.summary, yardstick.summary).value_or(stats::CellRatio{});
 }
 
 ProgramRatios ratios_of(const std::vector<RunRecord>& records, const RunRecord& record) {
@@ -341,19 +337,17 @@ ProgramRatios ratios_of(const std::vector<RunRecord>& records, const RunRecord& 
             ratios.plain_port_seconds = *seconds;
         }
     }
-    const auto ratio_to = [&](const RunRecord* yardstick, double seconds,
+    const auto ratio_to = [&](const RunRecord* yardstick,
                               stats::Interval& interval) -> std::optional<double> {
         if (!own || yardstick == nullptr) {
             return std::nullopt;
         }
-        const double ratio = *own / seconds;
-        interval = ratio_interval(record, *yardstick, ratio);
-        return ratio;
+        const stats::CellRatio ratio = ratio_of(record, *yardstick);
+        interval = ratio.interval;
+        return ratio.ratio;
     };
-    ratios.to_fastest_library =
-        ratio_to(library, ratios.fastest_library_seconds, ratios.to_fastest_library_interval);
-    ratios.to_plain_port =
-        ratio_to(plain, ratios.plain_port_seconds, ratios.to_plain_port_interval);
+    ratios.to_fastest_library = ratio_to(library, ratios.to_fastest_library_interval);
+    ratios.to_plain_port = ratio_to(plain, ratios.to_plain_port_interval);
     return ratios;
 }
 
@@ -424,10 +418,9 @@ Table library_ratios_table(const std::vector<RunRecord>& records,
                 !seconds) {
                 continue;
             }
-            const double ratio = *own / *seconds;
+            const stats::CellRatio ratio = ratio_of(record, other);
             table.rows.push_back({networks[record.network].label, record.program, other.program,
-                                  seconds_text(*seconds),
-                                  ratio_text(ratio, ratio_interval(record, other, ratio))});
+                                  seconds_text(*seconds), ratio_text(ratio.ratio, ratio.interval)});
         }
     }
     return table;
@@ -510,27 +503,13 @@ std::vector<Growth> growth_of(const std::string& series, const std::vector<RunRe
             if (record.program != program || series_of(networks[record.network].label) != series) {
                 continue;
             }
-            if (const auto seconds = seconds_per_iteration(record)) {
+            if (const auto seconds = stats::median_of(record.summary)) {
                 points.push_back({static_cast<double>(networks[record.network].facts.n), *seconds});
             }
         }
         growth.push_back({program, stats::growth_exponent(points), points.size()});
     }
     return growth;
-}
-
-Table growth_table(const std::vector<Growth>& growth) {
-    Table table;
-    table.align = "lrr";
-    table.rows.push_back({"program", "exponent k", "sizes"});
-    for (const Growth& g : growth) {
-        char buffer[32] = "n/a";
-        if (g.exponent) {
-            std::snprintf(buffer, sizeof buffer, "%.2f", *g.exponent);
-        }
-        table.rows.push_back({g.program, buffer, std::to_string(g.sizes)});
-    }
-    return table;
 }
 
 void print_growth(std::ostream& out, const std::vector<Growth>& growth) {

@@ -54,7 +54,7 @@ struct ProgramRatios {
     std::string fastest_library;
     double fastest_library_seconds = 0;
     std::optional<double> to_fastest_library;
-    stats::Interval to_fastest_library_interval;  // 95 %, bootstrap (cell_ratio)
+    stats::Interval to_fastest_library_interval;  // 95 %, bootstrap (stats::cell_ratio)
     std::string plain_port;
     double plain_port_seconds = 0;
     std::optional<double> to_plain_port;
@@ -91,7 +91,6 @@ struct Growth {
 };
 std::vector<Growth> growth_of(const std::string& series, const std::vector<RunRecord>& records,
                               const std::vector<Network>& networks);
-Table growth_table(const std::vector<Growth>& growth);
 // The exponents as lines: "  spheap          1.98  (5 sizes)".
 void print_growth(std::ostream& out, const std::vector<Growth>& growth);
 

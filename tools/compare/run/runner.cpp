@@ -8,7 +8,7 @@
 
 #include "tools/compare/run/process.h"
 #include "tools/compare/run/report_parser.h"
-#include "tools/compare/stats/cells.h"
+#include "tools/compare/stats/statistics.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -143,11 +143,30 @@ bool consistent(std::int32_t sum, std::uint32_t per_iteration, const ParsedRepor
 }
 
 void add_sample(RunRecord& record, const Sample& sample) {
-    record.seconds.push_back(sample.seconds);
     record.samples.push_back(sample);
 }
 
 }  // namespace
+
+stats::SamplingRule sampling_rule(const RunSettings& settings) {
+    stats::SamplingRule rule;
+    rule.max_samples = std::max(settings.repeat, 1);
+    rule.min_samples = settings.adaptive ? std::clamp(settings.min_samples, 1, rule.max_samples)
+                                         : rule.max_samples;
+    rule.target_half_width = settings.target_width;
+    rule.budget_seconds = settings.cell_budget > 0 ? settings.cell_budget : 1e300;
+    return rule;
+}
+
+bool wants_another_sample(const RunRecord& record, const RunSettings& settings) {
+    std::vector<double> seconds;
+    double spent = 0;
+    for (const Sample& sample : record.samples) {
+        seconds.push_back(sample.seconds);
+        spent += sample.seconds;
+    }
+    return stats::needs_more_samples(seconds, sampling_rule(settings), spent);
+}
 
 namespace {
 
@@ -277,7 +296,6 @@ void take_sample(const Workspace& workspace, const std::vector<Network>& network
         attempt(workspace, networks[record.network], program, settings, record.iterations, record);
     if (!again.ok ||
         !consistent(record.sum, per_iteration, again.report, record.iterations, record)) {
-        record.seconds.clear();
         record.samples.clear();
         return;
     }

@@ -22,6 +22,7 @@
 #include "tools/compare/model/results.h"
 #include "tools/compare/run/count_memory.h"
 #include "tools/compare/run/workspace.h"
+#include "tools/compare/stats/statistics.h"
 
 namespace apsp::compare {
 
@@ -42,6 +43,12 @@ struct RunSettings {
                               const std::string&)>
         skip;
 };
+
+// The rule the runner samples by (stats::needs_more_samples): `repeat` samples exactly, or
+// with `adaptive` at least `min_samples`, then more until the interval is within
+// `target_width` of the median, `repeat` samples are taken or the cell's budget is spent.
+stats::SamplingRule sampling_rule(const RunSettings& settings);
+bool wants_another_sample(const RunRecord& record, const RunSettings& settings);
 
 // How a program is asked to run `link` `count` times: its arguments and its standard input.
 // A profile without a folder prefix is given the path from work/, "inputs/<link>".

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "tools/compare/run/count_memory.h"
+#include "tools/compare/source/network_facts.h"
 #include "tools/compare/text.h"
 #include "tools/gzip_input.h"
 

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/compare/present/present.h"
-
 namespace apsp::compare {
 
 struct ScaleSettings {

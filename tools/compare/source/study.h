@@ -15,9 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/compare/present/present.h"
-#include "tools/compare/run/runner.h"
-
 namespace apsp::compare {
 
 struct StudyNetwork {

@@ -191,6 +191,9 @@ bool needs_more_samples(const std::vector<double>& samples, const SamplingRule& 
     if (count >= rule.max_samples || spent_seconds >= rule.budget_seconds) {
         return false;
     }
+    if (std::any_of(samples.begin(), samples.end(), [](double x) { return !(x > 0); })) {
+        return false;  // below the clock's resolution: no sample can give it a median
+    }
     return !meets_target(summarize(samples, rule.confidence), rule);
 }
 
@@ -219,13 +222,18 @@ Multiple multiple_of_fastest(const SampleSummary& a, const SampleSummary& fastes
             {a.interval.low / fastest.interval.high, a.interval.high / fastest.interval.low}};
 }
 
-std::vector<int> fastest_set(const std::vector<SampleSummary>& summaries) {
+int fastest(const std::vector<SampleSummary>& summaries) {
     int best = -1;
     for (int i = 0; i < static_cast<int>(summaries.size()); ++i) {
         if (summaries[i].count > 0 && (best < 0 || summaries[i].median < summaries[best].median)) {
             best = i;
         }
     }
+    return best;
+}
+
+std::vector<int> fastest_set(const std::vector<SampleSummary>& summaries) {
+    const int best = fastest(summaries);
     std::vector<int> set;
     for (int i = 0; best >= 0 && i < static_cast<int>(summaries.size()); ++i) {
         if (summaries[i].count > 0 && tied(summaries[i], summaries[best])) {

@@ -92,8 +92,10 @@ struct SamplingRule {
 // True when the summary's interval attains the rule's confidence and is not too_wide.
 bool meets_target(const SampleSummary& summary, const SamplingRule& rule);
 
-// True while a cell needs another sample: always below min_samples; never at max_samples or
-// once `spent_seconds` reaches budget_seconds; otherwise until meets_target holds. A fixed
+// True while a cell needs another sample: always below min_samples; never at max_samples,
+// once `spent_seconds` reaches budget_seconds, or once a sample reads 0 (the cell is below the
+// clock's resolution and no further sample gives it a median); otherwise until meets_target
+// holds. A fixed
 // number of samples N is the rule min_samples = max_samples = N.
 bool needs_more_samples(const std::vector<double>& samples, const SamplingRule& rule,
                         double spent_seconds);
@@ -122,6 +124,10 @@ struct Multiple {
     Interval interval;
 };
 Multiple multiple_of_fastest(const SampleSummary& a, const SampleSummary& fastest);
+
+// The index of the fastest cell (the lowest median; the first of equal ones), or -1 when no
+// summary has a time. Summaries with count 0 (cells without a time) take no part.
+int fastest(const std::vector<SampleSummary>& summaries);
 
 // The indices of the fastest cell (lowest median) and of every cell tied with it, in
 // ascending order. Summaries with count 0 (cells without a time) take no part. Empty when
