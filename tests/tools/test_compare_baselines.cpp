@@ -234,8 +234,11 @@ TEST(Baselines, ReportWithoutACounterAndTheFileNameAsGiven) {
 
     // A baseline uses its file name as given: from the work folder, inputs/ holds the link.
     const auto& baseline = compare::program_info("lib-boost-dijkstra");
-    EXPECT_EQ(compare::invocation_for(baseline.profile, "net.gr", 7).args,
-              (std::vector<std::string>{"inputs/net.gr", "7"}));
+    const compare::Workspace workspace;
+    const compare::Invocation call =
+        compare::invocation_for(baseline, "/opt/suite", workspace, "net.gr", 7);
+    EXPECT_EQ(call.args, (std::vector<std::string>{"inputs/net.gr", "7"}));
+    EXPECT_EQ(call.workdir, workspace.work().string());
 }
 
 // A folder with links to the nine programs and fake baselines (named by a path relative to

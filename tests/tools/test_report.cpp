@@ -41,15 +41,19 @@ TEST(ReportParser, ReadsTheRealOutputOfAllNinePrograms) {
     for (const ChainWork& expected : chain_work) {
         SCOPED_TRACE(expected.program);
         const compare::ProgramInfo& program = compare::program_info(expected.program);
-        const compare::Invocation call = compare::invocation_for(program.profile, link, 3);
-        const auto result = compare::run_process((bin_dir / expected.program).string(), call.args,
-                                                 call.input, workspace.work().string(), 120);
+        const compare::Invocation call =
+            compare::invocation_for(program, bin_dir, workspace, link, 3);
+        EXPECT_EQ(call.executable, (bin_dir / expected.program).string());
+        const auto result =
+            compare::run_process(call.executable, call.args, call.input, call.workdir, 120);
         ASSERT_EQ(result.exit_status, 0) << result.err;
-        const compare::ParsedReport report = parse_report(result.out, program.profile.report_form);
+        const bool long_form = program.report == compare::ReportRules::long_form;
+        const compare::ParsedReport report =
+            parse_report(result.out, long_form ? ReportForm::long_form : ReportForm::short_form);
         EXPECT_EQ(report.sum, 10);
         EXPECT_EQ(report.counter, 3 * expected.work);
         EXPECT_GE(report.seconds, 0);
-        if (program.profile.report_form == ReportForm::long_form) {
+        if (long_form) {
             EXPECT_EQ(report.n, 4);
             EXPECT_EQ(report.m, 4);
         } else {

@@ -36,6 +36,9 @@ void run_all(const Workspace& workspace, Results& results, const std::vector<std
     const auto started = std::chrono::steady_clock::now();
     results.records =
         run_programs(workspace, results.networks, programs, settings, quiet ? silent : progress);
+    take_reference_sums(workspace, results.networks, results.records, settings,
+                        quiet ? silent : progress);
+    results.own_programs = own_programs_among(programs);
     results.run_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double stolen_after = stolen_seconds_now();
@@ -231,6 +234,12 @@ Campaign read_campaign(const fs::path& folder) {
     results.records = campaign.merged.records;
     results.machine = campaign.merged.machine;
     results.date = campaign.merged.date;
+    for (const Job& job : campaign.list.jobs) {
+        if (job.own && std::find(results.own_programs.begin(), results.own_programs.end(),
+                                 *job.own) == results.own_programs.end()) {
+            results.own_programs.push_back(*job.own);
+        }
+    }
     return campaign;
 }
 

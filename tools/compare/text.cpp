@@ -14,6 +14,22 @@ std::string first_line(std::string_view text) {
     return line;
 }
 
+std::string last_line(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t start = text.find_last_of('\n', text.size() - 1);
+        const std::string line =
+            first_line(text.substr(start == std::string_view::npos ? 0 : start + 1));
+        if (line.find_first_not_of(" \t") != std::string::npos) {
+            return line.substr(line.find_first_not_of(" \t"));
+        }
+        if (start == std::string_view::npos) {
+            break;
+        }
+        text = text.substr(0, start);
+    }
+    return {};
+}
+
 std::string hash_text(const std::vector<std::string>& parts, bool separate) {
     std::uint64_t hash = 14695981039346656037ull;
     const auto mix = [&hash](unsigned char byte) {

@@ -11,6 +11,8 @@ namespace apsp::compare {
 
 // The first line of `text` without trailing blanks and carriage returns.
 std::string first_line(std::string_view text);
+// The last line of `text` that holds more than blanks, without them.
+std::string last_line(std::string_view text);
 
 // 16 hexadecimal digits of the 64-bit FNV-1a hash of the parts, each followed by a zero byte
 // when `separate` is set (so that "a b" and "ab" differ).

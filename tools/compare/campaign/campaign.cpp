@@ -18,6 +18,7 @@
 
 #include "tools/atomic_file.h"
 #include "tools/available_memory.h"
+#include "tools/compare/model/catalogue.h"
 #include "tools/compare/model/schema.h"
 #include "tools/compare/run/process.h"
 #include "tools/compare/run/runner.h"
@@ -42,6 +43,9 @@ Json job_json(const Job& job) {
         line["generate"] = job.source.gen_args;
     }
     line["program"] = job.program;
+    if (job.own) {
+        line["own_program"] = own_program_json(*job.own);
+    }
     line["repeat"] = job.repeat;
     line["repeats"] = job.repeats;
     line["iterations"] = job.settings.iterations;
@@ -78,6 +82,17 @@ Job job_from_json(const Json& line) {
         }
     }
     job.program = string_field(line, "program");
+    if (line.contains("own_program")) {
+        job.own = own_program_from_json(line["own_program"]);
+        if (job.own->name != job.program) {
+            throw std::runtime_error("the command is that of " + job.own->name);
+        }
+        const std::vector<OwnProgram> known = own_programs_among({job.program});
+        if (!known.empty() && known.front() != *job.own) {
+            throw std::runtime_error("program " + job.program + " has two commands in the list");
+        }
+        remember_own_programs({*job.own});
+    }
     try {
         program_info(job.program);
     } catch (const std::out_of_range& e) {
@@ -122,6 +137,10 @@ std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
                 job.network = network;
                 job.source = networks[network];
                 job.program = program;
+                const std::vector<OwnProgram> own = own_programs_among({program});
+                if (!own.empty()) {
+                    job.own = own.front();
+                }
                 job.repeat = repeat;
                 job.repeats = repeats;
                 job.settings = settings;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,10 @@ struct Job {
     std::size_t network = 0;  // 0-based index of the job's network in the campaign
     CampaignNetwork source;
     std::string program;  // a name of the program registry
-    int repeat = 1;       // 1..repeats
+    // A user's program: its command travels with the job (it must exist at the same path on
+    // every node that runs a job).
+    std::optional<OwnProgram> own;
+    int repeat = 1;  // 1..repeats
     int repeats = 1;
     JobSettings settings;
 };

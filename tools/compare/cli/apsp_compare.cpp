@@ -27,6 +27,7 @@
 #include "tools/compare/source/networks.h"
 #include "tools/compare/source/study.h"
 #include "tools/compare/text.h"
+#include "tools/compare/verify.h"
 
 namespace fs = std::filesystem;
 using namespace apsp::compare;
@@ -35,8 +36,15 @@ using apsp::cli::number_in;
 
 namespace {
 
+// The user's programs: --program NAME=COMMAND (repeatable) and --program-file FILE.
+struct OwnProgramOptions {
+    std::vector<std::string> named;
+    std::string file;
+};
+
 struct CommonOptions {
     std::vector<std::string> programs;
+    OwnProgramOptions own;
     std::int32_t iterations = 0;
     double min_time = 0.1;
     double timeout = 30;
@@ -58,15 +66,28 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
     for (const ProgramInfo& program : suite_programs()) {
         names.emplace_back(program.name);
     }
+    names.emplace_back("none");
     // One word per -p (spheap,bf), so that the network files after it stay network files.
     command
         .add_option("-p,--programs", o.programs,
                     "programs to run, comma-separated (-p spheap,bf) or -p repeated "
-                    "(default: all nine)")
-        ->type_name("NAME[,NAME...]")
+                    "(default: all nine; none: only the programs named by --program)")
+        ->type_name("NAME[,NAME...]|none")
         ->delimiter(',')
         ->allow_extra_args(false)
         ->check(CLI::IsMember(names));
+    command
+        .add_option("--program", o.own.named,
+                    "also run your own program, judged with the nine (docs/own-program.md): "
+                    "NAME=COMMAND, the command split into words without a shell, {network} and "
+                    "{iterations} replaced; repeatable")
+        ->type_name("NAME=COMMAND")
+        ->allow_extra_args(false);
+    command
+        .add_option("--program-file", o.own.file,
+                    "also run the programs of a JSON array of {\"name\", \"command\", "
+                    "\"stdin\", \"kind\"}")
+        ->check(CLI::ExistingFile);
     CLI::Option* iterations =
         command.add_option("-i,--iterations", o.iterations, "a fixed iteration count per run")
             ->transform(integer_in(1, INT32_MAX));
@@ -166,25 +187,63 @@ RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     return settings;
 }
 
+// The user's programs of --program and --program-file, added to the catalogue; refused with
+// one line before anything runs.
+std::vector<OwnProgram> own_programs(const OwnProgramOptions& o) {
+    std::vector<OwnProgram> own;
+    for (const std::string& text : o.named) {
+        own.push_back(own_program_from_text(text));
+    }
+    if (!o.file.empty()) {
+        const std::vector<OwnProgram> listed = own_programs_from_file(o.file);
+        own.insert(own.end(), listed.begin(), listed.end());
+    }
+    register_own_programs(own);
+    return own;
+}
+
 std::vector<std::string> chosen_programs(const CommonOptions& o) {
-    if (!o.programs.empty()) {
-        for (auto it = o.programs.begin(); it != o.programs.end(); ++it) {
-            if (std::find(o.programs.begin(), it, *it) != it) {
-                throw std::runtime_error("--programs names " + *it + " twice");
-            }
+    const std::vector<OwnProgram> own = own_programs(o.own);
+    std::vector<std::string> chosen = o.programs;
+    for (auto it = chosen.begin(); it != chosen.end(); ++it) {
+        if (std::find(chosen.begin(), it, *it) != it) {
+            throw std::runtime_error("--programs names " + *it + " twice");
         }
-        return o.programs;
     }
-    std::vector<std::string> all;
-    for (const ProgramInfo& program : suite_programs()) {
-        all.emplace_back(program.name);
+    if (std::find(chosen.begin(), chosen.end(), "none") != chosen.end()) {
+        if (chosen.size() > 1) {
+            throw std::runtime_error("-p none takes no other names");
+        }
+        if (own.empty()) {
+            throw std::runtime_error(
+                "-p none runs only the programs of --program or "
+                "--program-file, and none is named");
+        }
+        chosen.clear();
+    } else if (chosen.empty()) {
+        for (const ProgramInfo& program : suite_programs()) {
+            chosen.emplace_back(program.name);
+        }
     }
-    return all;
+    return with_own_programs(chosen, own);
 }
 
 // Every chosen program must be present before anything runs.
 void check_programs(const fs::path& bin_dir, const std::vector<std::string>& programs) {
     for (const std::string& program : programs) {
+        const ProgramInfo& info = program_info(program);
+        if (info.role == Role::own) {
+            const std::string& first = info.command.front();
+            if (first.find('{') == std::string::npos && executable_path(first).empty()) {
+                throw std::runtime_error("program '" + program + "': '" + first +
+                                         "' was not found on PATH");
+            }
+            if (first.find('/') != std::string::npos && access(first.c_str(), X_OK) != 0) {
+                throw std::runtime_error("program '" + program + "': '" + first +
+                                         "' is not an executable file");
+            }
+            continue;
+        }
         if (access((bin_dir / program).c_str(), X_OK) != 0) {
             throw std::runtime_error("program '" + program + "' was not found in " +
                                      bin_dir.string() +
@@ -764,6 +823,66 @@ int run_diff_command(DiffCommand& c, const std::string& command) {
     return diff_saved(c.old_run, c.new_run, c.settings, std::cout, c.outputs, std::cerr);
 }
 
+// ---- verify ---------------------------------------------------------------------------------
+
+struct VerifyCommand {
+    CLI::App* app = nullptr;
+    OwnProgramOptions own;
+    double timeout = 30;
+    std::string keep;
+    std::string bin_dir;
+    std::string gen;
+    bool quiet = false;
+};
+
+void add_verify_command(CLI::App& app, VerifyCommand& c) {
+    c.app = app.add_subcommand(
+        "verify",
+        "check your own program's sums against spheap's, one iteration on each network of a "
+        "fixed verification set (the bundled networks, every family, the cases that break "
+        "shortest-path code)");
+    c.app->add_option("program", c.own.named, "NAME=COMMAND, as --program takes it")
+        ->type_name("NAME=COMMAND")
+        ->expected(0, 1);
+    c.app->add_option("--program-file", c.own.file, "verify the programs of a JSON array")
+        ->check(CLI::ExistingFile);
+    c.app->add_option("-t,--timeout", c.timeout, "wall-clock seconds per run (0: none)")
+        ->capture_default_str()
+        ->check(number_in(0, 1e6));
+    c.app->add_option("--keep", c.keep, "copy the networks of the failing cases into this folder");
+    c.app
+        ->add_option("--bin-dir", c.bin_dir,
+                     "folder of the nine programs (default: the folder of apsp-compare)")
+        ->check(CLI::ExistingDirectory);
+    c.app->add_option("--gen", c.gen, "apsp-gen executable (default: beside apsp-compare)");
+    c.app->add_flag("-q,--quiet", c.quiet, "no progress lines on standard error");
+    c.app->footer("Exit status: 0 when every case passes, 1 when any fails, 2 on bad use.");
+}
+
+int run_verify_command(const VerifyCommand& c, const std::string& inputs_dir) {
+    const std::vector<OwnProgram> programs = own_programs(c.own);
+    if (programs.empty()) {
+        throw std::runtime_error("verify needs a program: NAME=COMMAND or --program-file FILE");
+    }
+    VerifySettings settings;
+    settings.bin_dir = fs::absolute(bin_folder(c.bin_dir));
+    std::vector<std::string> names = {"spheap"};
+    for (const OwnProgram& program : programs) {
+        names.push_back(program.name);
+    }
+    check_programs(settings.bin_dir, names);
+    settings.gen = c.gen.empty() ? (own_folder() / "apsp-gen").string() : c.gen;
+    if (access(settings.gen.c_str(), X_OK) != 0) {
+        throw std::runtime_error("apsp-gen was not found at " + settings.gen +
+                                 ": build the tools, or pass --gen");
+    }
+    settings.inputs = inputs_dir;
+    settings.timeout = c.timeout;
+    settings.keep = c.keep;
+    std::ostringstream silent;
+    return verify_programs(programs, settings, std::cout, c.quiet ? silent : std::cerr);
+}
+
 // ---- explain --------------------------------------------------------------------------------
 
 struct ExplainCommand {
@@ -866,6 +985,8 @@ int main(int argc, char** argv) {
     add_campaign_commands(app, campaign);
     DiffCommand diff;
     add_diff_command(app, diff);
+    VerifyCommand verify;
+    add_verify_command(app, verify);
     ExplainCommand explain;
     add_explain_command(app, explain);
 
@@ -887,6 +1008,10 @@ int main(int argc, char** argv) {
         if (scale.app->parsed()) {
             refuse_options_before(app, *scale.app, compare.networks);
             return run_scale_command(scale, compare.extras.command);
+        }
+        if (verify.app->parsed()) {
+            refuse_options_before(app, *verify.app, compare.networks);
+            return run_verify_command(verify, compare.inputs_dir);
         }
         if (diff.app->parsed()) {
             refuse_options_before(app, *diff.app, compare.networks);

@@ -30,8 +30,20 @@ void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>
                 reference = record->sum;
             }
         }
+        const std::optional<std::int32_t> spheap_once = networks[index].reference_sum;
+        if (spheap_once) {
+            reference = spheap_once;
+            any_search = true;
+        }
         for (RunRecord* record : ran) {
-            if (ran.size() == 1) {
+            const bool own = program_info(record->program).role == Role::own;
+            if (spheap_once && record->sum == *reference) {
+                record->agreement = "yes (spheap's sum, one run)";
+            } else if (spheap_once && own) {
+                record->agreement = "NO: spheap's sum is " + std::to_string(*reference) +
+                                    ", this program's " + std::to_string(record->sum);
+                record->unexplained = true;
+            } else if (ran.size() == 1 && !spheap_once) {
                 record->agreement = "only run";
             } else if (record->sum == *reference) {
                 record->agreement = "yes";
@@ -40,6 +52,10 @@ void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>
                                                             networks[index].facts, !any_search);
                 if (!reason.empty() && networks[index].facts_error.empty()) {
                     record->agreement = "no, known: " + reason;
+                } else if (own) {
+                    record->agreement = "NO: expected " + std::to_string(*reference) + ", got " +
+                                        std::to_string(record->sum);
+                    record->unexplained = true;
                 } else {
                     record->agreement =
                         "NO: differs from " + std::to_string(*reference) + " with no known reason";

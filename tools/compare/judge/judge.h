@@ -9,7 +9,8 @@
 namespace apsp::compare {
 
 // Fills `agreement` and `unexplained` of every record: per network, the reference sum is the
-// most common sum of the searches that ran (of all programs when no search ran).
+// most common sum of the searches that ran (of all programs when no search ran), or the
+// network's `reference_sum` (spheap's, from one run) when it has one.
 void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>& networks);
 
 // 0 when every program ran or was skipped and sums agree or differ for a known reason.

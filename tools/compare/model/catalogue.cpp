@@ -3,7 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <deque>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 
 namespace apsp::compare {
@@ -16,9 +21,7 @@ using enum AlgorithmKind;
 
 ProgramInfo program(std::string_view name, RunProfile profile, AlgorithmKind kind,
                     MemoryModel memory, std::string_view colour, bool second_form = false) {
-    ProgramInfo info;
-    info.name = name;
-    info.profile = profile;
+    ProgramInfo info = built_in(name, profile);
     info.kind = kind;
     info.floyd_warshall = kind == floyd_warshall;
     info.memory = memory;
@@ -37,6 +40,7 @@ ProgramInfo with_m_arc_records(ProgramInfo info) {
     return info;
 }
 
+// A baseline is started as `NAME inputs/LINK COUNT` from the work folder.
 constexpr RunProfile baseline_profile{FrontEnd::arguments, "", ReportForm::short_form};
 
 std::vector<ProgramInfo> make_catalogue() {
@@ -72,9 +76,12 @@ std::vector<ProgramInfo> make_catalogue() {
         const auto original = std::find_if(all.begin(), all.begin() + static_cast<long>(nine),
                                            [&](const ProgramInfo& p) { return p.name == ported; });
         ProgramInfo port = *original;
+        const ProgramInfo started = built_in(name, baseline_profile);
         port.name = name;
         port.role = Role::plain_port;
-        port.profile = baseline_profile;
+        port.command = started.command;
+        port.input = started.input;
+        port.report = started.report;
         port.ports = original->name;
         port.colour = "#7f7f7f";
         port.second_form = false;
@@ -97,9 +104,7 @@ std::vector<ProgramInfo> make_catalogue() {
         {"lib-igraph-floyd-warshall", floyd_warshall, "igraph", "libigraph-dev"},
     };
     for (const auto& l : libraries) {
-        ProgramInfo info;
-        info.name = l.name;
-        info.profile = baseline_profile;
+        ProgramInfo info = built_in(l.name, baseline_profile);
         info.kind = l.kind;
         info.role = Role::library;
         info.memory = l.library == "igraph" ? MemoryModel::library_matrix : MemoryModel::library;
@@ -114,6 +119,12 @@ std::vector<ProgramInfo> make_catalogue() {
 const std::vector<ProgramInfo>& catalogue() {
     static const std::vector<ProgramInfo> all = make_catalogue();
     return all;
+}
+
+// The user's programs, in the order they were registered (a deque: entries never move).
+std::deque<ProgramInfo>& own_entries() {
+    static std::deque<ProgramInfo> entries;
+    return entries;
 }
 
 std::vector<ProgramInfo> entries_where(bool (*keep)(const ProgramInfo&)) {
@@ -132,8 +143,33 @@ std::string_view kind_name(AlgorithmKind kind) {
             return "bellman-ford";
         case floyd_warshall:
             return "floyd-warshall";
+        case other:
+            return "other";
     }
     return "";
+}
+
+ProgramInfo built_in(std::string_view name, const RunProfile& profile) {
+    ProgramInfo info;
+    info.name = name;
+    info.report = profile.report_form == ReportForm::long_form ? ReportRules::long_form
+                                                               : ReportRules::short_form;
+    // Without a folder prefix the program is given the path from work/.
+    const std::string file = profile.dir_prefix.empty() ? "inputs/{link}" : "{link}";
+    info.command = {"{bin}/" + std::string(name)};
+    switch (profile.front_end) {
+        case FrontEnd::prompted:
+            info.input = file + "\n{iterations}\n";
+            break;
+        case FrontEnd::arguments:
+            info.command.push_back(file);
+            info.command.emplace_back("{iterations}");
+            break;
+        case FrontEnd::silent:
+            info.input = file + " {iterations}\n";
+            break;
+    }
+    return info;
 }
 
 const std::vector<ProgramInfo>& suite_programs() {
@@ -154,12 +190,19 @@ const ProgramInfo* find_program(std::string_view name) {
             return &program;
         }
     }
+    for (const ProgramInfo& program : own_entries()) {
+        if (program.name == name) {
+            return &program;
+        }
+    }
     return nullptr;
 }
 
 const ProgramInfo* find_baseline(std::string_view name) {
     const ProgramInfo* found = find_program(name);
-    return found != nullptr && found->role != Role::program ? found : nullptr;
+    return found != nullptr && (found->role == Role::plain_port || found->role == Role::library)
+               ? found
+               : nullptr;
 }
 
 const ProgramInfo& program_info(std::string_view name) {
@@ -229,6 +272,8 @@ std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& fa
             return base + table + graph;
         case MemoryModel::library_matrix:
             return base + table + graph + side * side * sizeof(double);
+        case MemoryModel::unknown:
+            return 0;
     }
     return base + 2 * table;
 }
@@ -273,6 +318,271 @@ std::string known_difference(const ProgramInfo& program, const NetworkFacts& fac
         text += (text.empty() ? "" : "; ") + reason;
     }
     return text;
+}
+
+// ---- programs named by the user ------------------------------------------------------------
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    char quote = 0;
+    for (const char c : text) {
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            } else {
+                word += c;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            in_word = true;  // '' is an empty word
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (in_word) {
+                words.push_back(word);
+                word.clear();
+                in_word = false;
+            }
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (quote != 0) {
+        throw std::runtime_error(std::string("the command has an unclosed ") +
+                                 (quote == '"' ? "double" : "single") + " quote");
+    }
+    if (in_word) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+namespace {
+
+const std::pair<std::string_view, AlgorithmKind> own_kinds[] = {
+    {"heap", dijkstra},   {"label-correcting", bellman_ford},
+    {"bucket", dijkstra}, {"floyd-warshall", floyd_warshall},
+    {"other", other},
+};
+
+// The placeholders of a template word: every {word} of letters and '_'.
+std::vector<std::string> placeholders_in(const std::string& text) {
+    std::vector<std::string> found;
+    for (std::size_t open = text.find('{'); open != std::string::npos;
+         open = text.find('{', open + 1)) {
+        std::size_t end = open + 1;
+        while (end < text.size() &&
+               (std::isalpha(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_')) {
+            ++end;
+        }
+        if (end > open + 1 && end < text.size() && text[end] == '}') {
+            found.push_back(text.substr(open, end - open + 1));
+        }
+    }
+    return found;
+}
+
+ProgramInfo own_entry(const OwnProgram& own, std::size_t order) {
+    // One hue per user's program, apart from the nine's.
+    static const std::string_view colours[] = {"#17becf", "#e377c2", "#bcbd22", "#393b79",
+                                               "#637939", "#8c6d31", "#843c39", "#7b4173"};
+    ProgramInfo info;
+    info.name = own.name;
+    info.command = own.command;
+    info.input = own.input;
+    info.report = ReportRules::contract;
+    info.in_workspace = false;
+    info.kind = own_kind(own.kind);
+    info.kind_word = own.kind;
+    info.role = Role::own;
+    info.memory = MemoryModel::unknown;
+    info.colour = colours[order % std::size(colours)];
+    return info;
+}
+
+}  // namespace
+
+AlgorithmKind own_kind(std::string_view word) {
+    for (const auto& [name, kind] : own_kinds) {
+        if (name == word) {
+            return kind;
+        }
+    }
+    throw std::runtime_error("unknown kind '" + std::string(word) +
+                             "': heap, label-correcting, bucket, floyd-warshall or other");
+}
+
+void check_own_program(const OwnProgram& program) {
+    const std::string& name = program.name;
+    if (name.empty()) {
+        throw std::runtime_error("a program needs a name: NAME=COMMAND");
+    }
+    for (const char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '-' && c != '_' && c != '.') {
+            throw std::runtime_error("program name '" + name +
+                                     "': use letters, digits, '-', '_' and '.' only");
+        }
+    }
+    if (const ProgramInfo* known = find_program(name);
+        known != nullptr && known->role != Role::own) {
+        throw std::runtime_error("program name '" + name + "' is taken by a built-in " +
+                                 (known->role == Role::program ? "program" : "baseline"));
+    }
+    if (name == "none" || name == "all") {
+        throw std::runtime_error("program name '" + name + "' is a word of -p and --baselines");
+    }
+    if (program.command.empty() || program.command.front().empty()) {
+        throw std::runtime_error("program '" + name + "' has an empty command");
+    }
+    std::vector<std::string> texts = program.command;
+    texts.push_back(program.input);
+    for (const std::string& text : texts) {
+        for (const std::string& placeholder : placeholders_in(text)) {
+            if (placeholder != "{network}" && placeholder != "{iterations}") {
+                throw std::runtime_error("program '" + name + "': unknown placeholder " +
+                                         placeholder + " ({network} and {iterations} are known)");
+            }
+        }
+    }
+    own_kind(program.kind);
+}
+
+OwnProgram own_program_from_text(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        throw std::runtime_error("--program '" + std::string(text) + "' is not NAME=COMMAND");
+    }
+    OwnProgram program;
+    program.name = text.substr(0, equals);
+    try {
+        program.command = split_words(text.substr(equals + 1));
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("program '" + program.name + "': " + e.what());
+    }
+    check_own_program(program);
+    return program;
+}
+
+std::vector<OwnProgram> own_programs_from_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(file.string() + ": cannot be read");
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    using Json = nlohmann::json;
+    const Json document = Json::parse(text.str(), nullptr, false);
+    if (document.is_discarded() || !document.is_array()) {
+        throw std::runtime_error(file.string() + ": not a JSON array of programs");
+    }
+    std::vector<OwnProgram> programs;
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        const Json& entry = document[i];
+        const std::string where = file.string() + ": entry " + std::to_string(i + 1);
+        try {
+            if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
+                throw std::runtime_error("needs a \"name\" string");
+            }
+            for (const auto& [key, value] : entry.items()) {
+                if (key != "name" && key != "command" && key != "stdin" && key != "kind") {
+                    throw std::runtime_error("unknown field \"" + key + "\"");
+                }
+            }
+            OwnProgram program;
+            program.name = entry["name"].get<std::string>();
+            const Json command = entry.value("command", Json());
+            if (command.is_string()) {
+                program.command = split_words(command.get<std::string>());
+            } else if (command.is_array()) {
+                for (const Json& word : command) {
+                    if (!word.is_string()) {
+                        throw std::runtime_error("\"command\" holds a word that is no string");
+                    }
+                    program.command.push_back(word.get<std::string>());
+                }
+            } else {
+                throw std::runtime_error("\"command\" must be a string or an array of words");
+            }
+            for (const char* key : {"stdin", "kind"}) {
+                if (entry.contains(key) && !entry[key].is_string()) {
+                    throw std::runtime_error(std::string("\"") + key + "\" is not a string");
+                }
+            }
+            program.input = entry.value("stdin", "");
+            program.kind = entry.value("kind", "other");
+            check_own_program(program);
+            programs.push_back(program);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(where + ": " + e.what());
+        }
+    }
+    return programs;
+}
+
+void register_own_programs(const std::vector<OwnProgram>& programs) {
+    for (auto it = programs.begin(); it != programs.end(); ++it) {
+        check_own_program(*it);
+        const bool twice = std::any_of(programs.begin(), it,
+                                       [&](const OwnProgram& p) { return p.name == it->name; });
+        if (twice || find_program(it->name) != nullptr) {
+            throw std::runtime_error("program '" + it->name + "' is named twice");
+        }
+    }
+    for (const OwnProgram& program : programs) {
+        own_entries().push_back(own_entry(program, own_entries().size()));
+    }
+}
+
+void remember_own_programs(const std::vector<OwnProgram>& programs) {
+    for (const OwnProgram& program : programs) {
+        if (find_program(program.name) == nullptr) {
+            own_entries().push_back(own_entry(program, own_entries().size()));
+        }
+    }
+}
+
+std::vector<OwnProgram> own_programs_among(const std::vector<std::string>& names) {
+    std::vector<OwnProgram> found;
+    for (const ProgramInfo& entry : own_entries()) {
+        if (std::find(names.begin(), names.end(), entry.name) != names.end()) {
+            found.push_back({entry.name, entry.command, entry.input, entry.kind_word});
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> with_own_programs(const std::vector<std::string>& chosen,
+                                           const std::vector<OwnProgram>& own) {
+    std::vector<std::string> placed;
+    std::vector<std::string> baselines;
+    for (const std::string& name : chosen) {
+        (find_baseline(name) != nullptr ? baselines : placed).push_back(name);
+    }
+    const auto same_kind = [](const std::string& name, const OwnProgram& program) {
+        const ProgramInfo* info = find_program(name);
+        if (info == nullptr || info->role != Role::program) {
+            return false;
+        }
+        if (program.kind == "bucket") {
+            return info->buckets != BucketWidth::none;
+        }
+        if (program.kind == "heap") {
+            return info->kind == dijkstra && info->buckets == BucketWidth::none;
+        }
+        return program.kind != "other" && info->kind == own_kind(program.kind);
+    };
+    for (const OwnProgram& program : own) {
+        auto after = placed.end();
+        for (auto it = placed.begin(); it != placed.end(); ++it) {
+            if (same_kind(*it, program)) {
+                after = it + 1;
+            }
+        }
+        placed.insert(after, program.name);
+    }
+    placed.insert(placed.end(), baselines.begin(), baselines.end());
+    return placed;
 }
 
 std::vector<std::string> chosen_baselines(const std::vector<std::string>& names,

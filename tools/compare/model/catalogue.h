@@ -12,6 +12,18 @@
 // (node 0 included, the lightest of parallel arcs, INF or more as no path), so its sum is
 // judged as a search's is, whatever its kind; it has no work counter. A plain port sums and
 // counts as the program it ports, and shares that program's refusals and differences.
+//
+// Every entry, built in or named by the user (`--program NAME=COMMAND`), says how it is run
+// in the same words: a command template (the executable, then its arguments), a template of
+// its standard input, the report it prints, its kind and its role. The templates hold these
+// placeholders:
+//   {bin}         the folder of the nine programs
+//   {link}        the network's name inside the workspace's inputs/ folder
+//   {network}     the network file's absolute path
+//   {iterations}  the iteration count
+// A user's program may use {network} and {iterations} only. It is judged as a search is,
+// whatever its kind, and runs in the folder apsp-compare was started in, so that a command
+// such as `python3 mine.py {network} {iterations}` finds mine.py there.
 #pragma once
 
 #include <cstdint>
@@ -25,28 +37,38 @@
 
 namespace apsp::compare {
 
-enum class AlgorithmKind { dijkstra, bellman_ford, floyd_warshall };
+enum class AlgorithmKind { dijkstra, bellman_ford, floyd_warshall, other };
 std::string_view kind_name(AlgorithmKind kind);
 
-enum class Role { program, plain_port, library };
+// A user's program is `own`.
+enum class Role { program, plain_port, library, own };
+
+// What a program prints: the long report (n, m and "Running time of SP computation"), the
+// short report ("Running time"), or the contract of a user's program (docs/own-program.md):
+// the sum required, a time line and a work counter line optional.
+enum class ReportRules { long_form, short_form, contract };
 
 // How a program's memory grows with the network.
 enum class MemoryModel {
-    heap_search,    // distance table, edge lists, heap
-    queue_search,   // distance table, growable arc lists, queue or stack
-    bucket_search,  // the above and n*C + 1 buckets
-    arc_table,      // distance table and the m arc records (fwa)
-    copied_table,   // the distance table twice (fwg)
-    library,        // the arcs, the library's graph and the distance table
-    library_matrix  // the same and a result matrix of doubles (igraph)
+    heap_search,     // distance table, edge lists, heap
+    queue_search,    // distance table, growable arc lists, queue or stack
+    bucket_search,   // the above and n*C + 1 buckets
+    arc_table,       // distance table and the m arc records (fwa)
+    copied_table,    // the distance table twice (fwg)
+    library,         // the arcs, the library's graph and the distance table
+    library_matrix,  // the same and a result matrix of doubles (igraph)
+    unknown          // a user's program: never skipped for memory
 };
 
 // The bucket width C of a bucket search.
 enum class BucketWidth { none, root_of_largest_weight, largest_weight };
 
 struct ProgramInfo {
-    std::string_view name;
-    RunProfile profile;
+    std::string name;
+    std::vector<std::string> command;  // the executable, then its arguments (templates)
+    std::string input;                 // written to its standard input (a template)
+    ReportRules report = ReportRules::short_form;
+    bool in_workspace = true;  // runs in the workspace's work/ folder, else where the tool runs
     AlgorithmKind kind = AlgorithmKind::dijkstra;
     Role role = Role::program;
     bool floyd_warshall = false;  // builds a table from the arcs: its sum is judged apart
@@ -58,7 +80,11 @@ struct ProgramInfo {
     std::string_view library;  // "Boost.Graph", "LEMON", "igraph"; empty otherwise
     std::string_view package;  // the Debian package of the library; empty otherwise
     std::string_view ports;    // the program a plain port ports; empty otherwise
+    std::string kind_word;     // a user's program: heap, label-correcting, bucket, ...
 };
+
+// The description of one of the nine programs from its front end and report.
+ProgramInfo built_in(std::string_view name, const RunProfile& profile);
 
 // The nine programs, in the suite's order.
 const std::vector<ProgramInfo>& suite_programs();
@@ -83,6 +109,42 @@ std::string known_rejection(const ProgramInfo& program, const NetworkFacts& fact
 // Why the program's sum on this network differs from the reference sum, or empty.
 std::string known_difference(const ProgramInfo& program, const NetworkFacts& facts,
                              bool reference_is_floyd_warshall);
+
+// ---- programs named by the user ------------------------------------------------------------
+
+// A command string split into words without a shell: white space separates words, double and
+// single quotes group them (and are removed), nothing else is special. Throws
+// std::runtime_error for an unclosed quote.
+std::vector<std::string> split_words(std::string_view text);
+
+// The kinds a user's program may declare, and the algorithm kind each sits with.
+AlgorithmKind own_kind(std::string_view word);  // throws std::runtime_error for another word
+
+// 'NAME=COMMAND' as given to --program. Throws std::runtime_error with one line naming what
+// is wrong; the program is checked as check_own_program() does.
+OwnProgram own_program_from_text(std::string_view text);
+// A --program-file: a JSON array of {"name", "command" (a string or an array of words),
+// optional "stdin" and "kind"}. Throws std::runtime_error naming the file and the entry.
+std::vector<OwnProgram> own_programs_from_file(const std::filesystem::path& file);
+// Refuses a name outside letters, digits, '-', '_' and '.', the name of a built-in program or
+// baseline, an empty command, an unknown placeholder or kind, with one line naming it.
+void check_own_program(const OwnProgram& program);
+
+// Adds the user's programs to the catalogue, so that every part of the tool knows them by
+// name. Throws std::runtime_error for a name given twice or a program check_own_program()
+// refuses; nothing is added then.
+void register_own_programs(const std::vector<OwnProgram>& programs);
+// The same for programs read back from saved results: a name already known keeps its entry.
+void remember_own_programs(const std::vector<OwnProgram>& programs);
+// The user's programs among `names`, as they were registered.
+std::vector<OwnProgram> own_programs_among(const std::vector<std::string>& names);
+
+// `chosen` with the user's programs placed by kind: each after the last chosen program of its
+// kind (heap after the Dijkstra searches, bucket after the bucket searches, label-correcting
+// after the label-correcting ones, floyd-warshall after Floyd-Warshall), `other` and a kind
+// without a chosen program after the last of the nine; baselines stay at the end.
+std::vector<std::string> with_own_programs(const std::vector<std::string>& chosen,
+                                           const std::vector<OwnProgram>& own);
 
 // The baselines `--baselines` asks for: "all" (alone) takes every baseline present in
 // `bin_dir`; a list names baselines, each of which must be there. Throws std::runtime_error

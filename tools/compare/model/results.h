@@ -46,6 +46,9 @@ struct Network {
     std::string hash;   // of the file's bytes (a local run only)
     NetworkFacts facts;
     std::string facts_error;  // set when the suite's reader rejects the file
+    // spheap's sum from one run, when none of the nine ran and a user's program did: the sum
+    // the user's programs are judged against.
+    std::optional<std::int32_t> reference_sum;
 };
 
 // `missing` and `cancelled` occur in merged campaigns only: a job without a result, and a job
@@ -56,6 +59,15 @@ enum class Outcome { ok, failed, rejected, timeout, skipped, interrupted, missin
 // for a word that is none of them.
 const char* outcome_name(Outcome outcome);
 Outcome outcome_named(std::string_view name);
+
+// A program named by the user: how it is started (templates, see catalogue.h) and its kind.
+struct OwnProgram {
+    std::string name;
+    std::vector<std::string> command;
+    std::string input;  // standard input; empty: none
+    std::string kind = "other";
+    bool operator==(const OwnProgram&) const = default;
+};
 
 // One calibrated run of a program (stats/cells.h): its own processor time over all
 // iterations, and what the operating system saw of the child (user + system processor time,
@@ -72,7 +84,8 @@ struct RunRecord {
     std::int32_t sum = 0;
     std::optional<std::uint32_t> work_per_iteration;
     std::string agreement;
-    bool unexplained = false;  // a failure or a sum difference with no known reason
+    bool unexplained = false;   // a failure or a sum difference with no known reason
+    bool process_time = false;  // no time line: `seconds` is the process's time (wait4)
     // The cell's statistics, computed by summarize_cells once the records are judged; every
     // table, file and plot reads them from here.
     stats::CellSummary summary;
@@ -113,6 +126,7 @@ struct Results {
     int sample_cap = 0;          // the most samples a cell could get; 0: unknown
     double target_width = 0.03;  // the half-width of a median's interval aimed at, relative
     std::vector<std::string> network_notes;  // per network, Markdown; may be empty
+    std::vector<OwnProgram> own_programs;    // the user's programs among the records
 };
 
 }  // namespace apsp::compare

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "tools/compare/model/catalogue.h"
+
 namespace apsp::compare {
 
 const Json& field(const Json& object, const char* key) {
@@ -106,7 +108,8 @@ Json network_json(const Network& network) {
             {"may_reach_inf", f.may_reach_inf},
             {"pairs_beyond_inf", f.pairs_beyond_inf},
             {"true_sum", f.true_sum},
-            {"error", network.facts_error}};
+            {"error", network.facts_error},
+            {"reference_sum", network.reference_sum ? Json(*network.reference_sum) : Json()}};
 }
 
 Network network_from_json(const Json& object) {
@@ -128,6 +131,10 @@ Network network_from_json(const Json& object) {
     f.pairs_beyond_inf = integer_field(object, "pairs_beyond_inf", -1, INT64_MAX);
     f.true_sum = integer_field(object, "true_sum", -1, INT64_MAX);
     network.facts_error = string_field(object, "error");
+    if (object.contains("reference_sum") && !object["reference_sum"].is_null()) {
+        network.reference_sum =
+            static_cast<std::int32_t>(integer_field(object, "reference_sum", INT32_MIN, INT32_MAX));
+    }
     return network;
 }
 
@@ -172,6 +179,7 @@ Json record_json(const RunRecord& record, const Network& network) {
                             : Json();
         }
         run["samples"] = samples;
+        run["process_time"] = record.process_time;
     }
     run["agrees"] = record.agreement;
     run["unexplained"] = record.unexplained;
@@ -224,6 +232,7 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
             }
             record.samples.push_back(sample);
         }
+        record.process_time = run.contains("process_time") && bool_field(run, "process_time");
     }
     record.agreement = string_field(run, "agrees");
     record.unexplained = bool_field(run, "unexplained");
@@ -232,12 +241,42 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
 
 }  // namespace
 
+Json own_program_json(const OwnProgram& program) {
+    return {{"name", program.name},
+            {"command", program.command},
+            {"stdin", program.input},
+            {"kind", program.kind}};
+}
+
+OwnProgram own_program_from_json(const Json& object) {
+    OwnProgram program;
+    program.name = string_field(object, "name");
+    const Json& command = field(object, "command");
+    if (!command.is_array()) {
+        throw std::runtime_error("\"command\" is not a list of words");
+    }
+    for (const Json& word : command) {
+        if (!word.is_string()) {
+            throw std::runtime_error("\"command\" holds a word that is no string");
+        }
+        program.command.push_back(word.get<std::string>());
+    }
+    program.input = string_field(object, "stdin");
+    program.kind = string_field(object, "kind");
+    check_own_program(program);
+    return program;
+}
+
 Json results_json(const Results& results) {
     Json networks = Json::array();
     for (const Network& network : results.networks) {
         networks.push_back(network_json(network));
     }
     Json runs = Json::array();
+    Json programs = Json::array();
+    for (const OwnProgram& program : results.own_programs) {
+        programs.push_back(own_program_json(program));
+    }
     for (const RunRecord& record : results.records) {
         runs.push_back(record_json(record, results.networks.at(record.network)));
     }
@@ -251,6 +290,7 @@ Json results_json(const Results& results) {
             {"stolen_seconds", results.stolen_seconds},
             {"sample_cap", results.sample_cap},
             {"target_width", results.target_width},
+            {"programs", programs},
             {"networks", networks},
             {"runs", runs}};
 }
@@ -276,6 +316,21 @@ Results results_from_json(const Json& document) {
     results.stolen_seconds = number_field(document, "stolen_seconds", -1, 1e12);
     results.sample_cap = static_cast<int>(integer_field(document, "sample_cap", 0, 1000000));
     results.target_width = number_field(document, "target_width", 0, 1);
+    if (document.contains("programs")) {
+        const Json& programs = document["programs"];
+        if (!programs.is_array()) {
+            throw std::runtime_error("\"programs\" is not a list");
+        }
+        for (const Json& program : programs) {
+            try {
+                results.own_programs.push_back(own_program_from_json(program));
+            } catch (const std::runtime_error& e) {
+                throw std::runtime_error(std::string("\"programs\": ") + e.what());
+            }
+        }
+        // Every part of the tool finds them by name, as in the run that saved them.
+        remember_own_programs(results.own_programs);
+    }
     const Json& networks = field(document, "networks");
     const Json& runs = field(document, "runs");
     if (!networks.is_array() || !runs.is_array()) {

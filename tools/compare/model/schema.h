@@ -7,12 +7,15 @@
 //    "machine": {"processor", "cores", "kernel", "compiler", "build_type", "revision", "host"},
 //    "run_seconds", "stolen_seconds" (by the host during the run; -1 when unknown),
 //    "sample_cap", "target_width" (the sampling rule),
-//    "networks": [{"label", "path", "n", "m", "arc_lines", "largest_weight", ..., "error"}],
+//    "programs": [{"name", "command": [...], "stdin", "kind"}] (the user's programs),
+//    "networks": [{"label", "path", "n", "m", "arc_lines", "largest_weight", ..., "error",
+//                  "reference_sum" (spheap's sum from one run, or null)}],
 //    "runs": [{"network", "network_index", "path", "n", "m", "program", "outcome", "message",
 //              "iterations", "sum", "work_per_iteration", "seconds": [...],
 //              "seconds_per_iteration": [...], "median_seconds_per_iteration",
 //              "interval_95": [low, high], "samples": [{"seconds", "child_seconds",
-//              "wall_seconds", "mark"}], "agrees", "unexplained"}]}
+//              "wall_seconds", "mark"}], "process_time" (no time line: the seconds are the
+//              process's), "agrees", "unexplained"}]}
 //
 // The seconds per iteration, the median, its interval and the marks are written from each
 // record's summary (stats/cells.h) and not read back; a reading below the clock's resolution
@@ -35,7 +38,12 @@ Json results_json(const Results& results);
 // The document as text; invalid UTF-8 in a label or a message is replaced, never a reason to
 // lose the output.
 std::string results_text(const Results& results);
-Results results_from_json(const Json& document);
+Results results_from_json(const Json& document);  // registers the user's programs it names
+
+// A user's program as the results and the job lists carry it; reading checks it as
+// check_own_program() does.
+Json own_program_json(const OwnProgram& program);
+OwnProgram own_program_from_json(const Json& object);
 // Throws std::runtime_error when the text is not a results document.
 Results results_from_text(const std::string& text);
 

@@ -195,7 +195,7 @@ void write_results_markdown(std::ostream& out, const Document& document) {
                  : markdown_text(network.path)});
     }
     print_markdown_table(out, rows, "lrrl", "---m");
-    for (const std::string& line : network_warnings(networks)) {
+    for (const std::string& line : run_notes(records, networks)) {
         out << "\n**Note:** " << markdown_text(line) << ".\n";
     }
     out << "\n## Summary\n\n" << time_summary_heading << "\n\n";

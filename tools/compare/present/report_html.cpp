@@ -238,7 +238,7 @@ void write_results(std::ostream& out, const Document& document) {
             << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
-    for (const std::string& line : network_warnings(networks)) {
+    for (const std::string& line : run_notes(records, networks)) {
         out << "<p class=\"note\"><strong>Note:</strong> " << html_text(line) << ".</p>\n";
     }
 

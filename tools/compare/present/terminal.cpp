@@ -31,7 +31,8 @@ namespace {
 
 void print_results(std::ostream& out, const Results& results, const ResultOutputs& outputs) {
     print_table(out, results.records, results.networks);
-    const std::vector<std::string> warnings_of_networks = network_warnings(results.networks);
+    const std::vector<std::string> warnings_of_networks =
+        run_notes(results.records, results.networks);
     for (const std::string& line : warnings_of_networks) {
         out << "NOTE: " << printable(line) << '\n';
     }

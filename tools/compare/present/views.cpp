@@ -190,6 +190,44 @@ std::vector<std::string> network_warnings(const std::vector<Network>& networks) 
     return lines;
 }
 
+std::vector<std::string> own_program_notes(const std::vector<RunRecord>& records,
+                                           const std::vector<Network>& networks) {
+    std::vector<std::string> lines;
+    std::vector<std::string> untimed;
+    for (const RunRecord& record : records) {
+        if (record.process_time &&
+            std::find(untimed.begin(), untimed.end(), record.program) == untimed.end()) {
+            untimed.push_back(record.program);
+        }
+    }
+    for (const std::string& program : untimed) {
+        lines.push_back(program +
+                        " prints no time line: its times (marked \"process\") are the "
+                        "processor time of its whole process from the operating system, "
+                        "reading the network and starting up included");
+    }
+    std::string judged;
+    for (const Network& network : networks) {
+        if (network.reference_sum) {
+            judged += (judged.empty() ? "" : ", ") + network.label;
+        }
+    }
+    if (!judged.empty()) {
+        lines.push_back("none of the nine searches ran on " + judged +
+                        ": the sums there are judged against spheap's sum from one run");
+    }
+    return lines;
+}
+
+std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
+                                   const std::vector<Network>& networks) {
+    std::vector<std::string> lines = network_warnings(networks);
+    for (const std::string& line : own_program_notes(records, networks)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::string noise_paragraph(const Results& results) {
     stats::NoiseReport report;
     stats::SamplingRule rule;

@@ -36,6 +36,13 @@ extern const char* const time_summary_heading;
 // that may reach 9999999, which the programs count as no path (with the true pairs and sum
 // from a 64-bit reference search when there is one). One line per such network.
 std::vector<std::string> network_warnings(const std::vector<Network>& networks);
+// Notes on the user's programs: times that are the process's own (no time line), and sums
+// judged against spheap's from one run.
+std::vector<std::string> own_program_notes(const std::vector<RunRecord>& records,
+                                           const std::vector<Network>& networks);
+// The notes under a run's table: the networks' warnings, then the user's programs' notes.
+std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
+                                   const std::vector<Network>& networks);
 
 // One paragraph when the machine was noisy (outlying samples in many cells, intervals still
 // wide at the sample cap, time stolen by the host), saying so and what to do; else empty.

@@ -55,12 +55,43 @@ double read_seconds(std::string_view output, std::string_view label) {
     return value;
 }
 
+constexpr std::string_view sum_label = "Sum of distances: ";
+constexpr std::string_view counter_label = "Total number of nontrivial triple comparisons: ";
+
 }  // namespace
+
+ParsedReport parse_own_report(std::string_view output) {
+    ParsedReport report;
+    const std::string_view text = require_value(output, sum_label);
+    std::int64_t sum = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), sum);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+        throw ReportError("\"" + std::string(sum_label) + "\" is followed by '" +
+                          std::string(text.substr(0, 40)) + "', not a whole number");
+    }
+    if (sum < INT32_MIN || sum > INT32_MAX) {
+        throw ReportError("the sum " + std::to_string(sum) +
+                          " is not wrapped to a signed 32-bit value as the nine print it");
+    }
+    report.sum = static_cast<std::int32_t>(sum);
+    if (last_value(output, "Running time: ")) {
+        report.seconds = read_seconds(output, "Running time: ");
+    } else if (last_value(output, "Running time of SP computation: ")) {
+        report.seconds = read_seconds(output, "Running time of SP computation: ");
+    } else {
+        report.timed = false;
+    }
+    if (last_value(output, counter_label)) {
+        report.counter = read_integer(output, counter_label);
+    } else {
+        report.counted = false;
+    }
+    return report;
+}
 
 ParsedReport parse_report(std::string_view output, ReportForm form) {
     ParsedReport report;
-    report.sum = read_integer(output, "Sum of distances: ");
-    constexpr std::string_view counter_label = "Total number of nontrivial triple comparisons: ";
+    report.sum = read_integer(output, sum_label);
     if (require_value(output, counter_label).starts_with("not counted by ")) {
         report.counted = false;
     } else {

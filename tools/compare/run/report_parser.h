@@ -20,6 +20,7 @@ struct ParsedReport {
     double seconds = 0;             // processor seconds over all iterations
     std::int32_t counter = 0;       // work counter over all iterations, as printed (wraps)
     bool counted = true;            // false when the line says "not counted by ..." (0 then)
+    bool timed = true;              // false when a user's program printed no time line
     std::optional<std::int32_t> n;  // long report only
     std::optional<std::int32_t> m;
 };
@@ -30,5 +31,10 @@ struct ReportError : std::runtime_error {
 
 // Throws ReportError naming the label that is missing or whose value does not read.
 ParsedReport parse_report(std::string_view output, ReportForm form);
+
+// The contract of a user's program: "Sum of distances: N" required (an integer wrapped to
+// a signed 32-bit value, as the nine print theirs); "Running time: S" or "Running time of SP
+// computation: S" and the work counter line optional.
+ParsedReport parse_own_report(std::string_view output);
 
 }  // namespace apsp::compare

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
@@ -15,19 +16,54 @@ namespace apsp::compare {
 
 namespace fs = std::filesystem;
 
-Invocation invocation_for(const RunProfile& profile, const std::string& link, std::int32_t count) {
-    const std::string count_text = std::to_string(count);
-    // Without a folder prefix the file name is used as given: the path from work/.
-    const std::string name = profile.dir_prefix.empty() ? "inputs/" + link : link;
-    switch (profile.front_end) {
-        case FrontEnd::prompted:
-            return {{}, name + "\n" + count_text + "\n"};
-        case FrontEnd::arguments:
-            return {{name, count_text}, ""};
-        case FrontEnd::silent:
-            return {{}, name + " " + count_text + "\n"};
+namespace {
+
+// `text` with each placeholder replaced.
+std::string expand(const std::string& text,
+                   const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        bool replaced = false;
+        if (text[at] == '{') {
+            for (const auto& [placeholder, value] : values) {
+                if (text.compare(at, placeholder.size(), placeholder) == 0) {
+                    out += value;
+                    at += placeholder.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) {
+            out += text[at++];
+        }
     }
-    return {};
+    return out;
+}
+
+}  // namespace
+
+Invocation invocation_for(const ProgramInfo& program, const fs::path& bin_dir,
+                          const Workspace& workspace, const std::string& link, std::int32_t count) {
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"{bin}", bin_dir.string()},
+        {"{link}", link},
+        {"{network}", (workspace.inputs() / link).string()},
+        {"{iterations}", std::to_string(count)},
+    };
+    Invocation call;
+    for (const std::string& word : program.command) {
+        call.args.push_back(expand(word, values));
+    }
+    if (!call.args.empty()) {
+        call.executable = executable_path(call.args.front());
+        call.args.erase(call.args.begin());
+    }
+    call.input = expand(program.input, values);
+    std::error_code ec;
+    call.workdir = program.in_workspace ? workspace.work().string() : fs::current_path(ec).string();
+    return call;
 }
 
 namespace {
@@ -60,6 +96,18 @@ double round_count(double wanted) {
     return std::ceil(wanted);
 }
 
+// What a remembered count belongs to: the program's file, or a user's whole command.
+std::string program_key(const ProgramInfo& program, const RunSettings& settings) {
+    if (program.role != Role::own) {
+        return (settings.bin_dir / program.name).string();
+    }
+    std::string key;
+    for (const std::string& word : program.command) {
+        key += word + '\0';
+    }
+    return key + program.input;
+}
+
 struct Attempt {
     bool ok = false;
     ParsedReport report;
@@ -69,11 +117,16 @@ struct Attempt {
 // One program run with `count` iterations; on failure fills the record's outcome and message.
 Attempt attempt(const Workspace& workspace, const Network& network, const ProgramInfo& program,
                 const RunSettings& settings, std::int32_t count, RunRecord& record) {
-    const Invocation call = invocation_for(program.profile, network.link, count);
-    const fs::path exe = settings.bin_dir / std::string(program.name);
-    const ProcessResult result = run_process(exe.string(), call.args, call.input,
-                                             workspace.work().string(), settings.timeout);
+    const Invocation call =
+        invocation_for(program, settings.bin_dir, workspace, network.link, count);
     Attempt out;
+    if (call.executable.empty()) {
+        record.outcome = Outcome::failed;
+        record.message = "cannot run '" + printable(program.command.front()) + "': not found";
+        return out;
+    }
+    const ProcessResult result =
+        run_process(call.executable, call.args, call.input, call.workdir, settings.timeout);
     if (!result.started) {
         record.outcome = Outcome::failed;
         record.message = result.launch_error;
@@ -95,9 +148,17 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
         const std::string rejection =
             network.facts_error.empty() ? known_rejection(program, network.facts) : "";
         std::string error = printable(first_line(result.err));
-        if (error.empty()) {
-            error = result.exit_status >= 0 ? "exit status " + std::to_string(result.exit_status)
-                                            : "killed by signal " + std::to_string(result.signal);
+        const std::string status = result.exit_status >= 0
+                                       ? "exit status " + std::to_string(result.exit_status)
+                                       : "killed by signal " + std::to_string(result.signal) +
+                                             " (" + printable(strsignal(result.signal)) + ")";
+        if (program.role == Role::own) {
+            // A script's first line of errors is often a heading ("Traceback ..."): the last
+            // line says what went wrong.
+            const std::string last = printable(last_line(result.err));
+            error = last.empty() ? status : status + ": " + last;
+        } else if (error.empty()) {
+            error = status;
         }
         record.outcome = !rejection.empty() && result.exit_status == exit_bad_input
                              ? Outcome::rejected
@@ -106,7 +167,11 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
         return out;
     }
     try {
-        out.report = parse_report(result.out, program.profile.report_form);
+        out.report = program.report == ReportRules::contract
+                         ? parse_own_report(result.out)
+                         : parse_report(result.out, program.report == ReportRules::long_form
+                                                        ? ReportForm::long_form
+                                                        : ReportForm::short_form);
     } catch (const ReportError& e) {
         record.outcome = Outcome::failed;
         record.message = e.what();
@@ -119,6 +184,11 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
                          std::to_string(*out.report.m) + "; the file says " +
                          std::to_string(network.facts.n) + ", " + std::to_string(network.facts.m);
         return out;
+    }
+    if (!out.report.timed) {
+        // No time line: the process's own processor time, reading the network included.
+        out.report.seconds = std::max(result.child_seconds, 0.0);
+        record.process_time = true;
     }
     out.sample = {out.report.seconds, result.child_seconds, result.wall_seconds};
     out.ok = true;
@@ -223,8 +293,7 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
         double seconds = probe.report.seconds;
         const std::string key =
             memory != nullptr && !network.hash.empty()
-                ? count_key(network.hash, (settings.bin_dir / std::string(program.name)).string(),
-                            settings.min_time)
+                ? count_key(network.hash, program_key(program, settings), settings.min_time)
                 : "";
         if (const auto known = memory != nullptr ? memory->counts.find(key)
                                                  : std::map<std::string, std::int32_t>::iterator();
@@ -268,8 +337,7 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
     record.outcome = Outcome::ok;
     if (memory != nullptr && settings.iterations == 0 && !network.hash.empty()) {
         const std::string key =
-            count_key(network.hash, (settings.bin_dir / std::string(program.name)).string(),
-                      settings.min_time);
+            count_key(network.hash, program_key(program, settings), settings.min_time);
         if (memory->counts[key] != count) {
             memory->counts[key] = count;
             memory->changed = true;
@@ -362,6 +430,35 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
         save_counts(memory);
     }
     return records;
+}
+
+void take_reference_sums(const Workspace& workspace, std::vector<Network>& networks,
+                         const std::vector<RunRecord>& records, const RunSettings& settings,
+                         std::ostream& progress) {
+    RunSettings once = settings;
+    once.iterations = 1;
+    once.memory_budget = 0;
+    for (std::size_t index = 0; index < networks.size(); ++index) {
+        const auto on_network = [&](bool (*pick)(const ProgramInfo&)) {
+            return std::any_of(records.begin(), records.end(), [&](const RunRecord& record) {
+                const ProgramInfo* info = find_program(record.program);
+                return record.network == index && info != nullptr && pick(*info);
+            });
+        };
+        const bool own = on_network([](const ProgramInfo& p) { return p.role == Role::own; });
+        const bool search = on_network(
+            [](const ProgramInfo& p) { return p.role == Role::program && !p.floyd_warshall; });
+        if (!own || search || interrupt_requested()) {
+            continue;
+        }
+        progress << "reference: spheap once on " << printable(networks[index].label) << std::endl;
+        RunRecord record;
+        const Attempt run =
+            attempt(workspace, networks[index], program_info("spheap"), once, 1, record);
+        if (run.ok) {
+            networks[index].reference_sum = run.report.sum;
+        }
+    }
 }
 
 }  // namespace apsp::compare

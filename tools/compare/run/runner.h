@@ -50,13 +50,23 @@ struct RunSettings {
 stats::SamplingRule sampling_rule(const RunSettings& settings);
 bool wants_another_sample(const RunRecord& record, const RunSettings& settings);
 
-// How a program is asked to run `link` `count` times: its arguments and its standard input.
-// A profile without a folder prefix is given the path from work/, "inputs/<link>".
+// How a program is asked to run on network `link` `count` times: the executable (searched on
+// PATH when the command's first word has no '/'; empty when not found), its arguments, its
+// standard input and its working directory, from the catalogue's templates.
 struct Invocation {
+    std::string executable;
     std::vector<std::string> args;
     std::string input;
+    std::string workdir;
 };
-Invocation invocation_for(const RunProfile& profile, const std::string& link, std::int32_t count);
+Invocation invocation_for(const ProgramInfo& program, const std::filesystem::path& bin_dir,
+                          const Workspace& workspace, const std::string& link, std::int32_t count);
+
+// The one-iteration sum of `program` on every network, for networks on which no search of
+// the nine ran (the reference of the user's programs when -p none); fills `reference_sum`.
+void take_reference_sums(const Workspace& workspace, std::vector<Network>& networks,
+                         const std::vector<RunRecord>& records, const RunSettings& settings,
+                         std::ostream& progress);
 
 // Calibrates the program on one network and takes its first sample.
 RunRecord calibrate_program(const Workspace& workspace, const std::vector<Network>& networks,

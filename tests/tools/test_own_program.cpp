@@ -1,0 +1,296 @@
+// A user's own program beside the nine: small shell scripts stand in for it, right, wrong,
+// silent about its time, crashing, hanging; its command reaches it as plain words; what is
+// refused before anything runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+
+#include "tests/tools/tool_test_support.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+// The cell of `program` in the table's line for it.
+std::string line_of(const std::string& table, const std::string& program) {
+    for (const std::string& line : lines_of(table)) {
+        if (line.find("  " + program + "  ") != std::string::npos) {
+            return line;
+        }
+    }
+    return {};
+}
+
+struct OwnProgramRun : ::testing::Test {
+    TempDir dir;
+    std::filesystem::path network = dir.write("chain.gr", chain_network);
+
+    compare::ProcessResult compare(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {
+            "-q", "-i", "1", "-r", "1", "-t", "2", "--bin-dir", bin_dir.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(network.string());
+        return run_tool(compare_exe, args, dir.path());
+    }
+};
+
+TEST_F(OwnProgramRun, JudgedBesideSpheap) {
+    // Each script checks that it was given a readable network and the count.
+    const std::string check = "test -r \"$1\" && test \"$2\" = 1 || exit 3\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+        const char* cell;  // in the program's line of the table
+    };
+    const Case cases[] = {
+        {"right", check + "echo 'Sum of distances: 10'; echo 'Running time: 0.25'", 0, "yes"},
+        {"wrong", check + "echo 'Sum of distances: 11'; echo 'Running time: 0.25'", 1,
+         "NO: expected 10, got 11"},
+        {"untimed", check + "echo 'Sum of distances: 10'", 0, "(process)"},
+        {"crash", check + "kill -SEGV $$", 1, "killed by signal 11"},
+        {"failing", check + "echo 'cannot allocate' >&2; exit 4", 1,
+         "exit status 4: cannot allocate"},
+        {"silent", check + "echo 'Done.'", 1, "no line \"Sum of distances: \""},
+        {"wordy", check + "echo 'Sum of distances: ten'", 1, "'ten', not a whole number"},
+        {"flood",
+         check + "head -c 20000000 /dev/zero | tr '\\0' x; echo; "
+                 "echo 'Sum of distances: 10'",
+         0, "yes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto script = write_script(dir, std::string(c.name) + ".sh", c.body);
+        const auto result =
+            compare({"-p", "spheap", "--program",
+                     std::string(c.name) + "=" + script.string() + " {network} {iterations}"});
+        EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
+        EXPECT_NE(line_of(result.out, c.name).find(c.cell), std::string::npos) << result.out;
+        const std::string spheap = line_of(result.out, "spheap");
+        EXPECT_TRUE(spheap.ends_with("  yes") || spheap.ends_with("  only run")) << result.out;
+    }
+}
+
+TEST_F(OwnProgramRun, UntimedProgramIsNotedUnderTheTable) {
+    const auto script = write_script(dir, "mine.sh", "echo 'Sum of distances: 10'");
+    const auto result = compare({"-p", "none", "--program", "mine=" + script.string()});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("NOTE: mine prints no time line"), std::string::npos);
+    // Alone, it is judged against one run of spheap, and the table says so.
+    EXPECT_NE(line_of(result.out, "mine").find("yes (spheap's sum, one run)"), std::string::npos);
+    EXPECT_NE(result.out.find("judged against spheap's sum from one run"), std::string::npos);
+    EXPECT_EQ(line_of(result.out, "spheap"), "");
+}
+
+TEST_F(OwnProgramRun, HangingProgramIsStoppedWithWhatItStarted) {
+    // The script starts a helper in the background, records its id, and waits for ever.
+    const auto pid_file = dir.path() / "helper.pid";
+    const auto script =
+        write_script(dir, "hang.sh", "sleep 300 & echo $! > " + pid_file.string() + "\nwait");
+    const auto result = compare({"-p", "none", "--program", "hang=" + script.string()});
+    EXPECT_NE(line_of(result.out, "hang").find("timeout after 2 s"), std::string::npos)
+        << result.out;
+    const pid_t helper = std::stoi(read_file(pid_file));
+    // The whole process group got SIGKILL: the helper is gone (or a zombie about to go).
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
+        std::string fields;
+        std::getline(stat, fields);
+        gone = !stat || fields.find(") Z") != std::string::npos;
+        usleep(20000);
+    }
+    EXPECT_TRUE(gone);
+    if (!gone) {
+        kill(helper, SIGKILL);
+    }
+}
+
+TEST_F(OwnProgramRun, ShellMetacharactersArePlainWords) {
+    // The script writes each argument on a line of its own.
+    const auto args_file = dir.path() / "args.txt";
+    const auto script = write_script(dir, "words.sh",
+                                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
+                                         args_file.string() + "\necho 'Sum of distances: 10'");
+    const auto result =
+        compare({"-p", "none", "--program",
+                 "words=" + script.string() +
+                     " 'a;b' $(touch made) `touch made` | cat \"x y\"{iterations}"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(read_file(args_file), "a;b\n$(touch\nmade)\n`touch\nmade`\n|\ncat\nx y1\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "made"));
+}
+
+TEST_F(OwnProgramRun, ProgramFileWithStandardInputAndKind) {
+    // A prompted program: it reads the file name and the count from its standard input.
+    const auto script = write_script(dir, "prompted.sh",
+                                     "read file; read count\n"
+                                     "test -r \"$file\" && test \"$count\" = 1 || exit 3\n"
+                                     "echo 'Sum of distances: 10'\n"
+                                     "echo 'Running time of SP computation: 0.5'");
+    const auto list =
+        dir.write("programs.json", R"([{"name": "asked", "command": [")" + script.string() + R"("],
+        "stdin": "{network}\n{iterations}\n", "kind": "heap"}])");
+    const auto result = compare({"-p", "bf,spheap", "--program-file", list.string()});
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_NE(line_of(result.out, "asked").find(" 0.5 "), std::string::npos) << result.out;
+    // A heap program sits after spheap.
+    EXPECT_LT(result.out.find("  spheap  "), result.out.find("  asked  "));
+    EXPECT_LT(result.out.find("  bf  "), result.out.find("  spheap  "));
+}
+
+TEST_F(OwnProgramRun, RefusedBeforeAnythingRuns) {
+    const auto marker = dir.path() / "ran";
+    const std::string script =
+        write_script(dir, "mark.sh", "touch " + marker.string() + "; echo 'Sum of distances: 10'")
+            .string();
+    const auto list = dir.write("bad.json", R"([{"name": "x", "command": "a", "kind": "fast"}])");
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;  // what the one line names
+    };
+    const Case cases[] = {
+        {{"--program", "my prog=" + script}, "'my prog'"},
+        {{"--program", "spheap=" + script}, "'spheap' is taken by a built-in program"},
+        {{"--program", "plain-bf=" + script}, "'plain-bf' is taken by a built-in baseline"},
+        {{"--program", "a=" + script, "--program", "a=" + script}, "'a' is named twice"},
+        {{"--program", "a="}, "'a' has an empty command"},
+        {{"--program", "a=" + script + " {net}"}, "unknown placeholder {net}"},
+        {{"--program", "a=" + script + " 'open"}, "unclosed single quote"},
+        {{"--program", "a=no-such-program-here"}, "'no-such-program-here' was not found"},
+        {{"--program-file", list.string()}, "entry 1: unknown kind 'fast'"},
+        {{"-p", "none"}, "-p none runs only the programs of --program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::vector<std::string> args = {"-p", "spheap"};
+        if (c.args.front() == "-p") {
+            args.clear();
+        }
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto result = compare(args);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find(c.named), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
+}
+
+TEST_F(OwnProgramRun, CarriedByResultsAndJobLists) {
+    const auto script =
+        write_script(dir, "mine.sh", "echo 'Sum of distances: 10'; echo 'Running time: 0.5'");
+    const std::string named = "mine=" + script.string() + " {network}";
+    // The results file names the command, and a later reader knows the program by it.
+    const auto saved = dir.path() / "run.json";
+    ASSERT_EQ(compare({"-p", "spheap", "--program", named, "--json", saved.string()}).exit_status,
+              0);
+    EXPECT_NE(read_file(saved).find("\"command\": [\n        \"" + script.string()),
+              std::string::npos);
+    const auto merged = run_tool(compare_exe, {"merge", saved.string()}, dir.path());
+    EXPECT_EQ(merged.exit_status, 0) << merged.err;
+    EXPECT_NE(line_of(merged.out, "mine").find("yes"), std::string::npos) << merged.out;
+
+    // A campaign's job carries the command; run-job runs it from the list alone.
+    const auto jobs = dir.path() / "jobs.jsonl";
+    const auto plan = run_tool(compare_exe,
+                               {"plan", "-p", "spheap", "--program", named, "-i", "1", "-r", "1",
+                                network.string(), "-o", jobs.string()},
+                               dir.path());
+    ASSERT_EQ(plan.exit_status, 0) << plan.err;
+    EXPECT_NE(read_file(jobs).find("\"own_program\":{\"name\":\"mine\""), std::string::npos);
+    for (const char* index : {"0", "1"}) {
+        const auto job =
+            run_tool(compare_exe,
+                     {"run-job", jobs.string(), "--index", index, "--results",
+                      (dir.path() / "results").string(), "--bin-dir", bin_dir.string(), "-q"},
+                     dir.path());
+        EXPECT_EQ(job.exit_status, 0) << job.err;
+    }
+    const auto campaign =
+        run_tool(compare_exe, {"merge", (dir.path() / "results").string()}, dir.path());
+    EXPECT_EQ(campaign.exit_status, 0) << campaign.out;
+    EXPECT_NE(line_of(campaign.out, "mine").find(" 0.5 "), std::string::npos) << campaign.out;
+}
+
+// The verification set through the C++ example (it passes), and through scripts that wrap it:
+// off by one on every case, or crashing, hanging and silent on some.
+struct Verify : ::testing::Test {
+    TempDir dir;
+    const std::string example = (bin_dir / "example-dijkstra").string();
+
+    compare::ProcessResult verify(const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"verify", "-q", "-t", "2", "--bin-dir", bin_dir.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_tool(compare_exe, args, dir.path());
+    }
+};
+
+TEST_F(Verify, TheExamplePassesEveryCase) {
+    const auto result = verify({"cpp=" + example + " {network} {iterations}"});
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    const std::vector<std::string> lines = lines_of(result.out);
+    ASSERT_GE(lines.size(), 3u);
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].ends_with("  pass")) << lines[i];
+    }
+    EXPECT_EQ(lines.back(), std::to_string(lines.size() - 2) + " passed, 0 failed");
+}
+
+TEST_F(Verify, FailingCasesAreNamedAndKept) {
+    const std::string off_by_one = "s=$(" + example +
+                                   " \"$1\" 1 | sed -n 's/^Sum of distances: //p')\n"
+                                   "echo \"Sum of distances: $((s + 1))\"";
+    const auto off = write_script(dir, "off.sh", off_by_one);
+    const auto keep = dir.path() / "kept";
+    const auto result = verify({"off=" + off.string() + " {network}", "--keep", keep.string()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.out.find("  chain4.gr"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("differs: expected 10, got 11"), std::string::npos);
+    const std::vector<std::string> lines = lines_of(result.out);
+    const std::size_t cases = lines.size() - 3;  // heading, closing line, the kept folder
+    EXPECT_EQ(lines[lines.size() - 2], "0 passed, " + std::to_string(cases) + " failed");
+    std::size_t kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(keep)) {
+        kept += entry.path().extension() == ".gr" ? 1 : 0;
+    }
+    EXPECT_EQ(kept, cases);
+    EXPECT_NE(read_file(keep / "single-node.gr").find("p sp 1 0"), std::string::npos);
+
+    // Crashing, hanging and silent on some networks, right on the others.
+    const auto moody =
+        write_script(dir, "moody.sh",
+                     "case \"$1\" in\n"
+                     "  *single-node.gr) kill -SEGV $$ ;;\n"
+                     "  *road.gr) sleep 30 ;;\n"
+                     "  *complete.gr) echo 'Sum of distances:'; exit 0 ;;\n"
+                     "  *sum-wraps-32-bits.gr) echo 'Sum of distances: 5306103569'; exit ;;\n"
+                     "esac\nexec " +
+                         example + " \"$1\" 1");
+    const auto mixed = verify({"moody=" + moody.string() + " {network}"});
+    EXPECT_EQ(mixed.exit_status, 1);
+    const std::pair<const char*, const char*> verdicts[] = {
+        {"  single-node ", "crashed (killed by signal 11"},
+        {"  road ", "timed out"},
+        {"  complete ", "no sum"},
+        {"  sum-wraps-32-bits ", "differs: the sum 5306103569 is not wrapped"},
+        {"  chain4.gr ", "pass"},
+    };
+    for (const auto& [name, verdict] : verdicts) {
+        const std::size_t at = mixed.out.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_NE(mixed.out.substr(at, mixed.out.find('\n', at) - at).find(verdict),
+                  std::string::npos)
+            << mixed.out;
+    }
+    EXPECT_NE(mixed.out.find(" passed, 4 failed\n"), std::string::npos) << mixed.out;
+}
+
+TEST_F(Verify, UsageErrors) {
+    EXPECT_EQ(verify({}).exit_status, 2);
+    EXPECT_EQ(verify({"spheap=" + example}).exit_status, 2);
+    EXPECT_EQ(verify({"a=" + example, "--no-such-option"}).exit_status, 2);
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests
