@@ -277,7 +277,8 @@ TEST(Campaign, JobListsAreCheckedLineByLine) {
     const Case cases[] = {
         {"", "holds no jobs"},
         {"{\"job\":0", "line 1: "},
-        {with("\"bf\"", "\"dijkstra\""), "'dijkstra' is not"},
+        {with("\"bf\"", "\"dijkstra\""),
+         "'dijkstra' is neither one of the nine programs nor a baseline"},
         {with("\"path\":\"/a.gr\"", "\"other\":1"), "either \"path\" or \"generate\""},
         {with("\"path\":\"/a.gr\"", "\"path\":\"/a.gr\",\"generate\":[\"random\"]"),
          "either \"path\" or \"generate\""},

@@ -153,9 +153,9 @@ TEST(StudyPresets, PerformanceRunsTheBaselinesOnItsTwoNetworks) {
 
 TEST(StudyCache, KeyFollowsTheWholeCommandAndTheSeed) {
     const std::vector<std::string> a = {"grid", "--rows", "3", "--cols", "4", "--seed", "1"};
-    EXPECT_EQ(compare::cache_key(a), compare::cache_key(a));
-    EXPECT_EQ(compare::cache_key(a).size(), 16u);
-    EXPECT_EQ(compare::cache_key(a).find_first_not_of("0123456789abcdef"), std::string::npos);
+    // The key is FNV-1a of the arguments, each ended by a zero byte: the same on every build
+    // and machine, so that a cached network is found again.
+    EXPECT_EQ(compare::cache_key(a), "5c76477226b65d32");
     const std::vector<std::vector<std::string>> others = {
         {"grid", "--rows", "3", "--cols", "4", "--seed", "2"},
         {"grid", "--rows", "4", "--cols", "3", "--seed", "1"},

@@ -17,7 +17,6 @@
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
-#include "tools/available_memory.h"
 #include "tools/compare/model/catalogue.h"
 #include "tools/compare/model/schema.h"
 #include "tools/compare/run/process.h"
@@ -363,10 +362,7 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
         settings.min_time = job.settings.min_time;
         settings.timeout = job.settings.timeout;
         settings.repeat = 1;
-        settings.memory_budget =
-            job.settings.memory_limit_mib > 0
-                ? static_cast<std::uint64_t>(job.settings.memory_limit_mib * 1024 * 1024)
-                : apsp::io::available_memory();
+        settings.memory_budget = memory_budget(job.settings.memory_limit_mib);
         record = run_program(workspace, networks, 0, program_info(job.program), settings);
         // The signal may reach the program first, which then ends of it before this process
         // sees its own: a run that did not finish under a stop request was stopped.

@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "tools/atomic_file.h"
-#include "tools/available_memory.h"
 #include "tools/cli_checks.h"
 #include "tools/compare/campaign/campaign.h"
 #include "tools/compare/campaign/slurm.h"
@@ -26,6 +25,7 @@
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
 #include "tools/compare/source/study.h"
+#include "tools/compare/stats/statistics.h"
 #include "tools/compare/text.h"
 #include "tools/compare/verify.h"
 
@@ -50,15 +50,37 @@ struct CommonOptions {
     double timeout = 30;
     int repeat = 1;
     bool fixed_repeat = false;  // -r given (or a study's fixed repeats): no adaptive sampling
-    int min_samples = 3;
-    int max_samples = 10;
-    double target_percent = 3;
-    double cell_budget = 1;
+    int min_samples = apsp::stats::SamplingRule{}.min_samples;
+    int max_samples = apsp::stats::SamplingRule{}.max_samples;
+    double target_percent = apsp::stats::SamplingRule{}.target_half_width * 100;
+    double cell_budget = apsp::stats::SamplingRule{}.budget_seconds;
     double memory_limit_mib = 0;
     bool quiet = false;
     std::string bin_dir;
     OutputFiles outputs;
 };
+
+// A study's own settings wherever the command line does not give them: its calibration
+// target, the most samples and the budget of a cell, its repeats (a campaign's jobs) and its
+// time limit. The one place a study's defaults are applied, for a run and for a plan alike.
+void apply_study_defaults(const CLI::App& command, const Study& study, CommonOptions& o) {
+    const auto given = [&](const char* name) { return command.get_option(name)->count() > 0; };
+    if (!given("--min-time") && !given("--iterations")) {
+        o.min_time = study.min_time;
+    }
+    if (!given("--max-samples")) {
+        o.max_samples = study.max_samples;
+    }
+    if (!given("--cell-budget")) {
+        o.cell_budget = study.cell_budget;
+    }
+    if (!given("--repeat")) {
+        o.repeat = study.repeat;
+    }
+    if (!given("--timeout")) {
+        o.timeout = study.timeout;
+    }
+}
 
 // The options that shape each run: which programs, how many iterations, limits.
 void add_run_options(CLI::App& command, CommonOptions& o) {
@@ -181,9 +203,7 @@ RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     settings.cell_budget = o.cell_budget;
     // Calibrated counts are remembered beside the study cache, so that two runs compare.
     settings.counts_file = default_cache_folder(own_folder()) / "counts.json";
-    settings.memory_budget = o.memory_limit_mib > 0
-                                 ? static_cast<std::uint64_t>(o.memory_limit_mib * 1024 * 1024)
-                                 : apsp::io::available_memory();
+    settings.memory_budget = memory_budget(o.memory_limit_mib);
     return settings;
 }
 
@@ -410,16 +430,7 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         std::vector<CampaignNetwork> networks;
         if (!c.study.empty()) {
             const Study study = with_seed(study_preset(c.study), c.seed);
-            if (c.plan->get_option("--min-time")->count() == 0 &&
-                c.plan->get_option("--iterations")->count() == 0) {
-                o.min_time = study.min_time;
-            }
-            if (c.plan->get_option("--repeat")->count() == 0) {
-                o.repeat = study.repeat;
-            }
-            if (c.plan->get_option("--timeout")->count() == 0) {
-                o.timeout = study.timeout;
-            }
+            apply_study_defaults(*c.plan, study, o);
             for (const StudyNetwork& network : study.networks) {
                 // A piece of a real network is cut from a file of this machine's: not a job.
                 if (network.data.empty()) {
@@ -551,18 +562,7 @@ int run_chosen_study(const CLI::App& app, const CommonOptions& given, const Stud
                      const std::vector<std::string>& baseline_names, const Extras& extras) {
     const Study study = with_seed(study_preset(choice.name), choice.seed);
     CommonOptions o = given;
-    if (app.get_option("--min-time")->count() == 0) {
-        o.min_time = study.min_time;
-    }
-    if (app.get_option("--max-samples")->count() == 0) {
-        o.max_samples = study.max_samples;
-    }
-    if (app.get_option("--cell-budget")->count() == 0) {
-        o.cell_budget = study.cell_budget;
-    }
-    if (app.get_option("--timeout")->count() == 0) {
-        o.timeout = study.timeout;
-    }
+    apply_study_defaults(app, study, o);
     const fs::path bin_dir = bin_folder(o.bin_dir);
     std::vector<std::string> programs = chosen_programs(o);
     check_programs(bin_dir, programs);

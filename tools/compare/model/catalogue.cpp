@@ -82,7 +82,6 @@ std::vector<ProgramInfo> make_catalogue() {
         port.command = started.command;
         port.input = started.input;
         port.report = started.report;
-        port.ports = original->name;
         port.colour = "#7f7f7f";
         port.second_form = false;
         all.push_back(port);
@@ -209,7 +208,8 @@ const ProgramInfo& program_info(std::string_view name) {
     if (const ProgramInfo* found = find_program(name)) {
         return *found;
     }
-    throw std::out_of_range("'" + std::string(name) + "' is not one of the nine programs");
+    throw std::out_of_range("'" + std::string(name) +
+                            "' is neither one of the nine programs nor a baseline");
 }
 
 AlgorithmKind program_kind(std::string_view program) {

@@ -79,7 +79,6 @@ struct ProgramInfo {
     bool second_form = false;  // second program, which line plots also draw dashed
     std::string_view library;  // "Boost.Graph", "LEMON", "igraph"; empty otherwise
     std::string_view package;  // the Debian package of the library; empty otherwise
-    std::string_view ports;    // the program a plain port ports; empty otherwise
     std::string kind_word;     // a user's program: heap, label-correcting, bucket, ...
 };
 

@@ -124,7 +124,8 @@ struct Results {
     double run_seconds = 0;      // wall time of the runs
     double stolen_seconds = -1;  // processor time the host took meanwhile; negative: unknown
     int sample_cap = 0;          // the most samples a cell could get; 0: unknown
-    double target_width = 0.03;  // the half-width of a median's interval aimed at, relative
+    // the half-width of a median's interval aimed at, relative
+    double target_width = stats::SamplingRule{}.target_half_width;
     std::vector<std::string> network_notes;  // per network, Markdown; may be empty
     std::vector<OwnProgram> own_programs;    // the user's programs among the records
 };

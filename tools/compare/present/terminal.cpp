@@ -31,9 +31,8 @@ namespace {
 
 void print_results(std::ostream& out, const Results& results, const ResultOutputs& outputs) {
     print_table(out, results.records, results.networks);
-    const std::vector<std::string> warnings_of_networks =
-        run_notes(results.records, results.networks);
-    for (const std::string& line : warnings_of_networks) {
+    // What a reader must know to read the sums, once, under the table they concern.
+    for (const std::string& line : run_notes(results.records, results.networks)) {
         out << "NOTE: " << printable(line) << '\n';
     }
     if (any_baseline(results.records)) {
@@ -44,9 +43,6 @@ void print_results(std::ostream& out, const Results& results, const ResultOutput
     if (outputs.summary || !outputs.report.folder.empty()) {
         out << '\n';
         print_summary(out, results.records, results.networks);
-        for (const std::string& line : warnings_of_networks) {
-            out << "NOTE: " << printable(line) << '\n';
-        }
     }
     if (const std::string noise = noise_paragraph(results); !noise.empty()) {
         out << '\n' << noise << '\n';

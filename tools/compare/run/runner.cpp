@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "tools/available_memory.h"
 #include "tools/compare/run/process.h"
 #include "tools/compare/run/report_parser.h"
 #include "tools/compare/stats/statistics.h"
@@ -218,6 +219,11 @@ void add_sample(RunRecord& record, const Sample& sample) {
 
 }  // namespace
 
+std::uint64_t memory_budget(double limit_mib) {
+    return limit_mib > 0 ? static_cast<std::uint64_t>(limit_mib * 1024 * 1024)
+                         : io::available_memory();
+}
+
 stats::SamplingRule sampling_rule(const RunSettings& settings) {
     stats::SamplingRule rule;
     rule.max_samples = std::max(settings.repeat, 1);
@@ -284,6 +290,11 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
     }
     const auto per_iteration = static_cast<std::uint32_t>(probe.report.counter);
 
+    // The remembered count's key: calibrated runs of a network whose bytes are known.
+    const std::string key =
+        memory != nullptr && settings.iterations == 0 && !network.hash.empty()
+            ? count_key(network.hash, program_key(program, settings), settings.min_time)
+            : "";
     std::int32_t count = settings.iterations > 0 ? settings.iterations : 1;
     Attempt first = probe;
     if (settings.iterations > 1) {
@@ -291,10 +302,6 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
         first = attempt(workspace, network, program, settings, count, record);
     } else if (settings.iterations == 0) {
         double seconds = probe.report.seconds;
-        const std::string key =
-            memory != nullptr && !network.hash.empty()
-                ? count_key(network.hash, program_key(program, settings), settings.min_time)
-                : "";
         if (const auto known = memory != nullptr ? memory->counts.find(key)
                                                  : std::map<std::string, std::int32_t>::iterator();
             memory != nullptr && !key.empty() && known != memory->counts.end() &&
@@ -335,9 +342,7 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
     record.iterations = count;
     add_sample(record, first.sample);
     record.outcome = Outcome::ok;
-    if (memory != nullptr && settings.iterations == 0 && !network.hash.empty()) {
-        const std::string key =
-            count_key(network.hash, program_key(program, settings), settings.min_time);
+    if (!key.empty()) {
         if (memory->counts[key] != count) {
             memory->counts[key] = count;
             memory->changed = true;

@@ -27,14 +27,15 @@
 namespace apsp::compare {
 
 struct RunSettings {
-    std::filesystem::path bin_dir;      // where the nine programs are
-    std::int32_t iterations = 0;        // fixed count; 0 calibrates
-    double min_time = 0.1;              // calibration: processor seconds one run must reach
-    double timeout = 30;                // per program run, wall-clock seconds; 0 waits for ever
-    int repeat = 1;                     // samples per cell (the most, when `adaptive`)
-    bool adaptive = false;              // stop sampling a cell once its interval is narrow enough
-    int min_samples = 3;                // adaptive: at least this many
-    double target_width = 0.03;         // adaptive: half-width of the median's interval, relative
+    std::filesystem::path bin_dir;  // where the nine programs are
+    std::int32_t iterations = 0;    // fixed count; 0 calibrates
+    double min_time = 0.1;          // calibration: processor seconds one run must reach
+    double timeout = 30;            // per program run, wall-clock seconds; 0 waits for ever
+    int repeat = 1;                 // samples per cell (the most, when `adaptive`)
+    bool adaptive = false;          // stop sampling a cell once its interval is narrow enough
+    int min_samples = stats::SamplingRule{}.min_samples;  // adaptive: at least this many
+    // adaptive: half-width of the median's interval, relative
+    double target_width = stats::SamplingRule{}.target_half_width;
     double cell_budget = 0;             // adaptive: processor seconds a cell may take; 0: no limit
     std::uint64_t memory_budget = 0;    // bytes a program may use; 0 means no check
     std::filesystem::path counts_file;  // remembered counts (count_memory.h); empty: none
@@ -49,6 +50,9 @@ struct RunSettings {
 // `target_width` of the median, `repeat` samples are taken or the cell's budget is spent.
 stats::SamplingRule sampling_rule(const RunSettings& settings);
 bool wants_another_sample(const RunRecord& record, const RunSettings& settings);
+
+// The bytes a program may use: `limit_mib` MiB, or with 0 the memory available now.
+std::uint64_t memory_budget(double limit_mib);
 
 // How a program is asked to run on network `link` `count` times: the executable (searched on
 // PATH when the command's first word has no '/'; empty when not found), its arguments, its

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/compare/stats/statistics.h"
+
 namespace apsp::compare {
 
 struct StudyNetwork {
@@ -31,11 +33,13 @@ struct Study {
     std::string name;
     std::string description;
     std::vector<StudyNetwork> networks;
-    double min_time = 0.1;   // calibration target, processor seconds
-    int repeat = 1;          // samples per cell in a campaign (one job each)
-    int max_samples = 10;    // a local run samples adaptively, at most this many per cell
-    double cell_budget = 1;  // and stops a cell after this many processor seconds
-    double timeout = 30;     // per program run, wall-clock seconds
+    double min_time = 0.1;  // calibration target, processor seconds
+    int repeat = 1;         // samples per cell in a campaign (one job each)
+    // A local run samples adaptively, at most this many per cell, and stops a cell after this
+    // many processor seconds.
+    int max_samples = stats::SamplingRule{}.max_samples;
+    double cell_budget = stats::SamplingRule{}.budget_seconds;
+    double timeout = 30;                 // per program run, wall-clock seconds
     std::vector<std::string> baselines;  // run beside the programs unless --baselines says
 };
 
@@ -55,8 +59,8 @@ std::string cache_key(const std::vector<std::string>& gen_args);
 
 struct NetworkCache {
     std::filesystem::path folder;
-    std::string gen;                    // the apsp-gen executable
-    bool refresh = false;               // make every network again (--no-cache)
+    std::string gen;                      // the apsp-gen executable
+    bool refresh = false;                 // make every network again (--no-cache)
     std::filesystem::path data_folder{};  // where the real networks' data files are
 };
 
@@ -77,8 +81,8 @@ std::filesystem::path default_cache_folder(const std::filesystem::path& tool_fol
 // The file of `network` in the cache, made with apsp-gen unless it is there already (or
 // `refresh` is set); a piece of a real network is cut from the import of its data file, which
 // is cached the same way. Says on `progress` what it makes. Throws std::runtime_error when the
-// folder cannot be created or apsp-gen fails; returns an empty path when an interrupt stopped
-// apsp-gen.
+// folder cannot be created, and GeneratorError when apsp-gen fails or an interrupt stopped it
+// (`interrupted` set).
 std::filesystem::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                                      std::ostream& progress);
 

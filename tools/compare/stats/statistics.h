@@ -81,11 +81,13 @@ std::vector<bool> outliers(const std::vector<double>& samples);
 
 // ---- Adaptive sampling -----------------------------------------------------------------
 
+// The tool's defaults of adaptive sampling are these, stated here once: the command line,
+// the run settings and the study presets start from them.
 struct SamplingRule {
     int min_samples = 3;
-    int max_samples = 20;
+    int max_samples = 10;
     double target_half_width = 0.03;  // relative to the median, on each side
-    double budget_seconds = 2.0;      // per cell, processor seconds over its samples
+    double budget_seconds = 1.0;      // per cell, processor seconds over its samples
     double confidence = 0.95;
 };
 
