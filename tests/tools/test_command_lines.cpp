@@ -20,24 +20,35 @@ struct Folders {
 
 TEST(CompareCommand, PrintsTheTableAndProgressAndWritesNothingUnasked) {
     Folders s;
-    const auto result = run_tool(compare_exe,
-                                 {"-i", "1", "--bin-dir", bin_dir.string(), "-p",
-                                  "spheap,fwa_batch", s.networks.path().string()},
-                                 s.cwd.path());
+    const auto result =
+        run_tool(compare_exe,
+                 {"-i", "1", "--bin-dir", bin_dir.string(), "-p", "spheap,fwa_batch",
+                  "--order-seed", "5", s.networks.path().string()},
+                 s.cwd.path());
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    // The table, then at most a paragraph on a noisy machine.
+    // The table, then the twins (none here), at most a paragraph on a noisy machine.
     const auto table = lines_of(before_blank_line(result.out));
     ASSERT_EQ(table.size(), 2u + 4u) << result.out;
     EXPECT_TRUE(table[0].starts_with("network")) << table[0];
     EXPECT_NE(table[2].find("a.gr"), std::string::npos);
     EXPECT_NE(table[5].find("b.gr"), std::string::npos);
     EXPECT_NE(table[5].find("no, known: parallel arcs"), std::string::npos) << table[5];
-    // Each cell is calibrated, then sampled round by round (three samples at the least).
-    EXPECT_EQ(lines_of(result.err),
-              (std::vector<std::string>{
-                  "[1/4] spheap on a.gr", "[2/4] fwa_batch on a.gr", "round 2 on a.gr: 2 programs",
-                  "round 3 on a.gr: 2 programs", "[3/4] spheap on b.gr", "[4/4] fwa_batch on b.gr",
-                  "round 2 on b.gr: 2 programs", "round 3 on b.gr: 2 programs"}));
+    // The seed, each cell calibrated network by network in a shuffled order, then rounds
+    // over both networks (three samples at the least).
+    const auto progress = lines_of(result.err);
+    ASSERT_EQ(progress.size(), 7u) << result.err;
+    EXPECT_EQ(progress[0], "sample order: seed 5 (--order-seed 5 repeats it)");
+    for (std::size_t i = 1; i <= 4; ++i) {
+        const std::string network = i <= 2 ? " on a.gr" : " on b.gr";
+        std::string count = "[";  // piece by piece: g++ 12 warns falsely (-Wrestrict) on "[" + s
+        count += std::to_string(i);
+        count += "/4] ";
+        EXPECT_TRUE(progress[i].starts_with(count)) << progress[i];
+        EXPECT_TRUE(progress[i].ends_with(network)) << progress[i];
+    }
+    EXPECT_NE(progress[1], progress[2]);
+    EXPECT_EQ(progress[5], "round 2 over 2 networks: 4 cells");
+    EXPECT_EQ(progress[6], "round 3 over 2 networks: 4 cells");
     EXPECT_TRUE(std::filesystem::is_empty(s.cwd.path()));
 }
 

@@ -2,6 +2,7 @@
 // back exactly as written, the summary's ties, and `apsp-compare diff` with its exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -21,12 +22,18 @@ using compare::Outcome;
 using compare::Results;
 using compare::RunRecord;
 
-TEST(Measurement, SamplesAreTakenRoundByRoundAcrossThePrograms) {
+// Each fake program logs its name and network; `repeat` samples of three programs on two
+// networks with a given order seed, optionally finishing each network before the next.
+struct OrderLog {
+    std::vector<std::string> lines;
+    std::vector<RunRecord> records;
+};
+OrderLog sample_order(std::uint64_t seed, bool network_by_network) {
     TempDir programs;
     const fs::path log = programs.path() / "log";
-    for (const char* name : {"bf", "spheap", "fwg"}) {
+    for (const char* name : {"bf", "pape_batch", "fwa_batch"}) {
         write_script(programs, name,
-                     std::string("echo ") + name + " >> '" + log.string() +
+                     std::string("echo ") + name + " \"${1##*/}\" >> '" + log.string() +
                          "'\necho 'Sum of distances: 10'\necho 'Running time: 0.002'\n"
                          "echo 'Total number of nontrivial triple comparisons: 3'\n"
                          "echo 'Running time of SP computation: 0.002'\necho 'n: 4'\necho 'm: 4'");
@@ -34,25 +41,77 @@ TEST(Measurement, SamplesAreTakenRoundByRoundAcrossThePrograms) {
     TempDir networks;
     compare::Workspace workspace;
     const std::vector<Network> nets = {
-        compare::prepare_network(workspace, networks.write("chain.gr", chain_network), "chain")};
+        compare::prepare_network(workspace, networks.write("one.gr", chain_network), "one"),
+        compare::prepare_network(workspace, networks.write("two.gr", chain_network), "two")};
     compare::RunSettings settings;
     settings.bin_dir = programs.path();
     settings.iterations = 1;
     settings.repeat = 3;
-    std::ostringstream progress;
-    const std::vector<RunRecord> records =
-        compare::run_programs(workspace, nets, {"bf", "spheap", "fwg"}, settings, progress);
-    ASSERT_EQ(records.size(), 3u);
-    for (const RunRecord& record : records) {
-        EXPECT_EQ(record.outcome, Outcome::ok) << record.message;
-        ASSERT_EQ(record.samples.size(), 3u);
-        EXPECT_GE(record.samples[0].wall_seconds, 0);  // the operating system's view is kept
-        EXPECT_GE(record.samples[0].child_seconds, 0);
+    settings.order_seed = seed;
+    if (network_by_network) {
+        settings.skip = [](const std::vector<RunRecord>&, const std::vector<Network>&,
+                           const std::string&) { return std::string(); };
     }
-    // The first sample of each in order, then rounds that start one program further on.
-    EXPECT_EQ(lines_of(read_file(log)),
-              (std::vector<std::string>{"bf", "spheap", "fwg", "spheap", "fwg", "bf", "fwg", "bf",
-                                        "spheap"}));
+    std::ostringstream progress;
+    OrderLog result;
+    result.records = compare::run_programs(workspace, nets, {"bf", "pape_batch", "fwa_batch"},
+                                           settings, progress);
+    result.lines = lines_of(read_file(log));
+    for (std::string& line : result.lines) {
+        line = line.substr(0, line.find(' ') + 4);  // "bf one", whatever the link's ending
+    }
+    return result;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> lines) {
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(Measurement, SamplesAreShuffledRoundByRoundOverTheNetworks) {
+    const std::vector<std::string> one = {"bf one", "fwa_batch one", "pape_batch one"};
+    const std::vector<std::string> two = {"bf two", "fwa_batch two", "pape_batch two"};
+    std::vector<std::string> both = one;
+    both.insert(both.end(), two.begin(), two.end());
+    std::sort(both.begin(), both.end());
+    std::vector<std::vector<std::string>> orders;
+    for (const std::uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const OrderLog run = sample_order(seed, false);
+        ASSERT_EQ(run.records.size(), 6u);
+        for (std::size_t r = 0; r < 6; ++r) {
+            // The records keep the networks' and the programs' order, whatever the order run.
+            EXPECT_EQ(run.records[r].network, r / 3);
+            EXPECT_EQ(run.records[r].program,
+                      (std::vector<std::string>{"bf", "pape_batch", "fwa_batch"})[r % 3]);
+            EXPECT_EQ(run.records[r].outcome, Outcome::ok) << run.records[r].message;
+            ASSERT_EQ(run.records[r].samples.size(), 3u);
+            EXPECT_GE(run.records[r].samples[0].wall_seconds, 0);  // the system's view is kept
+            EXPECT_GE(run.records[r].samples[0].child_seconds, 0);
+        }
+        const auto& lines = run.lines;
+        ASSERT_EQ(lines.size(), 18u);
+        // The calibrations network by network, then two rounds of every cell of both.
+        EXPECT_EQ(sorted({lines.begin(), lines.begin() + 3}), one);
+        EXPECT_EQ(sorted({lines.begin() + 3, lines.begin() + 6}), two);
+        EXPECT_EQ(sorted({lines.begin() + 6, lines.begin() + 12}), both);
+        EXPECT_EQ(sorted({lines.begin() + 12, lines.end()}), both);
+        if (seed == 1) {
+            EXPECT_EQ(sample_order(seed, false).lines, lines);  // the seed repeats the order
+        }
+        orders.push_back(lines);
+    }
+    std::sort(orders.begin(), orders.end());
+    EXPECT_GT(std::unique(orders.begin(), orders.end()) - orders.begin(), 1);
+
+    // With a rule that reads the networks before, each network is finished first.
+    const OrderLog apart = sample_order(1, true);
+    ASSERT_EQ(apart.lines.size(), 18u);
+    for (std::size_t i = 0; i < 18; i += 3) {
+        EXPECT_EQ(sorted({apart.lines.begin() + static_cast<long>(i),
+                          apart.lines.begin() + static_cast<long>(i) + 3}),
+                  i < 9 ? one : two);
+    }
 }
 
 Results synthetic_run(double scale, double spread, std::int32_t sum_of_last) {
@@ -93,9 +152,13 @@ TEST(Measurement, TheResultsDocumentReadsBackAsWritten) {
     written.date = "2026-12-12T20:00:00Z";
     written.machine = compare::this_machine();
     written.stolen_seconds = 0.25;
+    written.order_seed = 18446744073709551557ULL;  // the whole 64-bit range reads back
     const Results read = compare::results_from_text(compare::results_text(written));
     EXPECT_EQ(compare::results_text(read), compare::results_text(written));
     EXPECT_EQ(seconds_of(read.records[4]), seconds_of(written.records[4]));
+    EXPECT_EQ(read.order_seed, written.order_seed);
+    written.order_seed.reset();  // a document without one, as from a campaign
+    EXPECT_FALSE(compare::results_from_text(compare::results_text(written)).order_seed);
     EXPECT_THROW(compare::results_from_text("{\"runs\": []}"), std::runtime_error);
     EXPECT_THROW(compare::results_from_text("not json"), std::runtime_error);
 }
@@ -147,12 +210,98 @@ TEST(Measurement, DiffVerdictsAndExitStatuses) {
         EXPECT_EQ(result.exit_status, 2) << args[2] << ": " << result.err;
         EXPECT_FALSE(result.err.empty());
     }
+    // One sample against one: no verdict, and the gate stays open.
+    Results single = synthetic_run(0.5, 0.02, 100);
+    for (RunRecord& record : single.records) {
+        record.samples.resize(1);
+    }
+    compare::summarize_cells(single.records);
+    const fs::path single_old = save("single-old.json", single);
+    for (RunRecord& record : single.records) {
+        record.samples[0].seconds *= 1.5;
+    }
+    compare::summarize_cells(single.records);
+    std::ostringstream few;
+    EXPECT_EQ(compare::diff_saved(single_old, save("single-new.json", single), {}, few), 0);
+    EXPECT_NE(few.str().find("0 faster, 0 slower, 0 same, 6 too few samples of 6 cells"),
+              std::string::npos)
+        << few.str();
+    EXPECT_NE(few.str().find("at least 5 samples a side"), std::string::npos) << few.str();
+
     const auto moved =
         run_tool(compare_exe, {"diff", old_run.string(), slow_run.string()}, dir.path());
     EXPECT_EQ(moved.exit_status, 1);
     EXPECT_NE(moved.out.find("Every cell moved together: the machine was slower"),
               std::string::npos)
         << moved.out;
+}
+
+// pape and its batch form on one network, ten samples each; the batch form `apart` times
+// slower, and both `scale` times the first run.
+Results twin_run(double apart, double scale) {
+    Results results;
+    Network network;
+    network.label = "a.gr";
+    network.path = "a.gr";
+    network.facts.n = 10;
+    network.facts.m = 20;
+    results.networks.push_back(network);
+    for (const char* program : {"pape", "pape_batch"}) {
+        RunRecord record;
+        record.program = program;
+        record.iterations = 1;
+        record.sum = 100;
+        for (int s = 0; s < 10; ++s) {
+            const double noise = 1 + 0.01 * std::sin(1.7 * s + program[4]);
+            const double factor = record.program == "pape_batch" ? apart : 1;
+            record.samples.push_back({scale * factor * noise, -1, -1});
+        }
+        results.records.push_back(record);
+    }
+    results.target_width = 0.5;
+    compare::summarize_cells(results.records);
+    return results;
+}
+
+TEST(Measurement, TwinsApartAreNamedAndMakeVerdictsLessCertain) {
+    struct Case {
+        double apart;
+        bool named;
+    };
+    for (const Case c : {Case{1.0, false}, Case{1.03, false}, Case{1.25, true}, Case{0.8, true}}) {
+        SCOPED_TRACE(c.apart);
+        const Results run = twin_run(c.apart, 1);
+        const std::vector<compare::TwinCheck> twins = compare::twin_checks(run.records);
+        ASSERT_EQ(twins.size(), 1u);
+        EXPECT_NEAR(twins[0].ratio, c.apart, 0.02);
+        EXPECT_EQ(twins[0].apart, c.named);
+        const std::string noise = compare::noise_paragraph(run);
+        EXPECT_EQ(noise.find("pape_batch / pape on a.gr") != std::string::npos, c.named) << noise;
+        EXPECT_EQ(noise.empty(), !c.named) << noise;
+
+        TempDir dir;
+        const fs::path before = dir.write("old.json", compare::results_text(run));
+        const fs::path after = dir.write("new.json", compare::results_text(twin_run(c.apart, 1.3)));
+        std::ostringstream out;
+        EXPECT_EQ(compare::diff_saved(before, after, {}, out), 1);
+        EXPECT_EQ(out.str().find("slower (less certain)") != std::string::npos, c.named)
+            << out.str();
+        EXPECT_EQ(out.str().find("less certain: in the old run, pape_batch / pape on a.gr") !=
+                      std::string::npos,
+                  c.named)
+            << out.str();
+    }
+    // Too few samples to judge a pair: shown, never named.
+    Results short_run = twin_run(1.25, 1);
+    for (RunRecord& record : short_run.records) {
+        record.samples.resize(2);
+    }
+    compare::summarize_cells(short_run.records);
+    const std::vector<compare::TwinCheck> twins = compare::twin_checks(short_run.records);
+    ASSERT_EQ(twins.size(), 1u);
+    EXPECT_FALSE(twins[0].judged);
+    EXPECT_FALSE(twins[0].apart);
+    EXPECT_EQ(compare::twins_table(twins, short_run.networks).rows[1][4], "too few samples");
 }
 
 TEST(Measurement, DiffWritesItsVerdictsIntoBothReports) {

@@ -4,6 +4,7 @@
 // shifts found, unchanged runs left alone, the run-wide factor. Every random draw is seeded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -36,6 +37,18 @@ std::vector<double> timing_samples(SplitMix64& rng, int count, double base, doub
             x *= 1.3;
         }
         samples.push_back(x);
+    }
+    return samples;
+}
+
+// Skewed samples around `base`, as timing noise is when the machine is steady: 2 %
+// lognormal noise times 1 plus an exponential tail of mean 3 % (the machine only ever takes
+// time away).
+std::vector<double> skewed_samples(SplitMix64& rng, int count, double base) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const double tail = -std::log(1 - next_unit(rng));
+        samples.push_back(base * std::exp(0.02 * normal_draw(rng)) * (1 + 0.03 * tail));
     }
     return samples;
 }
@@ -229,25 +242,41 @@ TEST(StatisticsSamplingRule, StopsAtTargetCapOrBudget) {
     EXPECT_THROW(needs_more_samples({1}, bad, 0), std::invalid_argument);
 }
 
-TEST(StatisticsInterleaving, RoundsRotateAndDropFinishedCells) {
+TEST(StatisticsOrder, RoundsAreShuffledFromTheSeed) {
     using Order = std::vector<int>;
-    EXPECT_EQ(next_round({true, true, true}, 0), (Order{0, 1, 2}));
-    EXPECT_EQ(next_round({true, true, true}, 1), (Order{1, 2, 0}));
-    EXPECT_EQ(next_round({true, true, true}, 2), (Order{2, 0, 1}));
-    EXPECT_EQ(next_round({true, true, true}, 3), (Order{0, 1, 2}));
-    EXPECT_EQ(next_round({true, false, true}, 1), (Order{2, 0}));
-    EXPECT_EQ(next_round({false, false}, 4), Order{});
-    EXPECT_EQ(next_round({}, 0), Order{});
+    SplitMix64 rng{3};
+    EXPECT_EQ(next_round({false, false}, rng), Order{});
+    EXPECT_EQ(next_round({}, rng), Order{});
+    EXPECT_EQ(next_round({false, true, false}, rng), Order{1});
+    // Only the cells that want a sample, each once.
+    Order round = next_round({true, false, true, true}, rng);
+    std::sort(round.begin(), round.end());
+    EXPECT_EQ(round, (Order{0, 2, 3}));
+    // The seed repeats the order; every cell takes every place about equally often.
+    SplitMix64 first{99};
+    SplitMix64 again{99};
+    int first_place[4] = {0, 0, 0, 0};
+    for (int r = 0; r < 4000; ++r) {
+        const Order order = next_round({true, true, true, true}, first);
+        EXPECT_EQ(order, next_round({true, true, true, true}, again));
+        ++first_place[order[0]];
+    }
+    for (const int count : first_place) {
+        EXPECT_NEAR(count, 1000, 120);  // about 4 standard deviations
+    }
+    EXPECT_EQ(shuffled(0, rng), Order{});
+    EXPECT_EQ(shuffled(1, rng), Order{0});
 }
 
 // A runner driven by next_round and needs_more_samples: a quiet cell stops at 6 samples,
 // a noisy one at the cap; every round samples each unfinished cell exactly once, so the
 // k-th sample of every cell is taken before any cell's (k+1)-th.
-TEST(StatisticsInterleaving, RunnerTakesSamplesRoundByRound) {
+TEST(StatisticsOrder, RunnerTakesSamplesRoundByRound) {
     SamplingRule rule;
     rule.max_samples = 12;
     const double sigma[] = {0.0, 0.001, 0.2, 0.3};
     SplitMix64 rng{7};
+    SplitMix64 order{8};
     std::vector<std::vector<double>> samples(4);
     std::vector<int> taken_in_round;  // the round of each sample, in the order taken
     std::vector<int> sample_number;   // which sample of its cell it was (1, 2, ...)
@@ -256,12 +285,12 @@ TEST(StatisticsInterleaving, RunnerTakesSamplesRoundByRound) {
         for (int cell = 0; cell < 4; ++cell) {
             needs[cell] = needs_more_samples(samples[cell], rule, 0);
         }
-        const std::vector<int> order = next_round(needs, round);
-        if (order.empty()) {
+        const std::vector<int> cells = next_round(needs, order);
+        if (cells.empty()) {
             break;
         }
         ASSERT_LT(round, 100);
-        for (const int cell : order) {
+        for (const int cell : cells) {
             samples[cell].push_back(std::exp(sigma[cell] * normal_draw(rng)));
             taken_in_round.push_back(round);
             sample_number.push_back(static_cast<int>(samples[cell].size()));
@@ -361,12 +390,113 @@ TEST(StatisticsDiff, VerdictFromIntervalAndThreshold) {
     EXPECT_STREQ(verdict_name(Verdict::faster), "faster");
     EXPECT_STREQ(verdict_name(Verdict::slower), "slower");
     EXPECT_STREQ(verdict_name(Verdict::same), "same");
+    EXPECT_STREQ(verdict_name(Verdict::too_few_samples), "too few samples");
+}
+
+TEST(StatisticsRank, NullDistributionByHand) {
+    // Two against two: the six arrangements give U = 0, 1, 2, 2, 3, 4.
+    const std::vector<double> two = rank_lower_tail(2, 2);
+    const std::vector<double> by_hand = {1 / 6.0, 2 / 6.0, 4 / 6.0, 5 / 6.0, 1};
+    ASSERT_EQ(two.size(), by_hand.size());
+    for (std::size_t u = 0; u < two.size(); ++u) {
+        EXPECT_NEAR(two[u], by_hand[u], 1e-12) << u;
+    }
+    EXPECT_EQ(rank_lower_tail(1, 1), (std::vector<double>{0.5, 1}));
+    EXPECT_NEAR(rank_lower_tail(3, 3)[0], 1 / 20.0, 1e-12);
+    EXPECT_NEAR(rank_lower_tail(7, 7)[0], 1 / 3432.0, 1e-15);
+    // Symmetric about the middle, unequal sides too: P(U <= u) = P(U >= N - u).
+    const std::vector<double> uneven = rank_lower_tail(4, 7);
+    for (std::size_t u = 0; u + 1 < uneven.size(); ++u) {
+        EXPECT_NEAR(uneven[u] + uneven[uneven.size() - 2 - u], 1, 1e-12) << u;
+    }
+    // The normal approximation beyond 2500 pairs meets the exact count at the boundary.
+    const std::vector<double> exact = rank_lower_tail(50, 50);
+    const std::vector<double> approximate = rank_lower_tail(50, 51);
+    ASSERT_EQ(approximate.size(), 50u * 51 + 1);
+    std::size_t at = 0;
+    while (exact[at] < 0.025) {
+        ++at;
+    }
+    EXPECT_NEAR(approximate[at + 25], exact[at], 0.003);
+    EXPECT_THROW(rank_lower_tail(0, 3), std::invalid_argument);
+}
+
+// The interval excludes a factor f exactly when the two-sided rank test of NEW / f against
+// OLD rejects, the test counted here by every split of the pooled samples.
+TEST(StatisticsRank, IntervalInvertsTheRankTest) {
+    const std::vector<double> old_samples = {1.00, 1.07, 0.96, 1.31};
+    const std::vector<double> new_samples = {1.12, 1.21, 1.05, 1.46, 1.18};
+    const auto rejects = [&](double f, double level) {
+        std::vector<double> pooled = old_samples;
+        for (const double x : new_samples) {
+            pooled.push_back(x / f);
+        }
+        const auto u_of = [&](unsigned old_mask) {
+            int u = 0;
+            for (int i = 0; i < 9; ++i) {
+                for (int j = 0; j < 9; ++j) {
+                    u += (old_mask >> i & 1) && !(old_mask >> j & 1) && pooled[j] < pooled[i];
+                }
+            }
+            return u;
+        };
+        const int observed = u_of(0b1111);
+        int splits = 0, at_or_below = 0, at_or_above = 0;
+        for (unsigned mask = 0; mask < 512; ++mask) {
+            if (__builtin_popcount(mask) != 4) {
+                continue;
+            }
+            const int u = u_of(mask);
+            ++splits;
+            at_or_below += u <= observed;
+            at_or_above += u >= observed;
+        }
+        return 2.0 * std::min(at_or_below, at_or_above) / splits <= 1 - level;
+    };
+    int excluded = 0;
+    for (const double level : {0.9, 0.95}) {
+        const RatioInterval r = rank_ratio_interval(old_samples, new_samples, level);
+        EXPECT_TRUE(r.reached);
+        EXPECT_GE(r.coverage, level);
+        for (double f = 0.7; f < 1.6; f += 0.0137) {
+            SCOPED_TRACE("f = " + std::to_string(f) + ", level " + std::to_string(level));
+            const bool outside = f < r.interval.low || f > r.interval.high;
+            EXPECT_EQ(outside, rejects(f, level));
+            excluded += outside;
+        }
+    }
+    EXPECT_GT(excluded, 20);  // the check reached both sides of the intervals
+
+    struct Case {
+        int old_count, new_count;
+        double level;
+        bool reached;
+        double coverage;
+    };
+    const Case cases[] = {
+        {1, 1, 0.95, false, 0.0},
+        {3, 3, 0.95, false, 1 - 2 / 20.0},
+        {4, 4, 0.95, true, 1 - 2 / 70.0},
+        {3, 10, 1 - 0.05 / 72, false, 1 - 2 / 286.0},
+        {7, 7, 1 - 0.05 / 72, true, 1 - 2 / 3432.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.old_count) + " against " + std::to_string(c.new_count));
+        const RatioInterval r = rank_ratio_interval(std::vector<double>(c.old_count, 1.0),
+                                                    std::vector<double>(c.new_count, 1.1), c.level);
+        EXPECT_EQ(r.reached, c.reached);
+        EXPECT_NEAR(r.coverage, c.coverage, 1e-12);
+        EXPECT_DOUBLE_EQ(r.interval.low, 1.1);
+    }
+    EXPECT_EQ(samples_needed(0.95), 4);
+    EXPECT_EQ(samples_needed(1 - 0.05 / 6), 5);
+    EXPECT_EQ(samples_needed(1 - 0.05 / 72), 7);
 }
 
 // 40 cells: 0-9 run 10 % slower, 10-19 20 % slower, 20-29 10 % faster, 30-39 unchanged;
 // 10 samples of 3 % lognormal noise, or 20 with slow spells as well (a noisy cell takes
 // more samples under the sampling rule: at 10, one spell sample can hide a shift at the
-// corrected level).
+// corrected level). Every cell against 1.
 TEST(StatisticsDiff, KnownShiftsFound) {
     struct Case {
         int samples;
@@ -383,15 +513,19 @@ TEST(StatisticsDiff, KnownShiftsFound) {
                 {timing_samples(rng, c.samples, base, 0.03, c.spell),
                  timing_samples(rng, c.samples, base * shift[cell / 10], 0.03, c.spell)});
         }
-        const RunDiff diff = diff_runs(pairs);
+        DiffOptions options;
+        options.network_factors = false;
+        const RunDiff diff = diff_runs(pairs, options);
         ASSERT_EQ(diff.cells.size(), 40u);
         EXPECT_EQ(diff.reference, 1);
+        EXPECT_EQ(diff.too_few, 0);
         const Verdict expected[] = {Verdict::slower, Verdict::slower, Verdict::faster,
                                     Verdict::same};
         for (int cell = 0; cell < 40; ++cell) {
             const CellDiff& d = diff.cells[cell];
             SCOPED_TRACE("cell " + std::to_string(cell));
             EXPECT_EQ(d.verdict, expected[cell / 10]);
+            EXPECT_EQ(d.reference, 1);
             EXPECT_NEAR(d.ratio, shift[cell / 10], 0.05);
             EXPECT_DOUBLE_EQ(d.adjusted_confidence, 1 - 0.05 / 40);
             EXPECT_LE(d.adjusted.low, d.interval.low);
@@ -401,71 +535,176 @@ TEST(StatisticsDiff, KnownShiftsFound) {
     }
 }
 
-// 100 pairs of unchanged runs, 40 cells each, 5 % lognormal noise and slow spells, judged
-// with no threshold so that only the corrected intervals stand between noise and a false
-// `slower`. Uncorrected 95 % intervals would raise one in almost every pair.
-TEST(StatisticsDiff, NoFalseAlarmOnUnchangedRuns) {
-    DiffOptions options;
-    options.threshold = 0;
-    options.resamples = 500;  // the same method as 2000, fewer draws to keep the test quick
-    int pairs_with_false_slower = 0;
-    int cells_outside_95 = 0;
-    for (int run = 0; run < 100; ++run) {
-        SplitMix64 rng{1000u + static_cast<std::uint64_t>(run)};
-        std::vector<SamplePair> pairs;
-        for (int cell = 0; cell < 40; ++cell) {
-            const double base = 1e-3 * (1 + cell);
-            pairs.push_back({timing_samples(rng, 10, base, 0.05, 0.1),
-                             timing_samples(rng, 10, base, 0.05, 0.1)});
-        }
-        options.seed = default_seed + 1000u * static_cast<std::uint64_t>(run);
-        const RunDiff diff = diff_runs(pairs, options);
-        bool slower = false;
-        for (const CellDiff& d : diff.cells) {
-            slower = slower || d.verdict == Verdict::slower;
-            cells_outside_95 += d.interval.low > 1 || d.interval.high < 1 ? 1 : 0;
-        }
-        pairs_with_false_slower += slower ? 1 : 0;
-    }
-    EXPECT_LT(pairs_with_false_slower, 10);
-    // The uncorrected intervals miss about as often as 95 % says (and the test shows that
-    // the correction, not a blind method, keeps the alarms away).
-    EXPECT_GT(cells_outside_95, 0.02 * 4000);
-    EXPECT_LT(cells_outside_95, 0.08 * 4000);
+// The noise of the simulations: the skewed distribution of a steady machine, or the same
+// machine with slow spells (3 % lognormal noise, a 30 % slow spell in one sample of ten).
+enum class Noise { skewed, spells };
+
+std::vector<double> noisy_samples(SplitMix64& rng, Noise noise, int count, double base) {
+    return noise == Noise::skewed ? skewed_samples(rng, count, base)
+                                  : timing_samples(rng, count, base, 0.03, 0.1);
 }
 
-TEST(StatisticsDiff, RunWideFactor) {
-    SplitMix64 rng{21};
-    std::vector<SamplePair> all_slower;
-    std::vector<SamplePair> half_slower;
-    for (int cell = 0; cell < 40; ++cell) {
-        const double base = 1e-4 * (1 + cell);
-        auto old_samples = timing_samples(rng, 10, base, 0.03, 0);
-        all_slower.push_back({old_samples, timing_samples(rng, 10, base * 1.3, 0.03, 0)});
-        half_slower.push_back(
-            {old_samples, timing_samples(rng, 10, base * (cell % 2 ? 1.3 : 1.0), 0.03, 0)});
+// A run of the quick study's shape: 8 networks of 9 programs, `samples` a side, every cell
+// drawn from one distribution; `slower_program`, if any, is `change` slower on every network.
+std::vector<SamplePair> study_shaped(SplitMix64& rng, Noise noise, int samples,
+                                     int slower_program = -1, double change = 1) {
+    std::vector<SamplePair> pairs;
+    for (int network = 0; network < 8; ++network) {
+        for (int program = 0; program < 9; ++program) {
+            const double base = 1e-3 * (1 + program) * (1 + network);
+            const double factor = program == slower_program ? change : 1;
+            pairs.push_back({noisy_samples(rng, noise, samples, base),
+                             noisy_samples(rng, noise, samples, base * factor), network});
+        }
     }
-    const RunDiff plain = diff_runs(all_slower);
-    EXPECT_NEAR(plain.factor.factor, 1.3, 0.03);
-    EXPECT_GT(plain.factor.interval.low, 1.2);
-    EXPECT_LT(plain.factor.interval.high, 1.4);
-    EXPECT_GE(plain.factor.coverage, 0.95);
-    EXPECT_TRUE(plain.factor.moved_together);
-    for (const CellDiff& d : plain.cells) {
+    return pairs;
+}
+
+// Unchanged runs never get more false verdicts than the level allows: one cell judged alone
+// at 95 % (2000 pairs), and whole diffs of 72 cells at 95 % family-wise (200 diffs), at 3, 5
+// and 10 samples a side, with no threshold so that only the test stands between the noise
+// and a verdict. Three samples a side can reach neither level: every cell is too few.
+TEST(StatisticsDiff, FalseVerdictsStayAtOrBelowTheLevel) {
+    DiffOptions options;
+    options.threshold = 0;
+    for (const Noise noise : {Noise::skewed, Noise::spells}) {
+        for (const int samples : {3, 5, 10}) {
+            SCOPED_TRACE(std::to_string(samples) + " samples a side, " +
+                         (noise == Noise::skewed ? "skewed" : "spells"));
+            SplitMix64 rng{500u + static_cast<std::uint64_t>(samples)};
+            int false_cells = 0;
+            int too_few = 0;
+            for (int pair = 0; pair < 2000; ++pair) {
+                const RunDiff diff = diff_runs({{noisy_samples(rng, noise, samples, 1e-3),
+                                                 noisy_samples(rng, noise, samples, 1e-3)}},
+                                               options);
+                false_cells += diff.cells[0].verdict == Verdict::faster ||
+                               diff.cells[0].verdict == Verdict::slower;
+                too_few += diff.too_few;
+            }
+            // 5 % and three standard deviations of a count of 2000.
+            EXPECT_LE(false_cells, 100 + 3 * 10);
+            EXPECT_EQ(too_few, samples == 3 ? 2000 : 0);
+
+            int false_diffs = 0;
+            int outside_95 = 0;  // cells whose uncorrected interval misses 1
+            for (int run = 0; run < 200; ++run) {
+                const RunDiff diff = diff_runs(study_shaped(rng, noise, samples), options);
+                for (const CellDiff& d : diff.cells) {
+                    outside_95 += d.interval.low > 1 || d.interval.high < 1;
+                }
+                false_diffs +=
+                    std::any_of(diff.cells.begin(), diff.cells.end(), [](const CellDiff& d) {
+                        return d.verdict == Verdict::faster || d.verdict == Verdict::slower;
+                    });
+                EXPECT_EQ(diff.samples_needed, 7);
+                EXPECT_EQ(diff.too_few, samples < 7 ? 72 : 0);
+            }
+            EXPECT_LE(false_diffs, 10 + 3 * 3);  // 5 % of 200 and three standard deviations
+            if (samples == 10) {
+                // The uncorrected intervals miss about as often as 95 % says: the correction,
+                // not a blind method, keeps the verdicts away.
+                EXPECT_GT(outside_95, 0.02 * 14400);
+                EXPECT_LT(outside_95, 0.06 * 14400);
+            }
+        }
+    }
+}
+
+// A true change of 15 % in one program, 10 samples a side from the skewed distribution, at
+// the corrected level of a 72-cell diff and the default 5 % threshold: found in at least
+// 80 % of the cells it touches, and the unchanged programs left alone. (A slow spell larger
+// than the change in one of ten old samples outranks every new one and hides the change at
+// this level: noisy cells need more samples; docs/statistics.md.)
+TEST(StatisticsDiff, TrueChangeFoundAtTenSamples) {
+    SplitMix64 rng{77};
+    int found = 0;
+    int false_verdicts = 0;
+    for (int run = 0; run < 100; ++run) {
+        const RunDiff diff = diff_runs(study_shaped(rng, Noise::skewed, 10, 4, 1.15));
+        for (std::size_t i = 0; i < diff.cells.size(); ++i) {
+            const Verdict verdict = diff.cells[i].verdict;
+            if (i % 9 == 4) {
+                found += verdict == Verdict::slower;
+            } else {
+                false_verdicts += verdict != Verdict::same;
+            }
+        }
+    }
+    EXPECT_GE(found, 640) << "of 800";
+    EXPECT_LE(false_verdicts, 5) << "of 6400";
+}
+
+// A change of one program against a stretch in which every program of a network moved.
+TEST(StatisticsDiff, NetworkFactors) {
+    const auto make = [](int programs, const auto& change) {
+        SplitMix64 rng{31};
+        std::vector<SamplePair> pairs;
+        for (int network = 0; network < 4; ++network) {
+            for (int program = 0; program < programs; ++program) {
+                const double base = 1e-3 * (1 + program);
+                pairs.push_back({timing_samples(rng, 10, base, 0.02, 0),
+                                 timing_samples(rng, 10, base * change(network, program), 0.02, 0),
+                                 network});
+            }
+        }
+        return pairs;
+    };
+    // One program 30 % slower on every network among seven unchanged: slower everywhere.
+    const RunDiff one = diff_runs(make(8, [](int, int p) { return p == 3 ? 1.3 : 1.0; }));
+    for (std::size_t i = 0; i < one.cells.size(); ++i) {
+        EXPECT_EQ(one.cells[i].verdict, i % 8 == 3 ? Verdict::slower : Verdict::same) << i;
+    }
+    ASSERT_EQ(one.groups.size(), 4u);
+    for (const GroupFactor& g : one.groups) {
+        EXPECT_TRUE(g.own);
+        EXPECT_FALSE(g.moved) << g.group;
+        EXPECT_EQ(g.cells, 8);
+    }
+    // Every program of network 2 8 % faster together: the machine moved there, and every
+    // cell is the same against it; without network factors they would all be faster.
+    const auto stretch = make(8, [](int n, int) { return n == 2 ? 0.92 : 1.0; });
+    const RunDiff moved = diff_runs(stretch);
+    for (const GroupFactor& g : moved.groups) {
+        EXPECT_EQ(g.moved, g.group == 2) << g.group;
+    }
+    EXPECT_NEAR(moved.groups[2].factor.factor, 0.92, 0.02);
+    EXPECT_LT(moved.groups[2].factor.interval.high, 1);
+    for (std::size_t i = 0; i < moved.cells.size(); ++i) {
+        EXPECT_EQ(moved.cells[i].verdict, Verdict::same) << i;
+        const GroupFactor& network = moved.groups[i / 8];
+        EXPECT_EQ(moved.cells[i].reference, network.moved ? network.factor.factor : 1);
+    }
+    DiffOptions steady;
+    steady.network_factors = false;
+    const RunDiff absolute = diff_runs(stretch, steady);
+    for (std::size_t i = 0; i < absolute.cells.size(); ++i) {
+        EXPECT_EQ(absolute.cells[i].verdict, i / 8 == 2 ? Verdict::faster : Verdict::same) << i;
+    }
+    // Two programs a network are too few for a factor of its own: a change that touches both
+    // is theirs (against 1), or the machine's with the run-wide factor as the fallback.
+    const auto all_slower = make(2, [](int, int) { return 1.3; });
+    const RunDiff few = diff_runs(all_slower);
+    for (const GroupFactor& g : few.groups) {
+        EXPECT_FALSE(g.own);
+        EXPECT_FALSE(g.moved);
+    }
+    EXPECT_TRUE(few.factor.moved_together);
+    EXPECT_NEAR(few.factor.factor, 1.3, 0.03);
+    for (const CellDiff& d : few.cells) {
         EXPECT_EQ(d.verdict, Verdict::slower);
     }
-
-    DiffOptions against;
-    against.against_factor = true;
-    const RunDiff judged = diff_runs(all_slower, against);
+    DiffOptions run_wide;
+    run_wide.fallback = Reference::run;
+    const RunDiff judged = diff_runs(all_slower, run_wide);
     EXPECT_EQ(judged.reference, judged.factor.factor);
-    for (std::size_t cell = 0; cell < judged.cells.size(); ++cell) {
-        EXPECT_EQ(judged.cells[cell].verdict, Verdict::same) << "cell " << cell;
+    for (const CellDiff& d : judged.cells) {
+        EXPECT_EQ(d.verdict, Verdict::same);
     }
-
-    // Half the cells slower: no common factor.
-    EXPECT_FALSE(diff_runs(half_slower).factor.moved_together);
-    // A factor within the threshold of 1 is no move, however tight.
+    // Half the cells slower: no common factor; a factor within the threshold of 1 is no
+    // move, however tight.
+    EXPECT_FALSE(
+        diff_runs(make(2, [](int, int p) { return p == 0 ? 1.3 : 1.0; })).factor.moved_together);
     EXPECT_FALSE(run_factor(std::vector<double>(40, 1.02), 0.95, 0.05).moved_together);
     EXPECT_TRUE(run_factor(std::vector<double>(40, 0.9), 0.95, 0.05).moved_together);
 }
@@ -485,20 +724,24 @@ TEST(StatisticsDiff, RefusesBadInput) {
 TEST(StatisticsNoise, WhatMakesARunNoisy) {
     struct Case {
         NoiseReport report;
-        bool outliers, wide, stolen;
+        bool outliers, wide, stolen, twins;
     };
     const Case cases[] = {
-        {{40, 4, 0, 0.0, 100}, false, false, false},  // 10 %: not more than a tenth
-        {{40, 5, 0, 0.0, 100}, true, false, false},  {{40, 0, 1, 0.0, 100}, false, true, false},
-        {{40, 0, 0, 1.0, 100}, false, false, false},  // 1 % of the wall time
-        {{40, 0, 0, 1.5, 100}, false, false, true},  {{0, 0, 0, 0.0, 0}, false, false, false},
+        {{40, 4, 0, 0.0, 100}, false, false, false, false},  // 10 %: not more than a tenth
+        {{40, 5, 0, 0.0, 100}, true, false, false, false},
+        {{40, 0, 1, 0.0, 100}, false, true, false, false},
+        {{40, 0, 0, 1.0, 100}, false, false, false, false},  // 1 % of the wall time
+        {{40, 0, 0, 1.5, 100}, false, false, true, false},
+        {{40, 0, 0, 0.0, 100, 1}, false, false, false, true},
+        {{0, 0, 0, 0.0, 0}, false, false, false, false},
     };
     for (const Case& c : cases) {
         const NoiseFindings f = judge_noise(c.report);
         EXPECT_EQ(f.many_outliers, c.outliers);
         EXPECT_EQ(f.wide_at_cap, c.wide);
         EXPECT_EQ(f.stolen, c.stolen);
-        EXPECT_EQ(noisy(f), c.outliers || c.wide || c.stolen);
+        EXPECT_EQ(f.twins_apart, c.twins);
+        EXPECT_EQ(noisy(f), c.outliers || c.wide || c.stolen || c.twins);
     }
 }
 

@@ -477,7 +477,8 @@ TEST(Study, RunsEveryProgramOnEveryNetworkAndEndsWithTheSummary) {
     EXPECT_NE(out.str().find("\nTime per iteration as a multiple"), std::string::npos);
     EXPECT_NE(out.str().find("\nWork per iteration"), std::string::npos);
     EXPECT_NE(progress.str().find("making r-n12"), std::string::npos);
-    EXPECT_NE(progress.str().find("[6/6] fwa on g"), std::string::npos);
+    EXPECT_NE(progress.str().find("[6/6] "), std::string::npos);
+    EXPECT_NE(progress.str().find("] fwa on g"), std::string::npos);
 }
 
 }  // namespace

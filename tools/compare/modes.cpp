@@ -32,6 +32,11 @@ void run_all(const Workspace& workspace, Results& results, const std::vector<std
     std::ostringstream silent;
     results.sample_cap = std::max(settings.repeat, 1);
     results.target_width = settings.target_width;
+    results.order_seed = settings.order_seed;
+    if (!quiet) {
+        progress << "sample order: seed " << settings.order_seed << " (--order-seed "
+                 << settings.order_seed << " repeats it)" << std::endl;
+    }
     const double stolen_before = stolen_seconds_now();
     const auto started = std::chrono::steady_clock::now();
     results.records =
@@ -304,6 +309,17 @@ std::string interval_text(const stats::Interval& interval) {
     return buffer;
 }
 
+// The interval, and the coverage it attains where that falls short of the level asked.
+std::string interval_text(const stats::Interval& interval, double coverage, double confidence) {
+    std::string text = interval_text(interval);
+    if (coverage < confidence - 1e-9) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, " %.0f %%", coverage * 100);
+        text += buffer;
+    }
+    return text;
+}
+
 }  // namespace
 
 int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSettings& settings,
@@ -390,42 +406,82 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
         std::vector<stats::SamplePair> pairs;
         for (const Cell& cell : cells) {
             pairs.push_back({stats::timed_values(cell.old_record->summary),
-                             stats::timed_values(cell.new_record->summary)});
+                             stats::timed_values(cell.new_record->summary),
+                             static_cast<int>(cell.new_record->network)});
         }
         stats::DiffOptions options;
         options.threshold = settings.threshold;
-        options.against_factor = settings.against_factor;
+        options.fallback = settings.against_factor ? stats::Reference::run : stats::Reference::one;
+        options.network_factors = settings.network_factors;
         const stats::RunDiff diff = stats::diff_runs(pairs, options);
+        // Twins apart in either run: the runs carry a bias the intervals do not see.
+        std::vector<std::string> twins_apart;
+        for (const auto& [run, results] : {std::pair{"old", &before}, std::pair{"new", &after}}) {
+            for (const TwinCheck& twin : twin_checks(results->records)) {
+                if (twin.apart) {
+                    twins_apart.push_back(std::string("in the ") + run + " run, " +
+                                          printable(twin_text(twin, results->networks)));
+                }
+            }
+        }
+        const std::string doubt = twins_apart.empty() ? "" : " (less certain)";
         Table& table = view.cells;
-        table.align = "llrll";
-        table.rows.push_back({"network", "program", "new/old", "95 % interval", "verdict"});
-        int counts[3] = {0, 0, 0};
+        table.align = "llrlrl";
+        table.rows.push_back(
+            {"network", "program", "new/old", "95 % interval", "against", "verdict"});
+        int counts[4] = {0, 0, 0, 0};
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const stats::CellDiff& c = diff.cells[i];
             char ratio[32];
             std::snprintf(ratio, sizeof ratio, "%.3f", c.ratio);
+            char reference[32];
+            std::snprintf(reference, sizeof reference, "%.3f", c.reference);
+            const bool changed =
+                c.verdict == stats::Verdict::faster || c.verdict == stats::Verdict::slower;
             table.rows.push_back({cells[i].network, cells[i].program, ratio,
-                                  interval_text(c.interval), stats::verdict_name(c.verdict)});
+                                  interval_text(c.interval, c.coverage, options.confidence),
+                                  reference,
+                                  stats::verdict_name(c.verdict) + (changed ? doubt : "")});
             ++counts[static_cast<int>(c.verdict)];
         }
         slower = counts[static_cast<int>(stats::Verdict::slower)];
-        char line[512];
+        char line[640];
         std::snprintf(line, sizeof line,
-                      "%d faster, %d slower, %d same of %zu cells; a verdict needs the cell's "
-                      "interval at the family-wise level (%.4f, Bonferroni over the cells) to "
-                      "exclude %s and a change of at least %.0f %%.",
-                      counts[0], slower, counts[2], cells.size(), diff.cells[0].adjusted_confidence,
-                      settings.against_factor ? "the run-wide factor" : "1",
-                      settings.threshold * 100);
+                      "%d faster, %d slower, %d same, %d too few samples of %zu cells; a verdict "
+                      "needs an exact rank test at the family-wise level (%.4f, Bonferroni over "
+                      "the cells) to exclude %s, a change of at least %.0f %% and at least %d "
+                      "samples a side.",
+                      counts[0], slower, counts[2], counts[3], cells.size(),
+                      diff.cells[0].adjusted_confidence,
+                      !settings.network_factors
+                          ? (settings.against_factor ? "the run-wide factor" : "1")
+                      : settings.against_factor
+                          ? "the run-wide factor, or the network's where the machine moved on it"
+                          : "1, or the network's factor where the machine moved on it",
+                      settings.threshold * 100, diff.samples_needed);
         view.notes.push_back(line);
         std::snprintf(line, sizeof line, "Run-wide factor (median of the cells' ratios): %.3f %s.",
                       diff.factor.factor, interval_text(diff.factor.interval).c_str());
         view.notes.push_back(line);
+        for (const stats::GroupFactor& group : diff.groups) {
+            if (group.moved) {
+                std::snprintf(
+                    line, sizeof line, "machine moved on %s by %.3f %s",
+                    printable(after.networks[static_cast<std::size_t>(group.group)].label).c_str(),
+                    group.factor.factor, interval_text(group.factor.interval).c_str());
+                view.notes.push_back(line);
+            }
+        }
         if (diff.factor.moved_together) {
             view.notes.push_back(std::string("Every cell moved together: the machine was ") +
                                  (diff.factor.factor > 1 ? "slower" : "faster") +
                                  ", not the programs; --against-factor judges each cell against "
                                  "this factor.");
+        }
+        for (const std::string& twin : twins_apart) {
+            view.notes.push_back("less certain: " + twin +
+                                 "; the twins run the same computation, so their gap is a bias "
+                                 "of that run that the intervals do not see");
         }
     }
     if (!present_diff(out, warnings, view, after, outputs.outputs)) {

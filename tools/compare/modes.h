@@ -65,15 +65,20 @@ int print_merged(const std::filesystem::path& results, const ResultOutputs& outp
 Results load_saved(const std::filesystem::path& saved);
 
 // Two saved runs compared cell by cell: for every network and program in both, the ratio of
-// medians NEW/OLD with its 95 % interval (a bootstrap of the ratio of medians) and a verdict,
-// `faster`, `slower` or `same`, judged at a family-wise level over all cells (Bonferroni);
-// `same` when the interval holds the reference (1, or with `against_factor` the run-wide
-// factor) or the change is below `threshold`. A sum or work counter that differs is reported
-// first. Returns 0 when no cell is slower and nothing differs, 1 otherwise; throws
-// std::runtime_error (status 2) for runs of different networks or no cell in common.
+// medians NEW/OLD with its 95 % interval (the exact rank interval of the ratio) and a
+// verdict, `faster`, `slower`, `same` or `too few samples`, judged at a family-wise level
+// over all cells (Bonferroni); `same` when the interval holds the reference or the change is
+// below `threshold`. The reference is the cell's network's factor where the machine moved
+// on that network (a factor of six cells or more whose interval excludes 1), else 1 (with
+// `against_factor` the run-wide factor); without `network_factors` always the latter. A network
+// whose factor excludes 1 is named ("machine moved on ..."); a twin pair apart in either run marks
+// the verdicts less certain. A sum or work counter that differs is reported first. Returns 0 when
+// no cell is slower and nothing differs, 1 otherwise; throws std::runtime_error (status 2) for runs
+// of different networks or no cell in common.
 struct DiffSettings {
     double threshold = 0.05;
     bool against_factor = false;
+    bool network_factors = true;
 };
 // With a report folder in `outputs`, report.md and report.html show the verdicts too.
 struct DiffOutputs {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include "tools/atomic_file.h"
@@ -55,6 +57,7 @@ struct CommonOptions {
     double target_percent = apsp::stats::SamplingRule{}.target_half_width * 100;
     double cell_budget = apsp::stats::SamplingRule{}.budget_seconds;
     double memory_limit_mib = 0;
+    std::optional<std::uint64_t> order_seed;  // none: a fresh one
     bool quiet = false;
     std::string bin_dir;
     OutputFiles outputs;
@@ -156,6 +159,12 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
         ->check(number_in(0.001, 1e6))
         ->excludes(repeat);
     command
+        .add_option("--order-seed", o.order_seed,
+                    "the seed of the shuffled order of the samples, recorded in the results "
+                    "(default: a fresh one); the same seed repeats the order")
+        ->type_name("N")
+        ->transform(integer_in(0, UINT64_MAX));
+    command
         .add_option("--memory-limit", o.memory_limit_mib,
                     "MiB a program may use (default: the memory available now)")
         ->check(number_in(1, 1e12));
@@ -201,6 +210,7 @@ RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     settings.min_samples = o.min_samples;
     settings.target_width = o.target_percent / 100;
     settings.cell_budget = o.cell_budget;
+    settings.order_seed = o.order_seed ? *o.order_seed : std::random_device{}();
     // Calibrated counts are remembered beside the study cache, so that two runs compare.
     settings.counts_file = default_cache_folder(own_folder()) / "counts.json";
     settings.memory_budget = memory_budget(o.memory_limit_mib);
@@ -631,9 +641,8 @@ void add_compare_options(CLI::App& app, CompareCommand& c) {
         ->delimiter(',')
         ->allow_extra_args(false);
     c.inputs_option = app.add_option("--inputs", c.inputs_dir,
-                                     "a folder of networks to compare instead of the study (the "
-                                     "bundled networks lie in the default)")
-                          ->capture_default_str()
+                                     "a folder of networks to compare instead of the study "
+                                     "(default: the bundled inputs/ of the source tree)")
                           ->check(CLI::ExistingDirectory);
     std::string study_names;
     for (const Study& study : study_presets()) {
@@ -791,6 +800,7 @@ struct DiffCommand {
     std::string new_run;
     DiffSettings settings;
     double threshold_percent = 5;
+    bool no_network_factors = false;
     DiffOutputs outputs;
 };
 
@@ -807,18 +817,25 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
         ->capture_default_str()
         ->check(number_in(0, 1000));
     c.app->add_flag("--against-factor", c.settings.against_factor,
-                    "judge each cell against the run-wide factor instead of 1 (runs made at "
-                    "different times or on different machines)");
+                    "judge a cell against the run-wide factor instead of 1 where its network's "
+                    "own factor is not used (runs made at different times or on different "
+                    "machines)");
+    c.app->add_flag("--no-network-factors", c.no_network_factors,
+                    "judge every cell against 1 (or the run-wide factor), never against its "
+                    "network's factor where the machine moved: for runs on a steady machine, "
+                    "where a change may touch every program of a network alike");
     c.app->add_option("--report", c.outputs.outputs.report.folder,
                       "write report.md and report.html with the verdicts into this folder");
     c.app->footer(
-        "Exit status: 0 when no cell is slower and every sum and work counter agrees, 1 when a "
-        "cell is slower or a sum or counter differs, 2 on bad use (a missing file, runs of "
-        "different networks).");
+        "A cell whose samples cannot reach the corrected level reads `too few samples` (no "
+        "verdict; the summary says how many samples a verdict needs). Exit status: 0 when no "
+        "cell is slower and every sum and work counter agrees, 1 when a cell is slower or a sum "
+        "or counter differs, 2 on bad use (a missing file, runs of different networks).");
 }
 
 int run_diff_command(DiffCommand& c, const std::string& command) {
     c.settings.threshold = c.threshold_percent / 100;
+    c.settings.network_factors = !c.no_network_factors;
     c.outputs.command = command;
     return diff_saved(c.old_run, c.new_run, c.settings, std::cout, c.outputs, std::cerr);
 }

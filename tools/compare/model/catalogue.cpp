@@ -239,6 +239,11 @@ std::uint64_t bucket_width(const ProgramInfo& program, const NetworkFacts& facts
 
 }  // namespace
 
+const std::vector<TwinPair>& twin_pairs() {
+    static const std::vector<TwinPair> pairs = {{"pape", "pape_batch"}, {"fwa", "fwa_batch"}};
+    return pairs;
+}
+
 std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& facts) {
     const std::uint64_t side = static_cast<std::uint64_t>(std::max(facts.n, 0)) + 1;
     const std::uint64_t table = side * side * sizeof(std::int32_t);

@@ -100,6 +100,14 @@ AlgorithmKind program_kind(std::string_view program);
 // The plain port of one of the nine programs: plain-<name without _batch>.
 std::string plain_port_of(std::string_view program);
 
+// The twins: pairs of the nine programs that run the same computation in two forms
+// (pape and pape_batch, fwa and fwa_batch), so that their times on a network should agree.
+struct TwinPair {
+    std::string_view first;
+    std::string_view second;
+};
+const std::vector<TwinPair>& twin_pairs();
+
 // Bytes the program's tables and stores need on this network.
 std::uint64_t estimate_memory(const ProgramInfo& program, const NetworkFacts& facts);
 

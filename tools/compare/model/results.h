@@ -126,8 +126,9 @@ struct Results {
     int sample_cap = 0;          // the most samples a cell could get; 0: unknown
     // the half-width of a median's interval aimed at, relative
     double target_width = stats::SamplingRule{}.target_half_width;
-    std::vector<std::string> network_notes;  // per network, Markdown; may be empty
-    std::vector<OwnProgram> own_programs;    // the user's programs among the records
+    std::optional<std::uint64_t> order_seed;  // of the samples' shuffled order; none: unknown
+    std::vector<std::string> network_notes;   // per network, Markdown; may be empty
+    std::vector<OwnProgram> own_programs;     // the user's programs among the records
 };
 
 }  // namespace apsp::compare

@@ -280,19 +280,23 @@ Json results_json(const Results& results) {
     for (const RunRecord& record : results.records) {
         runs.push_back(record_json(record, results.networks.at(record.network)));
     }
-    return {{"format", "apsp-compare results"},
-            {"version", 1},
-            {"title", results.title},
-            {"command", results.command},
-            {"date", results.date},
-            {"machine", machine_json(results.machine)},
-            {"run_seconds", results.run_seconds},
-            {"stolen_seconds", results.stolen_seconds},
-            {"sample_cap", results.sample_cap},
-            {"target_width", results.target_width},
-            {"programs", programs},
-            {"networks", networks},
-            {"runs", runs}};
+    Json document = {{"format", "apsp-compare results"},
+                     {"version", 1},
+                     {"title", results.title},
+                     {"command", results.command},
+                     {"date", results.date},
+                     {"machine", machine_json(results.machine)},
+                     {"run_seconds", results.run_seconds},
+                     {"stolen_seconds", results.stolen_seconds},
+                     {"sample_cap", results.sample_cap},
+                     {"target_width", results.target_width},
+                     {"programs", programs},
+                     {"networks", networks},
+                     {"runs", runs}};
+    if (results.order_seed) {
+        document["order_seed"] = *results.order_seed;
+    }
+    return document;
 }
 
 std::string results_text(const Results& results) {
@@ -316,6 +320,14 @@ Results results_from_json(const Json& document) {
     results.stolen_seconds = number_field(document, "stolen_seconds", -1, 1e12);
     results.sample_cap = static_cast<int>(integer_field(document, "sample_cap", 0, 1000000));
     results.target_width = number_field(document, "target_width", 0, 1);
+    if (document.contains("order_seed")) {
+        const Json& seed = document["order_seed"];
+        if (!seed.is_number_unsigned() &&
+            !(seed.is_number_integer() && seed.get<std::int64_t>() >= 0)) {
+            throw std::runtime_error("\"order_seed\" is not a whole number of at least 0");
+        }
+        results.order_seed = seed.get<std::uint64_t>();
+    }
     if (document.contains("programs")) {
         const Json& programs = document["programs"];
         if (!programs.is_array()) {

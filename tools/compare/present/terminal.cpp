@@ -35,6 +35,11 @@ void print_results(std::ostream& out, const Results& results, const ResultOutput
     for (const std::string& line : run_notes(results.records, results.networks)) {
         out << "NOTE: " << printable(line) << '\n';
     }
+    if (const std::vector<TwinCheck> twins = twin_checks(results.records); !twins.empty()) {
+        const Table table = twins_table(twins, results.networks);
+        out << '\n' << twins_heading << '\n';
+        print_aligned_table(out, table.rows, table.align);
+    }
     if (any_baseline(results.records)) {
         const Table ratios = ratios_table(results.records, results.networks);
         out << '\n' << ratios_heading << '\n';

@@ -1,11 +1,14 @@
 #include "tools/compare/present/views.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
 #include "tools/compare/present/format.h"
 #include "tools/compare/stats/cells.h"
+#include "tools/compare/stats/statistics.h"
+#include "tools/compare/text.h"
 
 namespace apsp::compare {
 
@@ -190,6 +193,82 @@ std::vector<std::string> network_warnings(const std::vector<Network>& networks) 
     return lines;
 }
 
+const char* const twins_heading =
+    "Twins, the same computation in two forms: the second's time over the first's, with the "
+    "ratio's 95 % interval (an exact rank interval; a lower coverage shown where the samples "
+    "allow no more). Apart from 1, a bias of this run that the intervals do not see:";
+
+std::vector<TwinCheck> twin_checks(const std::vector<RunRecord>& records) {
+    std::vector<TwinCheck> twins;
+    for (const RunRecord& record : records) {
+        for (const TwinPair& pair : twin_pairs()) {
+            if (record.program != pair.first) {
+                continue;
+            }
+            const RunRecord* other = find_record(records, record.network, std::string(pair.second));
+            if (other == nullptr || other->unexplained || record.unexplained ||
+                !record.summary.timing || !other->summary.timing) {
+                continue;
+            }
+            const stats::SampleSummary* first = &*record.summary.timing;
+            const stats::SampleSummary* second = &*other->summary.timing;
+            TwinCheck twin;
+            twin.network = record.network;
+            twin.first = record.program;
+            twin.second = other->program;
+            const std::vector<double> first_samples = stats::timed_values(record.summary);
+            const std::vector<double> second_samples = stats::timed_values(other->summary);
+            twin.ratio = second->median / first->median;
+            twin.interval = stats::rank_ratio_interval(first_samples, second_samples, 0.95);
+            twin.judged = first->count >= 3 && second->count >= 3;
+            const stats::Interval& i = twin.interval.interval;
+            twin.apart = twin.judged && (i.low > 1 || i.high < 1) &&
+                         std::abs(twin.ratio - 1) >= twin_threshold;
+            twins.push_back(twin);
+        }
+    }
+    return twins;
+}
+
+namespace {
+
+std::string twin_interval_text(const stats::RatioInterval& interval) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "[%.3f-%.3f]", interval.interval.low,
+                  interval.interval.high);
+    std::string text = buffer;
+    if (!interval.reached) {
+        std::snprintf(buffer, sizeof buffer, " %.0f %%", interval.coverage * 100);
+        text += buffer;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string twin_text(const TwinCheck& twin, const std::vector<Network>& networks) {
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.3f ", twin.ratio);
+    return twin.second + " / " + twin.first + " on " + networks[twin.network].label + ": " + ratio +
+           twin_interval_text(twin.interval);
+}
+
+Table twins_table(const std::vector<TwinCheck>& twins, const std::vector<Network>& networks) {
+    Table table;
+    table.align = "llrll";
+    table.rows.push_back({"network", "twins", "ratio", "95 % interval", ""});
+    for (const TwinCheck& twin : twins) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.3f", twin.ratio);
+        table.rows.push_back({networks[twin.network].label, twin.second + " / " + twin.first, ratio,
+                              twin_interval_text(twin.interval),
+                              twin.apart    ? "APART"
+                              : twin.judged ? ""
+                                            : "too few samples"});
+    }
+    return table;
+}
+
 std::vector<std::string> own_program_notes(const std::vector<RunRecord>& records,
                                            const std::vector<Network>& networks) {
     std::vector<std::string> lines;
@@ -247,6 +326,13 @@ std::string noise_paragraph(const Results& results) {
     }
     report.stolen_seconds = std::max(results.stolen_seconds, 0.0);
     report.run_seconds = results.run_seconds;
+    std::vector<std::string> apart;
+    for (const TwinCheck& twin : twin_checks(results.records)) {
+        if (twin.apart) {
+            apart.push_back(twin_text(twin, results.networks));
+        }
+    }
+    report.twins_apart = static_cast<int>(apart.size());
     const stats::NoiseFindings findings = stats::judge_noise(report);
     if (!stats::noisy(findings)) {
         return "";
@@ -271,6 +357,13 @@ std::string noise_paragraph(const Results& results) {
                       "%.0f s run",
                       report.stolen_seconds, report.run_seconds);
         signs.push_back(buffer);
+    }
+    if (findings.twins_apart) {
+        std::string sign = "twins that run the same computation differ (";
+        for (std::size_t i = 0; i < apart.size(); ++i) {
+            sign += (i == 0 ? "" : "; ") + printable(apart[i]);
+        }
+        signs.push_back(sign + "), a bias of this run that the intervals do not see");
     }
     std::string text = "The machine was noisy during this run: ";
     for (std::size_t i = 0; i < signs.size(); ++i) {

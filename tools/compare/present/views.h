@@ -44,8 +44,32 @@ std::vector<std::string> own_program_notes(const std::vector<RunRecord>& records
 std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
                                    const std::vector<Network>& networks);
 
+// The twins of a run (twin_pairs: the same computation in two forms) on each network where
+// both ran cleanly: the second's time over the first's with the rank interval of that ratio
+// (95 %, or the widest the samples allow, with its coverage). A pair is judged with at least
+// three samples on each side, and is `apart` when its interval excludes 1 and the ratio lies
+// at least twin_threshold from 1: then something other than the programs, such as their
+// place in the order of the samples, made one of them slower for the whole run.
+inline constexpr double twin_threshold = 0.05;
+struct TwinCheck {
+    std::size_t network = 0;
+    std::string first;
+    std::string second;
+    double ratio = 0;
+    stats::RatioInterval interval;
+    bool judged = false;
+    bool apart = false;
+};
+std::vector<TwinCheck> twin_checks(const std::vector<RunRecord>& records);
+// "pape_batch / pape on grid-long: 1.252 [1.218-1.281] 90 %".
+std::string twin_text(const TwinCheck& twin, const std::vector<Network>& networks);
+// The twins as a table: network, pair, ratio, interval, and "apart" or "too few samples".
+Table twins_table(const std::vector<TwinCheck>& twins, const std::vector<Network>& networks);
+extern const char* const twins_heading;
+
 // One paragraph when the machine was noisy (outlying samples in many cells, intervals still
-// wide at the sample cap, time stolen by the host), saying so and what to do; else empty.
+// wide at the sample cap, time stolen by the host, twins apart), saying so and what to do;
+// else empty.
 std::string noise_paragraph(const Results& results);
 extern const char* const work_summary_heading;
 extern const char* const time_summary_align;

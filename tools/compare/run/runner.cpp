@@ -381,48 +381,27 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
                                     const RunSettings& settings, std::ostream& progress) {
     std::vector<RunRecord> records;
     CountMemory memory = load_counts(settings.counts_file);
+    stats::SplitMix64 order{settings.order_seed};
     const std::size_t total = networks.size() * programs.size();
+    // A skip rule reads the records of the networks before: then each network is finished
+    // before the next starts. Otherwise the rounds run over every network at once.
+    const bool across_networks = !settings.skip;
     std::size_t done = 0;
-    for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
-        const std::size_t first = records.size();
-        for (const std::string& program : programs) {
-            if (interrupt_requested()) {
-                break;
-            }
-            ++done;
-            if (settings.skip) {
-                std::string why = settings.skip(records, networks, program);
-                if (!why.empty()) {
-                    RunRecord skipped;
-                    skipped.network = index;
-                    skipped.program = program;
-                    skipped.outcome = Outcome::skipped;
-                    skipped.message = std::move(why);
-                    records.push_back(std::move(skipped));
-                    continue;
-                }
-            }
-            progress << '[' << done << '/' << total << "] " << program << " on "
-                     << printable(networks[index].label) << std::endl;
-            records.push_back(calibrate_with(workspace, networks, index, program_info(program),
-                                             settings,
-                                             settings.counts_file.empty() ? nullptr : &memory));
-        }
-        // Rounds: one more sample of every program that still wants one; each round starts
-        // one program further on, so that no program always runs first.
+    std::size_t first = 0;  // the first record of the networks the rounds sample
+    const auto sample_rounds = [&](const std::string& where) {
         for (int round = 1; !interrupt_requested(); ++round) {
             std::vector<bool> wants;
             for (std::size_t r = first; r < records.size(); ++r) {
                 wants.push_back(records[r].outcome == Outcome::ok &&
                                 wants_another_sample(records[r], settings));
             }
-            const std::vector<int> order = stats::next_round(wants, round);
-            if (order.empty()) {
+            const std::vector<int> cells = stats::next_round(wants, order);
+            if (cells.empty()) {
                 break;
             }
-            progress << "round " << round + 1 << " on " << printable(networks[index].label) << ": "
-                     << order.size() << (order.size() == 1 ? " program" : " programs") << std::endl;
-            for (const int cell : order) {
+            progress << "round " << round + 1 << where << ": " << cells.size()
+                     << (cells.size() == 1 ? " cell" : " cells") << std::endl;
+            for (const int cell : cells) {
                 if (interrupt_requested()) {
                     break;
                 }
@@ -430,6 +409,55 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
                 take_sample(workspace, networks, program_info(record.program), settings, record);
             }
         }
+    };
+    for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
+        if (!across_networks) {
+            first = records.size();
+        }
+        // The records keep the programs' order; the calibrations (each cell's first sample)
+        // take a shuffled one.
+        const std::size_t base = records.size();
+        std::vector<bool> present(programs.size(), false);
+        records.resize(base + programs.size());
+        for (const int at : stats::shuffled(static_cast<int>(programs.size()), order)) {
+            if (interrupt_requested()) {
+                break;
+            }
+            const std::string& program = programs[static_cast<std::size_t>(at)];
+            RunRecord& slot = records[base + static_cast<std::size_t>(at)];
+            present[static_cast<std::size_t>(at)] = true;
+            ++done;
+            if (settings.skip) {
+                const std::vector<RunRecord> before(records.begin(),
+                                                    records.begin() + static_cast<long>(base));
+                std::string why = settings.skip(before, networks, program);
+                if (!why.empty()) {
+                    slot.network = index;
+                    slot.program = program;
+                    slot.outcome = Outcome::skipped;
+                    slot.message = std::move(why);
+                    continue;
+                }
+            }
+            progress << '[' << done << '/' << total << "] " << program << " on "
+                     << printable(networks[index].label) << std::endl;
+            slot = calibrate_with(workspace, networks, index, program_info(program), settings,
+                                  settings.counts_file.empty() ? nullptr : &memory);
+        }
+        // An interrupt leaves slots never run: they are no records.
+        for (std::size_t at = programs.size(); at-- > 0;) {
+            if (!present[at]) {
+                records.erase(records.begin() + static_cast<long>(base + at));
+            }
+        }
+        if (!across_networks) {
+            sample_rounds(" on " + printable(networks[index].label));
+        }
+    }
+    if (across_networks) {
+        sample_rounds(networks.size() == 1
+                          ? " on " + printable(networks[0].label)
+                          : " over " + std::to_string(networks.size()) + " networks");
     }
     if (!interrupt_requested()) {
         save_counts(memory);

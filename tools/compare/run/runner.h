@@ -7,8 +7,11 @@
 // the count modulo 2^32; a program whose numbers drift is reported as failed.
 //
 // Samples are taken interleaved: on each network every program is calibrated (its first
-// sample), then round after round takes one more sample of every program still running, so
-// that a slow spell of the machine spreads over all programs instead of landing on one.
+// sample), then round after round takes one more sample of every cell still running, so
+// that a slow spell of the machine spreads over all programs instead of landing on one. The
+// order within each calibration and each round is drawn afresh from the order seed, and the
+// rounds run over all networks at once, so that neither a program's place in the round nor
+// a network's stretch of time is the same for every sample.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,7 @@ struct RunSettings {
     double cell_budget = 0;             // adaptive: processor seconds a cell may take; 0: no limit
     std::uint64_t memory_budget = 0;    // bytes a program may use; 0 means no check
     std::filesystem::path counts_file;  // remembered counts (count_memory.h); empty: none
+    std::uint64_t order_seed = 0;       // the seed of the shuffled order of the samples
     // Why a program is not run on the next network, given the records so far; empty: run it.
     std::function<std::string(const std::vector<RunRecord>&, const std::vector<Network>&,
                               const std::string&)>
@@ -83,9 +87,13 @@ RunRecord run_program(const Workspace& workspace, const std::vector<Network>& ne
 void take_sample(const Workspace& workspace, const std::vector<Network>& networks,
                  const ProgramInfo& program, const RunSettings& settings, RunRecord& record);
 
-// Runs every program on every network, networks in the outer loop, samples interleaved, with
-// a progress line ("[3/45] spdial on chain4.gr") on `progress` before each calibration;
-// stops early on an interrupt.
+// Runs every program on every network: the calibrations network by network, each in a
+// shuffled order, then rounds of one more sample of every cell that wants one, over all
+// networks at once and in a shuffled order (with a `skip` rule, which reads the networks
+// before, each network's rounds follow its calibrations). The records come in the order of
+// the networks, then of `programs`. A progress line ("[3/45] spdial on chain4.gr") goes to
+// `progress` before each calibration and one before each round; stops early on an
+// interrupt.
 std::vector<RunRecord> run_programs(const Workspace& workspace,
                                     const std::vector<Network>& networks,
                                     const std::vector<std::string>& programs,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -197,18 +198,30 @@ bool needs_more_samples(const std::vector<double>& samples, const SamplingRule& 
     return !meets_target(summarize(samples, rule.confidence), rule);
 }
 
-std::vector<int> next_round(const std::vector<bool>& needs_more, int round) {
-    const int cells = static_cast<int>(needs_more.size());
+std::vector<int> shuffled(int count, SplitMix64& rng) {
     std::vector<int> order;
-    if (cells == 0 || round < 0) {
-        return order;
+    for (int i = 0; i < count; ++i) {
+        order.push_back(i);
     }
-    const int first = round % cells;
-    for (int step = 0; step < cells; ++step) {
-        const int cell = (first + step) % cells;
+    for (int i = count - 1; i > 0; --i) {
+        // A position in [0, i] from the draw's upper 32 bits, as in resampled_median.
+        const auto j =
+            static_cast<int>(((next(rng) >> 32) * static_cast<std::uint64_t>(i + 1)) >> 32);
+        std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+    }
+    return order;
+}
+
+std::vector<int> next_round(const std::vector<bool>& needs_more, SplitMix64& rng) {
+    std::vector<int> wanting;
+    for (std::size_t cell = 0; cell < needs_more.size(); ++cell) {
         if (needs_more[cell]) {
-            order.push_back(cell);
+            wanting.push_back(static_cast<int>(cell));
         }
+    }
+    std::vector<int> order;
+    for (const int at : shuffled(static_cast<int>(wanting.size()), rng)) {
+        order.push_back(wanting[static_cast<std::size_t>(at)]);
     }
     return order;
 }
@@ -296,12 +309,127 @@ Interval percentile_interval(const std::vector<double>& sorted, double confidenc
             sorted[std::min(static_cast<std::size_t>(std::max(high, 0.0)), last)]};
 }
 
+std::vector<double> rank_lower_tail(int old_count, int new_count) {
+    if (old_count < 1 || new_count < 1) {
+        throw std::invalid_argument("a rank test needs a sample on each side");
+    }
+    const int n = old_count;
+    const int m = new_count;
+    const long long pairs = static_cast<long long>(n) * m;
+    std::vector<double> tail(static_cast<std::size_t>(pairs) + 1);
+    if (pairs > 2500) {
+        const double mean = static_cast<double>(pairs) / 2;
+        const double sd = std::sqrt(static_cast<double>(pairs) * (n + m + 1) / 12.0);
+        for (long long u = 0; u <= pairs; ++u) {
+            tail[static_cast<std::size_t>(u)] =
+                0.5 * std::erfc(-((static_cast<double>(u) + 0.5 - mean) / sd) / std::sqrt(2.0));
+        }
+        return tail;
+    }
+    // ways[j][u]: arrangements of i old and j new samples with U = u, built up over i. The
+    // largest of i old and j new samples is either an old one, which lies above all j new
+    // ones (u grows by j), or a new one, which adds nothing.
+    std::vector<std::vector<double>> ways(static_cast<std::size_t>(m) + 1, std::vector<double>{1});
+    for (int i = 1; i <= n; ++i) {
+        std::vector<std::vector<double>> row(static_cast<std::size_t>(m) + 1);
+        row[0] = {1};
+        for (int j = 1; j <= m; ++j) {
+            std::vector<double>& here = row[static_cast<std::size_t>(j)];
+            here.assign(static_cast<std::size_t>(i) * j + 1, 0);
+            const std::vector<double>& old_last = ways[static_cast<std::size_t>(j)];
+            for (std::size_t u = 0; u < old_last.size(); ++u) {
+                here[u + static_cast<std::size_t>(j)] += old_last[u];
+            }
+            const std::vector<double>& new_last = row[static_cast<std::size_t>(j) - 1];
+            for (std::size_t u = 0; u < new_last.size(); ++u) {
+                here[u] += new_last[u];
+            }
+        }
+        ways = std::move(row);
+    }
+    const std::vector<double>& counts = ways[static_cast<std::size_t>(m)];
+    double total = 0;
+    for (const double c : counts) {
+        total += c;
+    }
+    double running = 0;
+    for (std::size_t u = 0; u < counts.size(); ++u) {
+        running += counts[u];
+        tail[u] = running / total;
+    }
+    return tail;
+}
+
+RatioInterval rank_interval_of(const std::vector<double>& sorted_ratios,
+                               const std::vector<double>& lower_tail, double confidence) {
+    check_confidence(confidence);
+    if (sorted_ratios.empty() || lower_tail.size() != sorted_ratios.size() + 1) {
+        throw std::invalid_argument("the ratios and the rank distribution do not match");
+    }
+    const std::size_t pairs = sorted_ratios.size();
+    const double allowed = (1 - confidence) / 2;
+    // The largest k with P(U <= k - 1) within the allowance; the interval is symmetric in
+    // rank, k <= (pairs + 1) / 2.
+    std::size_t k = 0;
+    while (k + 1 <= (pairs + 1) / 2 && lower_tail[k] <= allowed * (1 + 1e-12)) {
+        ++k;
+    }
+    RatioInterval result;
+    result.reached = k >= 1;
+    const std::size_t low = std::max<std::size_t>(k, 1);
+    result.interval = {sorted_ratios[low - 1], sorted_ratios[pairs - low]};
+    result.coverage = std::max(0.0, 1 - 2 * lower_tail[low - 1]);
+    return result;
+}
+
+namespace {
+
+// Every new / old ratio, sorted.
+std::vector<double> pairwise_ratios(const std::vector<double>& old_samples,
+                                    const std::vector<double>& new_samples) {
+    std::vector<double> ratios;
+    ratios.reserve(old_samples.size() * new_samples.size());
+    for (const double o : old_samples) {
+        for (const double n : new_samples) {
+            ratios.push_back(n / o);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios;
+}
+
+}  // namespace
+
+RatioInterval rank_ratio_interval(const std::vector<double>& old_samples,
+                                  const std::vector<double>& new_samples, double confidence) {
+    check_samples(old_samples);
+    check_samples(new_samples);
+    return rank_interval_of(
+        pairwise_ratios(old_samples, new_samples),
+        rank_lower_tail(static_cast<int>(old_samples.size()), static_cast<int>(new_samples.size())),
+        confidence);
+}
+
+int samples_needed(double confidence) {
+    check_confidence(confidence);
+    // C(2s, s) grows by (2s + 1)(2s + 2) / (s + 1)^2 from s to s + 1.
+    double central = 2;  // C(2, 1)
+    int s = 1;
+    while (2 / central > 1 - confidence) {
+        central *= (2.0 * s + 1) * (2.0 * s + 2) / ((s + 1.0) * (s + 1.0));
+        ++s;
+    }
+    return s;
+}
+
 const char* verdict_name(Verdict verdict) {
     switch (verdict) {
         case Verdict::faster:
             return "faster";
         case Verdict::slower:
             return "slower";
+        case Verdict::too_few_samples:
+            return "too few samples";
         case Verdict::same:
             break;
     }
@@ -346,23 +474,70 @@ RunDiff diff_runs(const std::vector<SamplePair>& pairs, const DiffOptions& optio
     RunDiff diff;
     const double cells = static_cast<double>(pairs.size());
     const double adjusted_confidence = 1 - (1 - options.confidence) / cells;
+    diff.samples_needed = samples_needed(adjusted_confidence);
+    // The rank distribution depends only on the two counts: one per pair of counts.
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<double>> tails;
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const SamplePair& pair = pairs[i];
-        const std::vector<double> boot = bootstrap_ratios(pair.old_samples, pair.new_samples,
-                                                          options.resamples, options.seed + i);
+    for (const SamplePair& pair : pairs) {
+        check_samples(pair.old_samples);
+        check_samples(pair.new_samples);
+        const auto counts = std::make_pair(pair.old_samples.size(), pair.new_samples.size());
+        auto tail = tails.find(counts);
+        if (tail == tails.end()) {
+            tail = tails
+                       .emplace(counts, rank_lower_tail(static_cast<int>(counts.first),
+                                                        static_cast<int>(counts.second)))
+                       .first;
+        }
+        const std::vector<double> pairwise = pairwise_ratios(pair.old_samples, pair.new_samples);
+        const RatioInterval plain = rank_interval_of(pairwise, tail->second, options.confidence);
+        const RatioInterval adjusted =
+            rank_interval_of(pairwise, tail->second, adjusted_confidence);
         CellDiff cell;
         cell.ratio = median(pair.new_samples) / median(pair.old_samples);
-        cell.interval = percentile_interval(boot, options.confidence);
-        cell.adjusted = percentile_interval(boot, adjusted_confidence);
+        cell.interval = plain.interval;
+        cell.coverage = plain.coverage;
+        cell.adjusted = adjusted.interval;
         cell.adjusted_confidence = adjusted_confidence;
+        cell.verdict = adjusted.reached ? Verdict::same : Verdict::too_few_samples;
         diff.cells.push_back(cell);
         ratios.push_back(cell.ratio);
     }
     diff.factor = run_factor(ratios, options.confidence, options.threshold);
-    diff.reference = options.against_factor ? diff.factor.factor : 1;
-    for (CellDiff& cell : diff.cells) {
-        cell.verdict = judge(cell.ratio, cell.adjusted, diff.reference, options.threshold);
+    diff.reference = options.fallback == Reference::run ? diff.factor.factor : 1;
+    // Each network's factor, from its cells' ratios.
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto known =
+            std::find_if(diff.groups.begin(), diff.groups.end(),
+                         [&](const GroupFactor& g) { return g.group == pairs[i].group; });
+        if (known == diff.groups.end()) {
+            GroupFactor group;
+            group.group = pairs[i].group;
+            std::vector<double> own;
+            for (std::size_t j = i; j < pairs.size(); ++j) {
+                if (pairs[j].group == group.group) {
+                    own.push_back(diff.cells[j].ratio);
+                }
+            }
+            group.cells = static_cast<int>(own.size());
+            group.factor = run_factor(own, options.confidence, options.threshold);
+            group.own = options.network_factors && group.cells >= min_cells_for_factor;
+            group.moved =
+                group.own && (group.factor.interval.low > 1 || group.factor.interval.high < 1);
+            diff.groups.push_back(group);
+        }
+    }
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        CellDiff& cell = diff.cells[i];
+        const auto group =
+            std::find_if(diff.groups.begin(), diff.groups.end(),
+                         [&](const GroupFactor& g) { return g.group == pairs[i].group; });
+        cell.reference = group->moved ? group->factor.factor : diff.reference;
+        if (cell.verdict == Verdict::too_few_samples) {
+            ++diff.too_few;
+        } else {
+            cell.verdict = judge(cell.ratio, cell.adjusted, cell.reference, options.threshold);
+        }
     }
     return diff;
 }
@@ -373,11 +548,13 @@ NoiseFindings judge_noise(const NoiseReport& report) {
         static_cast<double>(report.cells_with_outliers) > 0.1 * static_cast<double>(report.cells);
     findings.wide_at_cap = report.cells_wide_at_cap > 0;
     findings.stolen = report.stolen_seconds > 0.01 * report.run_seconds;
+    findings.twins_apart = report.twins_apart > 0;
     return findings;
 }
 
 bool noisy(const NoiseFindings& findings) {
-    return findings.many_outliers || findings.wide_at_cap || findings.stolen;
+    return findings.many_outliers || findings.wide_at_cap || findings.stolen ||
+           findings.twins_apart;
 }
 
 std::optional<double> growth_exponent(const std::vector<Point>& points) {

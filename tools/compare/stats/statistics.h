@@ -1,12 +1,13 @@
 // The statistics of apsp-compare's measurements: the median of a cell's samples with a
 // distribution-free confidence interval, outlying samples, the adaptive sampling rule, the
-// interleaved order of samples, ties with the fastest program, the comparison of two runs
-// (a bootstrap of the ratio of medians, Bonferroni-corrected across cells) with the run-wide
-// factor, the judgement of a noisy machine and the growth exponent of a scaling series.
+// shuffled order of samples, ties with the fastest program, the comparison of two runs (an
+// exact rank test of the ratio NEW/OLD, Bonferroni-corrected across cells, judged against
+// each network's factor), the judgement of a noisy machine and the growth exponent of a
+// scaling series.
 //
 // Plain data and free functions over seconds per iteration; only the standard library.
-// Every random draw comes from SplitMix64 below, seeded with a fixed, documented value, so
-// the same input gives the same output on every machine and standard library.
+// Every random draw comes from SplitMix64 below, seeded with a documented value, so the same
+// input gives the same output on every machine and standard library.
 // docs/statistics.md explains each method and why it is the one used.
 #pragma once
 
@@ -107,11 +108,23 @@ bool needs_more_samples(const std::vector<double>& samples, const SamplingRule& 
 // budget) and is still too wide counts as wide at the cap in the NoiseReport.
 bool too_wide(const SampleSummary& summary, const SamplingRule& rule);
 
-// The interleaved order of one network's cells. Round `round` (0, 1, ...) samples every cell
-// whose `needs_more` entry is true once, starting at cell round % cells and going round the
-// cells cyclically, so a slow spell of the machine spreads over all programs and no program
-// always runs first. The runner asks for the next round until it comes back empty.
-std::vector<int> next_round(const std::vector<bool>& needs_more, int round);
+// The project's small generator (SplitMix64): 64-bit output, a fixed sequence for a seed.
+struct SplitMix64 {
+    std::uint64_t state = 0;
+};
+std::uint64_t next(SplitMix64& rng);
+// Uniform in [0, 1), 53 bits.
+double next_unit(SplitMix64& rng);
+
+// 0, 1, ..., count - 1 in an order drawn from `rng` (Fisher-Yates; every order equally
+// likely). Empty for count < 1.
+std::vector<int> shuffled(int count, SplitMix64& rng);
+
+// One round of samples: every cell whose `needs_more` entry is true, once, in an order drawn
+// from `rng`, so that no program has a fixed place in the rounds (after the same program, on
+// memory left by the same program) and a bias that follows a place becomes variance between
+// samples. The runner asks for rounds until one comes back empty.
+std::vector<int> next_round(const std::vector<bool>& needs_more, SplitMix64& rng);
 
 // ---- Ties with the fastest -------------------------------------------------------------
 
@@ -136,17 +149,9 @@ int fastest(const std::vector<SampleSummary>& summaries);
 // no summary has a time.
 std::vector<int> fastest_set(const std::vector<SampleSummary>& summaries);
 
-// ---- Comparing two runs ----------------------------------------------------------------
+// ---- The bootstrap of a ratio ---------------------------------------------------------
 
-// The project's small generator (SplitMix64): 64-bit output, a fixed sequence for a seed.
-struct SplitMix64 {
-    std::uint64_t state = 0;
-};
-std::uint64_t next(SplitMix64& rng);
-// Uniform in [0, 1), 53 bits.
-double next_unit(SplitMix64& rng);
-
-// The seed of diff_runs' bootstraps: cell i draws from SplitMix64{default_seed + i}.
+// The seed of the bootstraps (cell_ratio's interval of a ratio to a yardstick).
 inline constexpr std::uint64_t default_seed = 20261212;
 
 // The ratio median(NEW) / median(OLD) over `resamples` bootstrap resamples (each side drawn
@@ -160,39 +165,91 @@ std::vector<double> bootstrap_ratios(const std::vector<double>& old_samples,
 // floor((1 - c) / 2 * B) and ceil((1 + c) / 2 * B) - 1 of the B sorted values.
 Interval percentile_interval(const std::vector<double>& sorted, double confidence);
 
-enum class Verdict { faster, slower, same };
-const char* verdict_name(Verdict verdict);  // "faster", "slower", "same"
+// ---- The exact rank interval of a ratio -----------------------------------------------
+
+// The distribution of the Mann-Whitney count U (pairs (old, new) with the new sample below
+// the old one) when both sides come from one distribution: lower_tail[u] = P(U <= u), for
+// u = 0 .. old_count * new_count. Exact (every arrangement of the samples counted) while
+// old_count * new_count <= 2500; above that the normal approximation with a continuity
+// correction. Throws std::invalid_argument for a side below 1.
+std::vector<double> rank_lower_tail(int old_count, int new_count);
+
+// The ratio NEW/OLD as a scale factor between the two runs' samples: the exact
+// distribution-free interval that inverts the two-sided rank test (Mann-Whitney) on the
+// logarithms of the times. With the pairwise ratios new_j / old_i sorted, it is
+// [r(k), r(N + 1 - k)], N = old * new, k the largest rank with 2 P(U <= k - 1) <= 1 - c;
+// its coverage is 1 - 2 P(U <= k - 1) under any continuous distribution of the noise. The
+// interval excludes a factor f exactly when the rank test of NEW / f against OLD rejects at
+// level 1 - c. `reached` is false when even [r(1), r(N)] falls short of c (too few
+// samples: 2 / C(old + new, old) > 1 - c); the interval is then [r(1), r(N)] with the
+// coverage it attains (0 for one sample a side).
+struct RatioInterval {
+    Interval interval;
+    double coverage = 0;
+    bool reached = false;
+};
+RatioInterval rank_ratio_interval(const std::vector<double>& old_samples,
+                                  const std::vector<double>& new_samples, double confidence);
+// The same from the sorted pairwise ratios and rank_lower_tail of the two sides' counts.
+RatioInterval rank_interval_of(const std::vector<double>& sorted_ratios,
+                               const std::vector<double>& lower_tail, double confidence);
+
+// The fewest samples a side with which the rank interval can reach `confidence`: the least
+// s with 2 / C(2s, s) <= 1 - confidence (4 at 95 %, 7 at 1 - 0.05 / 72).
+int samples_needed(double confidence);
+
+// ---- Comparing two runs ----------------------------------------------------------------
+
+// `too_few_samples`: the cell's samples cannot reach the corrected level, so no change can be
+// shown and none is denied.
+enum class Verdict { faster, slower, same, too_few_samples };
+// "faster", "slower", "same", "too few samples"
+const char* verdict_name(Verdict verdict);
 
 // `same` when the interval contains `reference` or ratio / reference lies within
 // `threshold` of 1; otherwise `slower` above the reference and `faster` below it.
 Verdict judge(double ratio, const Interval& interval, double reference, double threshold);
 
-struct DiffOptions {
-    double confidence = 0.95;  // family-wise over all cells of the diff
-    double threshold = 0.05;   // changes below this fraction read `same`
-    int resamples = 2000;
-    std::uint64_t seed = default_seed;
-    bool against_factor = false;  // judge each cell against the run-wide factor instead of 1
+// What a cell is judged against when its network has no factor of its own.
+enum class Reference {
+    one,  // 1: the machine is taken as steady
+    run,  // the run-wide factor (runs made at different times or on different machines)
 };
 
-// One (network, program) cell of both runs, seconds per iteration.
+// A network has a factor of its own only with at least this many cells: then programs that
+// really changed, as long as they are fewer than half, cannot carry the median past the
+// unchanged ones, and the factor's interval of the median over the cells reaches 95 %
+// (median_ranks: 6 values).
+inline constexpr int min_cells_for_factor = 6;
+
+struct DiffOptions {
+    double confidence = 0.95;             // family-wise over all cells of the diff
+    double threshold = 0.05;              // changes below this fraction read `same`
+    Reference fallback = Reference::one;  // for networks with too few cells for a factor
+    bool network_factors = true;  // false: every cell against the fallback (a steady machine)
+};
+
+// One (network, program) cell of both runs, seconds per iteration; `group` is its network.
 struct SamplePair {
     std::vector<double> old_samples;
     std::vector<double> new_samples;
+    int group = 0;
 };
 
 struct CellDiff {
     double ratio = 0;                // median(NEW) / median(OLD)
-    Interval interval;               // bootstrap percentile interval at DiffOptions::confidence
+    Interval interval;               // rank interval at DiffOptions::confidence (or widest)
+    double coverage = 0;             // what `interval` attains
     Interval adjusted;               // at adjusted_confidence: the interval the verdict reads
     double adjusted_confidence = 0;  // 1 - (1 - confidence) / cells (Bonferroni)
+    double reference = 1;            // what the cell was judged against
     Verdict verdict = Verdict::same;
 };
 
-// The run-wide factor: the median of the cells' ratios, with the order-statistic interval
-// of that median over the cells (median_ranks, `coverage` as attained). The cells moved
-// together when the interval excludes 1, the factor differs from 1 by at least the
-// threshold, and at least 80 % of the cells' ratios lie within the threshold of the factor.
+// A factor: the median of the cells' ratios, with the order-statistic interval of that
+// median over the cells (median_ranks, `coverage` as attained). The cells moved together
+// when the interval excludes 1, the factor differs from 1 by at least the threshold, and at
+// least 80 % of the cells' ratios lie within the threshold of the factor.
 struct RunFactor {
     double factor = 1;
     Interval interval;
@@ -201,14 +258,32 @@ struct RunFactor {
 };
 RunFactor run_factor(const std::vector<double>& ratios, double confidence, double threshold);
 
-struct RunDiff {
-    std::vector<CellDiff> cells;  // in the order of the pairs
+// One network's factor. `own` when it has min_cells_for_factor cells or more; `moved` when,
+// besides, its interval excludes 1: the machine moved during that network's stretch of the
+// run, and the factor is the reference of the network's cells. Where the interval holds 1,
+// the factor cannot be told from 1, and judging against an estimate would only add its
+// noise to every cell's: the cells are judged against the fallback.
+struct GroupFactor {
+    int group = 0;
+    int cells = 0;
     RunFactor factor;
-    double reference = 1;  // what each cell was judged against: 1 or the factor
+    bool own = false;
+    bool moved = false;
 };
 
-// Every cell's ratio, intervals and verdict, and the run-wide factor. Throws
-// std::invalid_argument for no pairs or for bad options or samples.
+struct RunDiff {
+    std::vector<CellDiff> cells;      // in the order of the pairs
+    RunFactor factor;                 // run-wide
+    std::vector<GroupFactor> groups;  // in order of the groups' first cells
+    double reference = 1;             // the fallback reference: 1 or the run-wide factor
+    int too_few = 0;                  // cells whose verdict is too_few_samples
+    int samples_needed = 0;           // samples a side a verdict needs at the adjusted level
+};
+
+// Every cell's ratio, intervals and verdict, the run-wide factor and each network's. A cell
+// is judged against its network's factor where the machine moved on that network, else
+// against the fallback; its verdict is too_few_samples where its samples cannot reach the
+// adjusted level. Throws std::invalid_argument for no pairs or for bad options or samples.
 RunDiff diff_runs(const std::vector<SamplePair>& pairs, const DiffOptions& options = {});
 
 // ---- A noisy machine -------------------------------------------------------------------
@@ -219,14 +294,16 @@ struct NoiseReport {
     int cells_wide_at_cap = 0;
     double stolen_seconds = 0;  // taken by the host during the run (steal time)
     double run_seconds = 0;     // wall time of the run
+    int twins_apart = 0;        // twin pairs (the same computation) whose times differ
 };
 
 // What made the run noisy: outliers in more than 10 % of the cells, any cell wide at the
-// cap, or more than 1 % of the run's wall time stolen by the host.
+// cap, more than 1 % of the run's wall time stolen by the host, or any twin pair apart.
 struct NoiseFindings {
     bool many_outliers = false;
     bool wide_at_cap = false;
     bool stolen = false;
+    bool twins_apart = false;
 };
 NoiseFindings judge_noise(const NoiseReport& report);
 bool noisy(const NoiseFindings& findings);
