@@ -14,7 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace apsp::cli {
 
@@ -55,6 +58,90 @@ inline CLI::Validator number_in(double low, double high) {
         "in " + range);
 }
 
+// A finite number in low..high, or exactly 0 (which means "none" to the option). Use with
+// Option::check.
+inline CLI::Validator zero_or_number_in(double low, double high) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "0 or a number in %g..%g", low, high);
+    const std::string range = buffer;
+    return CLI::Validator(
+        [low, high, range](std::string& text) {
+            double value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, ec] = std::from_chars(text.data(), end, value);
+            if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value) ||
+                (value != 0 && (value < low || value > high))) {
+                return "'" + text + "' is not " + range;
+            }
+            return std::string();
+        },
+        range);
+}
+
+// One of `names`, said in the tool's own words. Use with Option::check.
+inline CLI::Validator one_of(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    return CLI::Validator(
+        [names, list](std::string& text) {
+            for (const std::string& name : names) {
+                if (text == name) {
+                    return std::string();
+                }
+            }
+            return "'" + text + "' is not one of " + list;
+        },
+        "one of " + list);
+}
+
+// Options that name files to write: no two may name the same file (the later one would
+// replace the earlier's text); "-", standard output, is left to the caller. Throws
+// std::runtime_error naming both options.
+inline void check_distinct_outputs(
+    const std::vector<std::pair<std::string, std::string>>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            const std::string& a = outputs[i].second;
+            const std::string& b = outputs[j].second;
+            if (a.empty() || b.empty() || a == "-" || b == "-") {
+                continue;
+            }
+            // Absolute first: libstdc++ leaves a relative name that does not exist as it is.
+            const auto resolved = [](const std::string& path) {
+                std::error_code ec;
+                const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+                const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
+                return ec ? absolute.lexically_normal() : real;
+            };
+            const bool same = a == b || resolved(a) == resolved(b);
+            if (same) {
+                throw std::runtime_error(outputs[i].first + " and " + outputs[j].first +
+                                         " name the same file; give each its own");
+            }
+        }
+    }
+}
+
+// A file name that goes into a plotting script or a message whole: control characters
+// (a newline among them) are refused before any work starts. Throws std::runtime_error.
+inline void check_plain_path(const std::string& option, const std::string& path) {
+    for (const char c : path) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            throw std::runtime_error(option +
+                                     ": a file name with a control character (a newline, an "
+                                     "escape) is refused");
+        }
+    }
+}
+
+// A parse error in one line: CLI11's second line ("Run with --help ...") goes.
+inline std::string parse_error_line(const CLI::ParseError& e) {
+    std::string text = e.what();
+    return text.substr(0, text.find('\n'));
+}
+
 // Parses the command line; prints help (status 0) or the error (status 2) when parsing
 // ends the run. Returns -1 when the run goes on. When a subcommand is required, a first word
 // that is none of them is named as such, with the list of subcommands.
@@ -78,7 +165,12 @@ inline int parse_or_status(CLI::App& app, int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) {
+            return app.exit(e);  // --help
+        }
+        const std::string tool = std::filesystem::path(argv[0]).filename().string();
+        std::cerr << tool << ": " << parse_error_line(e) << '\n';
+        return 2;
     }
     return -1;
 }

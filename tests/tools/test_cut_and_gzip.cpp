@@ -179,7 +179,11 @@ TEST(GzipInput, ACompressedCopyGivesTheSameRowsAndABrokenOneStopsTheRun) {
     ASSERT_EQ(lines.size(), 2u + 8u);
     // network, n, m, program, iterations, sum, s/iteration, work, agrees: all but the label and
     // the time are the same.
-    const auto fields = [](const std::string& line) {
+    const auto fields = [](std::string line) {
+        // A time below the clock's step reads as two words.
+        if (const auto at = line.find("below resolution"); at != std::string::npos) {
+            line[at + 5] = '-';
+        }
         std::istringstream in(line);
         std::vector<std::string> words;
         for (std::string word; in >> word;) {

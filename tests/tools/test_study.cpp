@@ -211,9 +211,10 @@ TEST(StudyCache, NetworksAreMadeOnceAndAgainOnlyWhenAsked) {
     std::ostringstream seeded;
     EXPECT_NE(compare::cached_network(cache, other.networks[0], seeded), files[0]);
     EXPECT_NE(seeded.str().find("making"), std::string::npos);
-    // Nothing but complete files in the folder.
+    // Nothing but complete files in the folder, each with the record of its size and hash.
     for (const auto& entry : fs::directory_iterator(cache.folder)) {
-        EXPECT_TRUE(entry.path().extension() == ".gr") << entry.path();
+        EXPECT_TRUE(entry.path().extension() == ".gr" || entry.path().extension() == ".check")
+            << entry.path();
     }
 }
 

@@ -12,15 +12,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/atomic_file.h"
 #include "tools/compare/campaign/campaign.h"
+#include "tools/compare/model/schema.h"
 #include "tools/compare/present/gnuplot.h"
 #include "tools/compare/present/present.h"
+#include "tools/compare/run/count_memory.h"
+#include "tools/compare/run/runner.h"
+#include "tools/compare/source/networks.h"
+#include "tools/compare/source/scale_series.h"
+#include "tools/compare/source/study.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -597,6 +606,596 @@ TEST(ToolFaults, APlotThatFailsCostsNeitherTheReportNorTheStatus) {
     EXPECT_NE(report.find("## Every run"), std::string::npos);
     EXPECT_NE(result.err.find("gnuplot failed on work.png"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("Report written to"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests
+
+// ---- planted files, poisoned caches, terminal control, results readers ----------------------
+
+namespace apsp::tool_tests {
+namespace {
+
+using compare::Outcome;
+
+// Runs `body` in a child process that has `seconds` to finish: true when it returned, false
+// when it threw, crashed or hung.
+bool finishes_within(double seconds, const std::function<void()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(static_cast<unsigned>(seconds));
+        try {
+            body();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void make_fifo(const fs::path& path) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+}
+
+// A campaign of one job (bf on the chain) planned into `dir`: its list and its results folder.
+fs::path one_job_campaign(const TempDir& dir) {
+    compare::JobSettings settings;
+    settings.iterations = 1;
+    const auto chain = dir.write("chain.gr", chain_network);
+    std::string text;
+    for (const compare::Job& job :
+         compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, 1, settings)) {
+        text += compare::job_line(job) + "\n";
+    }
+    const auto jobs = dir.write("jobs.jsonl", text);
+    fs::create_directory(dir.path() / "results");
+    fs::copy_file(jobs, compare::job_list_in(dir.path() / "results"));
+    return jobs;
+}
+
+TEST(ToolFaults, PlantedSpecialFilesNeitherBlockNorFloodTheTools) {
+    struct Case {
+        const char* what;
+        // Plants the file in `dir` and returns the command to run there.
+        std::function<std::vector<std::string>(const TempDir&)> plant;
+        int status;
+        const char* says;  // on standard output or error
+    };
+    const Case cases[] = {
+        {"a FIFO as a workspace's lock file",
+         [](const TempDir& dir) {
+             fs::create_directories(dir.path() / "tmp" / "apsp-compare-zz");
+             make_fifo(dir.path() / "tmp" / "apsp-compare-zz" / ".owner");
+             dir.write("chain.gr", chain_network);
+             return std::vector<std::string>{
+                 "/usr/bin/env", "TMPDIR=" + (dir.path() / "tmp").string(),
+                 compare_exe,    "-q",
+                 "-i",           "1",
+                 "-p",           "bf",
+                 "--bin-dir",    bin_dir.string(),
+                 "chain.gr"};
+         },
+         0, "chain.gr"},
+        {"a FIFO as the remembered counts",
+         [](const TempDir& dir) {
+             fs::copy_file(compare_exe, dir.path() / "apsp-compare");
+             fs::create_directory(dir.path() / "study-cache");
+             make_fifo(dir.path() / "study-cache" / "counts.json");
+             dir.write("chain.gr", chain_network);
+             return std::vector<std::string>{(dir.path() / "apsp-compare").string(),
+                                             "-q",
+                                             "--min-time",
+                                             "0.002",
+                                             "-p",
+                                             "bf",
+                                             "--bin-dir",
+                                             bin_dir.string(),
+                                             "chain.gr"};
+         },
+         0, "chain.gr"},
+        {"a FIFO as a job's result, merged",
+         [](const TempDir& dir) {
+             one_job_campaign(dir);
+             make_fifo(compare::result_path(dir.path() / "results", 0));
+             return std::vector<std::string>{compare_exe, "merge", "results"};
+         },
+         1, "not a regular file"},
+        {"a FIFO as a job's result, pending",
+         [](const TempDir& dir) {
+             const fs::path jobs = one_job_campaign(dir);
+             make_fifo(compare::result_path(dir.path() / "results", 0));
+             return std::vector<std::string>{compare_exe, "pending", jobs.string(), "--results",
+                                             "results"};
+         },
+         0, "0\n"},
+        {"a link to /dev/zero as a job's result",
+         [](const TempDir& dir) {
+             one_job_campaign(dir);
+             fs::create_symlink("/dev/zero", compare::result_path(dir.path() / "results", 0));
+             return std::vector<std::string>{compare_exe, "merge", "results"};
+         },
+         1, "not a regular file"},
+        {"a FIFO as the job list",
+         [](const TempDir& dir) {
+             make_fifo(dir.path() / "jobs.jsonl");
+             return std::vector<std::string>{compare_exe, "pending", "jobs.jsonl", "--results",
+                                             "results"};
+         },
+         2, "not a regular file"},
+        {"a FIFO as a saved run",
+         [](const TempDir& dir) {
+             make_fifo(dir.path() / "old.json");
+             dir.write("new.json", "{}");
+             return std::vector<std::string>{compare_exe, "diff", "old.json", "new.json"};
+         },
+         2, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::vector<std::string> command = c.plant(dir);
+        const auto result = compare::run_process(
+            command[0], std::vector<std::string>(command.begin() + 1, command.end()), "",
+            dir.path().string(), 30);
+        ASSERT_FALSE(result.timed_out) << "blocked";
+        EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
+        EXPECT_NE((result.out + result.err).find(c.says), std::string::npos)
+            << result.out << result.err;
+        EXPECT_LE(lines_of(result.err).size(), 1u) << result.err;
+    }
+}
+
+// ---- poisoned caches --------------------------------------------------------------------------
+
+TEST(ToolFaults, ARememberedCountIsCheckedAgainstTheProbe) {
+    // A count far beyond what the chain needs: with the program's own time limit, or with none,
+    // the run forgets it and calibrates afresh instead of timing out or running for hours.
+    for (const double timeout : {3.0, 0.0}) {
+        SCOPED_TRACE(timeout);
+        TempDir dir;
+        compare::Workspace workspace;
+        const std::vector<compare::Network> nets = {
+            compare::prepare_network(workspace, dir.write("chain.gr", chain_network), "chain")};
+        compare::RunSettings settings;
+        settings.bin_dir = bin_dir;
+        settings.min_time = 0.02;
+        settings.timeout = timeout;
+        settings.counts_file = dir.path() / "cache" / "counts.json";
+        const std::string key = compare::count_key(nets[0].hash, (bin_dir / "bf").string(), 0.02);
+        dir.write("cache/counts.json", "{\"" + key + "\": 2147483647}");
+        std::ostringstream progress;
+        const auto started = std::chrono::steady_clock::now();
+        const auto records = compare::run_programs(workspace, nets, {"bf"}, settings, progress);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_EQ(records[0].outcome, Outcome::ok) << records[0].message;
+        EXPECT_LT(records[0].iterations, 2147483647);
+        EXPECT_LT(took, 30);
+        const auto remembered = compare::load_counts(settings.counts_file).counts;
+        ASSERT_EQ(remembered.count(key), 1u);
+        EXPECT_EQ(remembered.at(key), records[0].iterations);
+    }
+    // The probe alone rules out a count whose run would take far past the target.
+    EXPECT_FALSE(compare::remembered_count_plausible(1000000, 0.001, 0.1));
+    EXPECT_TRUE(compare::remembered_count_plausible(100, 0.001, 0.1));
+    EXPECT_TRUE(compare::remembered_count_plausible(2147483647, 0, 0.1));  // below the clock
+}
+
+TEST(ToolFaults, TwoRunsSharingTheRememberedCountsKeepBoth) {
+    TempDir dir;
+    const fs::path file = dir.path() / "cache" / "counts.json";
+    dir.write("cache/counts.json", "{\"kept\": 7, \"dropped\": 9}");
+    compare::CountMemory first = compare::load_counts(file);
+    compare::CountMemory second = compare::load_counts(file);
+    compare::remember_count(first, "first", 10);
+    compare::forget_count(first, "dropped");
+    compare::remember_count(second, "second", 20);
+    compare::save_counts(first);
+    compare::save_counts(second);
+    const auto counts = compare::load_counts(file).counts;
+    EXPECT_EQ(counts,
+              (std::map<std::string, std::int32_t>{{"first", 10}, {"kept", 7}, {"second", 20}}));
+    EXPECT_FALSE(holds_temporary(dir.path() / "cache"));
+}
+
+TEST(ToolFaults, ADamagedCachedNetworkIsMadeAgain) {
+    const compare::StudyNetwork network = {
+        "tiny",
+        "complete",
+        {"complete", "--nodes", "30", "--min-weight", "1", "--max-weight", "1000", "--seed", "1"},
+        "a small network"};
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"cut short, first line kept",
+         [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"one weight changed, same size",
+         [](const fs::path& file) {
+             std::string text = read_file(file);
+             const auto at = text.rfind(' ') + 1;
+             text[at] = text[at] == '1' ? '2' : '1';
+             std::ofstream(file, std::ios::binary) << text;
+         }},
+        {"replaced by a FIFO",
+         [](const fs::path& file) {
+             fs::remove(file);
+             make_fifo(file);
+         }},
+        {"replaced by a link to /dev/zero",
+         [](const fs::path& file) {
+             fs::remove(file);
+             fs::create_symlink("/dev/zero", file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const compare::NetworkCache cache{dir.path() / "cache", gen_exe, false};
+        std::ostringstream made;
+        const fs::path file = compare::cached_network(cache, network, made);
+        const std::string whole = read_file(file);
+        c.damage(file);
+        // In a child process, which a FIFO must not block.
+        ASSERT_TRUE(finishes_within(20, [&] {
+            std::ostringstream again;
+            compare::cached_network(cache, network, again);
+            if (again.str().find("making tiny") == std::string::npos) {
+                throw std::runtime_error("not made again");
+            }
+        }));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(read_file(file), whole);
+        std::ostringstream kept;
+        compare::cached_network(cache, network, kept);
+        EXPECT_EQ(kept.str(), "");  // whole again: used as it is
+    }
+}
+
+TEST(ToolFaults, ANetworkWithFewerArcLinesThanItsProblemLineSaysIsNoted) {
+    TempDir dir;
+    dir.write("cut.gr", "p sp 4 6\na 1 2 1\na 2 3 1\na 3 4 1\n");
+    const auto result = run_tool(
+        compare_exe, {"-q", "-i", "1", "-p", "bf", "--bin-dir", bin_dir.string(), "cut.gr"},
+        dir.path());
+    EXPECT_NE(result.out.find("NOTE: cut.gr: its problem line promises 6 arcs, the file holds 3 "
+                              "arc lines"),
+              std::string::npos)
+        << result.out << result.err;
+}
+
+TEST(ToolFaults, TemporaryFilesOfKilledRunsAreSweptFromTheCacheAndLiveOnesKept) {
+    TempDir dir;
+    const fs::path cache = dir.path() / "cache";
+    fs::create_directory(cache);
+    const auto age = [](const fs::path& file, int seconds) {
+        const struct timespec times[2] = {{time(nullptr) - seconds, 0},
+                                          {time(nullptr) - seconds, 0}};
+        utimensat(AT_FDCWD, file.c_str(), times, 0);
+    };
+    // A run killed an hour ago left its hold and a half-made network.
+    dir.write("cache/.run-killed", "");
+    age(cache / ".run-killed", 3600);
+    dir.write("cache/.old-n24-1.gr.tmp-abcdef", "p sp 24 5");
+    age(cache / ".old-n24-1.gr.tmp-abcdef", 3600);
+    {
+        // A live run started a minute ago and is making a network now.
+        const compare::CacheHold live(cache);
+        for (const auto& entry : fs::directory_iterator(cache)) {
+            if (entry.path().filename().string().starts_with(".run-") &&
+                entry.path().filename() != ".run-killed") {
+                age(entry.path(), 60);
+            }
+        }
+        dir.write("cache/.live-n16-2.gr.tmp-ghijkl", "p sp 16");
+        age(cache / ".live-n16-2.gr.tmp-ghijkl", 30);
+        const compare::CacheHold next(cache);
+        const auto names = names_in(cache);
+        EXPECT_EQ(std::count(names.begin(), names.end(), ".old-n24-1.gr.tmp-abcdef"), 0);
+        EXPECT_EQ(std::count(names.begin(), names.end(), ".run-killed"), 0);
+        EXPECT_EQ(std::count(names.begin(), names.end(), ".live-n16-2.gr.tmp-ghijkl"), 1);
+    }
+    // Once no run holds the cache, what is left is swept too.
+    const compare::CacheHold last(cache);
+    for (const std::string& name : names_in(cache)) {
+        EXPECT_TRUE(name.starts_with(".run-")) << name;
+    }
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests
+
+// ---- terminal control and saved results -----------------------------------------------------
+
+namespace apsp::tool_tests {
+namespace {
+
+using compare::Outcome;
+
+bool holds_control(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7f;
+    });
+}
+
+TEST(ToolFaults, NamesFromFilesReachTheTerminalOnlyAsPrintableText) {
+    TempDir dir;
+    const std::string hostile = "\x1b]0;PWNED\a\x1b[2J";
+    for (const char* size : {"-n4.gr", "-n5.gr"}) {
+        dir.write(hostile + "x" + size, chain_network);
+    }
+    const auto result =
+        run_tool(compare_exe,
+                 {"-q", "--min-time", "0.002", "-r", "1", "-p", "bf,fwg", "--bin-dir",
+                  bin_dir.string(), hostile + "x-n4.gr", hostile + "x-n5.gr"},
+                 dir.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find("Growth exponents k over ?]0;PWNED??[2Jx"), std::string::npos)
+        << result.out;
+    EXPECT_FALSE(holds_control(result.out)) << result.out;
+    EXPECT_FALSE(holds_control(result.err)) << result.err;
+}
+
+// A saved run of the chain: one record per program, `seconds` each.
+compare::Results saved_run(const std::vector<std::string>& programs,
+                           const std::vector<double>& seconds, std::int32_t sum = 10) {
+    compare::Results results;
+    compare::Network network;
+    network.label = "chain.gr";
+    network.facts.n = 4;
+    network.facts.m = 4;
+    results.networks = {network};
+    for (const std::string& program : programs) {
+        compare::RunRecord record;
+        record.program = program;
+        record.iterations = 100;
+        record.sum = sum;
+        record.work_per_iteration = 7;
+        for (const double s : seconds) {
+            record.samples.push_back({s, -1, -1});
+        }
+        results.records.push_back(record);
+    }
+    return results;
+}
+
+TEST(ToolFaults, DiffSaysWhatItDidNotJudgeAndNamesTheCellOfEveryError) {
+    const std::vector<double> times = {0.50, 0.51, 0.52};
+    const std::string escape = "bf\x1b[2J";
+    struct Case {
+        const char* what;
+        compare::Results old_run;
+        compare::Results new_run;
+        int status;
+        std::vector<std::string> says;  // each on a line of its own output
+    };
+    const Case cases[] = {
+        {"a cell only in each run",
+         saved_run({"bf", "pape"}, times),
+         saved_run({"bf", "fwg"}, times),
+         0,
+         {"not judged: chain.gr pape: only in old.json",
+          "not judged: chain.gr fwg: only in new.json"}},
+        {"a cell twice in the new run",
+         saved_run({"bf"}, times),
+         saved_run({"bf", "bf"}, times),
+         2,
+         {"apsp-compare: new.json: the cell chain.gr bf appears twice"}},
+        {"a cell twice in the old run",
+         saved_run({"bf", "bf"}, times),
+         saved_run({"bf"}, times),
+         2,
+         {"apsp-compare: old.json: the cell chain.gr bf appears twice"}},
+        {"every cell below the clock's step",
+         saved_run({"bf", "fwg"}, {0, 0, 0}),
+         saved_run({"bf", "fwg"}, {0, 0, 0}),
+         2,
+         {"apsp-compare: every cell that ran in both runs has a sample below the clock's step"}},
+        {"a time that is no reading",
+         saved_run({"bf", "fwg"}, times),
+         saved_run({"bf", "fwg"}, {5e-324, 5e-324, 5e-324}),
+         2,
+         {"apsp-compare: a sample is not a positive number of seconds"}},
+        {"control characters in a program's name",
+         saved_run({escape}, times),
+         saved_run({escape}, times, 11),
+         2,
+         {"apsp-compare: 'bf?[2J' is neither one of the nine programs nor a baseline"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("old.json", compare::results_text(c.old_run));
+        dir.write("new.json", compare::results_text(c.new_run));
+        const auto result = run_tool(compare_exe, {"diff", "old.json", "new.json"}, dir.path());
+        EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
+        const std::vector<std::string> lines = lines_of(result.out + result.err);
+        for (const std::string& line : c.says) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& l) { return l.starts_with(line); }))
+                << line << "\n"
+                << result.out << result.err;
+        }
+        EXPECT_FALSE(holds_control(result.out + result.err)) << result.out << result.err;
+        EXPECT_LE(lines_of(result.err).size(), 1u) << result.err;
+    }
+}
+
+TEST(ToolFaults, ResultsReadersHaveBoundsOnSizeAndSamples) {
+    TempDir dir;
+    const std::vector<double> many(compare::samples_per_cell_bound + 1, 0.5);
+    dir.write("good.json", compare::results_text(saved_run({"bf"}, {0.5, 0.5, 0.5})));
+    dir.write("samples.json", compare::results_text(saved_run({"bf"}, many)));
+    {
+        std::ofstream big(dir.path() / "big.json");
+        big << compare::results_text(saved_run({"bf"}, {0.5}));
+    }
+    fs::resize_file(dir.path() / "big.json", compare::results_file_bound + 1);
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"samples.json",
+         "samples.json: run 1 (chain.gr bf): \"seconds\" holds 10001 samples, more "
+         "than the 10000 a cell may hold"},
+        {"big.json",
+         "cannot read 'big.json': it is larger than 32 MiB, the most such a file may hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"diff", c.file, "good.json"},
+              std::vector<std::string>{"diff", "good.json", c.file},
+              std::vector<std::string>{"merge", c.file}}) {
+            const auto result = run_tool(compare_exe, args, dir.path());
+            EXPECT_EQ(result.exit_status, 2);
+            EXPECT_EQ(result.err, "apsp-compare: " + std::string(c.says) + "\n") << result.err;
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+TEST(ToolFaults, DiffHonoursStopSignalsWhileItReads) {
+    // A saved run near the size bound: reading it takes long enough to be caught at it.
+    TempDir dir;
+    compare::Results large;
+    std::vector<double> samples(compare::samples_per_cell_bound);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = 0.123456789 + static_cast<double>(i) * 1e-9;
+    }
+    for (int copy = 0; copy < 14; ++copy) {
+        compare::Results one = saved_run({"bf"}, samples);
+        one.networks[0].label = "chain-" + std::to_string(copy);
+        one.records[0].network = large.networks.size();
+        large.networks.push_back(one.networks[0]);
+        large.records.push_back(one.records[0]);
+    }
+    std::string text = compare::results_text(large);
+    ASSERT_LT(text.size(), compare::results_file_bound);
+    dir.write("old.json", text);
+    dir.write("new.json", text);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_label(s));
+        const pid_t pid =
+            start({compare_exe, "diff", "old.json", "new.json"}, dir.path(), dir.path() / "err");
+        usleep(300000);
+        kill(pid, s);
+        const int status = status_of(pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)
+            << status << ": " << read_file(dir.path() / "err");
+    }
+}
+
+// ---- the generator's pair of files ----------------------------------------------------------
+
+TEST(ToolFaults, ARoadNetworkAndItsCoordinatesAreWrittenTogetherOrNotAtAll) {
+    const struct {
+        const char* what;
+        const char* output;
+        const char* says;
+    } cases[] = {
+        {"a full device", "/dev/full", "apsp-gen: cannot write '/dev/full'"},
+        {"a folder", "folder", "apsp-gen: cannot open 'folder' for writing"},
+        {"the coordinates' own name", "c.txt", "apsp-gen: -o and --coordinates name the same"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir.path() / "folder");
+        dir.write("c.txt", "earlier\n");
+        const auto result = run_tool(
+            gen_exe, {"road", "-n", "300", "--coordinates", "c.txt", "-o", c.output}, dir.path());
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_TRUE(result.err.starts_with(c.says)) << result.err;
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_EQ(read_file(dir.path() / "c.txt"), "earlier\n");
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"c.txt", "folder"}));
+    }
+    // Stopped while writing: both earlier files stay, and no temporary one.
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal_label(s));
+        TempDir dir;
+        TempDir logs;
+        dir.write("c.txt", "earlier\n");
+        dir.write("net.gr", "earlier\n");
+        const pid_t gen =
+            start({gen_exe, "road", "-n", "400000", "--coordinates", "c.txt", "-o", "net.gr"},
+                  dir.path(), logs.path() / "err");
+        ASSERT_TRUE(wait_until([&] { return holds_temporary(dir.path()); }, 60));
+        kill(gen, s);
+        const int status = status_of(gen);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == s) << status;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"c.txt", "net.gr"}));
+        EXPECT_EQ(read_file(dir.path() / "c.txt"), "earlier\n");
+        EXPECT_EQ(read_file(dir.path() / "net.gr"), "earlier\n");
+    }
+    // And written: the pair describes the same network.
+    TempDir dir;
+    const auto made = run_tool(
+        gen_exe, {"road", "-n", "300", "--coordinates", "c.txt", "-o", "net.gr"}, dir.path());
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    EXPECT_EQ(lines_of(read_file(dir.path() / "c.txt")).front(),
+              lines_of(read_file(dir.path() / "net.gr")).front());
+}
+
+// ---- loose options ----------------------------------------------------------------------------
+
+TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
+    TempDir dir;
+    dir.write("net.gr", chain_network);
+    const std::string bin = bin_dir.string();
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--min-samples", "5", "--max-samples", "3", "net.gr"},
+         "apsp-compare: --min-samples 5 is above --max-samples 3\n"},
+        {{"scale", "--min-samples", "5", "--max-samples", "3"},
+         "apsp-compare: --min-samples 5 is above --max-samples 3\n"},
+        {{"--csv", "F", "--json", "./F", "net.gr"},
+         "apsp-compare: --csv and --json name the same file; give each its own\n"},
+        {{"--timeout", "1e-320", "net.gr"},
+         "apsp-compare: --timeout: '1e-320' is not 0 or a number in 0.001..1e+06\n"},
+        {{"scale", "--sizes", "50,50"}, "apsp-compare: --sizes names 50 twice\n"},
+        {{"scale", "--plot", "a\nb.png"},
+         "apsp-compare: --plot: a file name with a control character (a newline, an escape) is "
+         "refused\n"},
+        {{"-p", "bogus", "net.gr"},
+         "apsp-compare: --programs: 'bogus' is not one of spheap, bf, spdial, spdial_trace, "
+         "pape, pape_batch, fwa, fwa_batch, fwg, none\n"},
+        {{"scale", "--family", "ring"},
+         "apsp-compare: --family: 'ring' is not one of random, grid, complete\n"},
+        {{"diff", "net.gr"}, "apsp-compare: new is required\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--bin-dir", bin});
+        if (args.front() == "diff") {
+            args.resize(2);
+        }
+        const auto result = run_tool(compare_exe, args, dir.path());
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, c.says);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"net.gr"});
+    }
+    const auto metric = run_tool(gen_exe, {"road", "-n", "10", "--metric", "foo"}, dir.path());
+    EXPECT_EQ(metric.exit_status, 2);
+    EXPECT_EQ(metric.err, "apsp-gen: --metric: 'foo' is not one of distance, time\n");
+    // A cell all of whose samples are below the clock's step says so.
+    const auto below =
+        run_tool(compare_exe, {"-q", "-i", "1", "-r", "3", "-p", "bf", "--bin-dir", bin, "net.gr"},
+                 dir.path());
+    EXPECT_EQ(lines_of(below.out).at(2).find("0 [0..0]"), std::string::npos) << below.out;
+    EXPECT_NE(lines_of(below.out).at(2).find(" <"), std::string::npos) << below.out;
+    // The largest --max-n: no overflow, and its top size stays (moved off 2^31 - 1 + 1).
+    const auto sizes = compare::study_sizes("random", 2147483000, 2147483647, 2);
+    EXPECT_EQ(sizes, (std::vector<std::int32_t>{2147483000, 2147483646}));
 }
 
 }  // namespace

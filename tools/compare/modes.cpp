@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 
+#include "tools/bounded_read.h"
 #include "tools/compare/campaign/campaign.h"
 #include "tools/compare/judge/judge.h"
 #include "tools/compare/model/schema.h"
@@ -112,6 +115,7 @@ int run_study(const Study& chosen, const RunSettings& settings,
     check_result_outputs(outputs);  // fail before the study, not after
     std::ostringstream silent;
     std::ostream& talk = quiet ? silent : progress;
+    const CacheHold hold(fs::absolute(cache.folder));
     Workspace workspace;
     Results results;
     results.title = "The " + study.name + " study";
@@ -288,14 +292,20 @@ Results load_saved(const fs::path& saved) {
     if (fs::is_directory(saved, ec)) {
         return read_campaign(saved).results;
     }
-    std::ifstream in(saved, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read '" + printable(saved.string()) + "'");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    const std::string text = io::read_bounded_file(saved, results_file_bound);
     try {
-        return results_from_text(text.str());
+        // A large file takes a while: a stop signal ends the reading.
+        const Json::parser_callback_t stop_on_interrupt = [](int, Json::parse_event_t, Json&) {
+            if (interrupt_requested()) {
+                throw Interrupted();
+            }
+            return true;
+        };
+        return results_from_json(Json::parse(text, stop_on_interrupt));
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const Json::exception& e) {
+        throw std::runtime_error(printable(saved.string()) + ": not a results file: " + e.what());
     } catch (const std::exception& e) {
         throw std::runtime_error(printable(saved.string()) + ": " + e.what());
     }
@@ -325,8 +335,14 @@ std::string interval_text(const stats::Interval& interval, double coverage, doub
 int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSettings& settings,
                std::ostream& out, const DiffOutputs& outputs, std::ostream& warnings) {
     check_result_outputs(outputs.outputs);
-    Results before = load_saved(old_run);
-    Results after = load_saved(new_run);
+    Results before;
+    Results after;
+    try {
+        before = load_saved(old_run);
+        after = load_saved(new_run);
+    } catch (const Interrupted&) {
+        return 130;
+    }
     settle_results(before);
     settle_results(after);
     // Both runs must be of the same networks: the same labels with the same n and m.
@@ -344,6 +360,35 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
             "the two runs are of different networks; diff compares runs of "
             "the same networks");
     }
+    // Each side's cells by network and program: a cell twice in one run is refused, a cell
+    // of one run only is listed.
+    using CellKey = std::pair<std::string, std::string>;
+    const auto cells_of = [](const Results& results, const fs::path& file) {
+        std::map<CellKey, const RunRecord*> found;
+        for (const RunRecord& record : results.records) {
+            const CellKey key{results.networks[record.network].label, record.program};
+            if (!found.emplace(key, &record).second) {
+                throw std::runtime_error(printable(file.string()) + ": the cell " +
+                                         printable(key.first) + " " + printable(key.second) +
+                                         " appears twice");
+            }
+        }
+        return found;
+    };
+    const std::map<CellKey, const RunRecord*> old_cells = cells_of(before, old_run);
+    const std::map<CellKey, const RunRecord*> new_cells = cells_of(after, new_run);
+    std::vector<std::string> only_old;
+    std::vector<std::string> only_new;
+    for (const auto& [key, record] : old_cells) {
+        if (new_cells.count(key) == 0) {
+            only_old.push_back(printable(key.first) + " " + printable(key.second));
+        }
+    }
+    for (const auto& [key, record] : new_cells) {
+        if (old_cells.count(key) == 0) {
+            only_new.push_back(printable(key.first) + " " + printable(key.second));
+        }
+    }
     struct Cell {
         std::string network;
         std::string program;
@@ -353,21 +398,18 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
     std::vector<Cell> cells;
     std::vector<std::string> differences;
     std::vector<std::string> unjudged;
+    std::size_t below_clock = 0;
     for (const RunRecord& record : after.records) {
         const std::string& label = after.networks[record.network].label;
-        const RunRecord* old_record = nullptr;
-        for (const RunRecord& other : before.records) {
-            if (other.program == record.program && before.networks[other.network].label == label) {
-                old_record = &other;
-            }
+        const auto old_cell = old_cells.find({label, record.program});
+        if (old_cell == old_cells.end()) {
+            continue;
         }
-        if (old_record == nullptr || record.outcome != Outcome::ok ||
-            old_record->outcome != Outcome::ok) {
-            if (old_record != nullptr) {
-                unjudged.push_back(printable(label) + " " + record.program + ": " +
-                                   outcome_name(old_record->outcome) + " before, " +
-                                   outcome_name(record.outcome) + " now");
-            }
+        const RunRecord* old_record = old_cell->second;
+        const std::string cell = printable(label) + " " + printable(record.program);
+        if (record.outcome != Outcome::ok || old_record->outcome != Outcome::ok) {
+            unjudged.push_back(cell + ": " + outcome_name(old_record->outcome) + " before, " +
+                               outcome_name(record.outcome) + " now");
             continue;
         }
         if (record.sum != old_record->sum ||
@@ -375,26 +417,51 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
             const auto work = [](const RunRecord& r) {
                 return r.work_per_iteration ? std::to_string(*r.work_per_iteration) : "-";
             };
-            differences.push_back(printable(label) + " " + record.program + ": sum " +
-                                  std::to_string(old_record->sum) + " -> " +
+            differences.push_back(cell + ": sum " + std::to_string(old_record->sum) + " -> " +
                                   std::to_string(record.sum) + ", work per iteration " +
                                   work(*old_record) + " -> " + work(record));
             continue;
         }
-        if (!record.summary.timing || !old_record->summary.timing) {
-            unjudged.push_back(printable(label) + " " + record.program +
-                               ": a sample below the clock's step");
+        // A time of zero is below the clock's step; one that is not a normal number (5e-324)
+        // is no reading either: its ratio would not be a number.
+        const auto measured = [](const RunRecord& r) {
+            return r.summary.timing &&
+                   std::all_of(r.samples.begin(), r.samples.end(), [&r](const Sample& s) {
+                       return std::isnormal(s.seconds) && std::isnormal(s.seconds / r.iterations);
+                   });
+        };
+        if (!measured(record) || !measured(*old_record)) {
+            unjudged.push_back(cell + ": a sample below the clock's step");
+            ++below_clock;
             continue;
         }
         cells.push_back({label, record.program, old_record, &record});
     }
+    if (interrupt_requested()) {
+        return 130;
+    }
+    for (const std::string& cell : only_old) {
+        unjudged.push_back(cell + ": only in " + printable(old_run.string()));
+    }
+    for (const std::string& cell : only_new) {
+        unjudged.push_back(cell + ": only in " + printable(new_run.string()));
+    }
+    if (cells.empty() && differences.empty() && below_clock > 0 &&
+        below_clock + only_old.size() + only_new.size() == unjudged.size()) {
+        out.flush();
+        throw std::runtime_error(
+            "every cell that ran in both runs has a sample below the clock's step, so there is "
+            "no time to compare: calibrate both runs with --min-time instead of a fixed "
+            "--iterations");
+    }
     if (cells.empty() && differences.empty()) {
+        out.flush();
         throw std::runtime_error("the two runs have no cell that ran in both");
     }
     DiffView view;
     view.command = outputs.command;
     const auto run_text = [](const fs::path& path, const Results& results) {
-        return path.string() + " (" + machine_text(results.machine) +
+        return printable(path.string()) + " (" + machine_text(results.machine) +
                (results.date.empty() ? "" : "; " + results.date) + ")";
     };
     view.old_run = run_text(old_run, before);

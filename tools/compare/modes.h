@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,14 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
 int print_merged(const std::filesystem::path& results, const ResultOutputs& outputs,
                  std::ostream& out);
 
-// Results saved by --json (a file) or a campaign (its results folder).
+// A stop signal (SIGINT, SIGTERM, SIGHUP) came while saved results were read.
+struct Interrupted : std::runtime_error {
+    Interrupted() : std::runtime_error("interrupted") {}
+};
+
+// Results saved by --json (a file of at most results_file_bound bytes, schema.h) or a
+// campaign (its results folder). Throws Interrupted when a stop signal comes while it reads,
+// std::runtime_error naming the file for anything else.
 Results load_saved(const std::filesystem::path& saved);
 
 // Two saved runs compared cell by cell: for every network and program in both, the ratio of
@@ -72,9 +80,10 @@ Results load_saved(const std::filesystem::path& saved);
 // on that network (a factor of six cells or more whose interval excludes 1), else 1 (with
 // `against_factor` the run-wide factor); without `network_factors` always the latter. A network
 // whose factor excludes 1 is named ("machine moved on ..."); a twin pair apart in either run marks
-// the verdicts less certain. A sum or work counter that differs is reported first. Returns 0 when
-// no cell is slower and nothing differs, 1 otherwise; throws std::runtime_error (status 2) for runs
-// of different networks or no cell in common.
+// the verdicts less certain. A sum or work counter that differs is reported first; cells of one run
+// only are listed, and not judged. Returns 0 when no cell is slower and nothing differs, 1
+// otherwise, 130 after a stop signal; throws std::runtime_error (status 2) for runs of different
+// networks, a cell twice in one run, or no cell in common.
 struct DiffSettings {
     double threshold = 0.05;
     bool against_factor = false;

@@ -1,7 +1,10 @@
 // apsp-gen: writes a seeded random, grid, complete or road-like network, or one of the
 // worst cases of the label-correcting searches, in the problem/arc line format, cuts a
 // piece of a given size out of a large network file, or imports a GeoJSON road network.
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -134,11 +137,22 @@ int main(int argc, char** argv) {
     road->add_option("--metric", road_options.metric,
                      "distance: the length rounded up; time: 6 x length / speed class (1 on "
                      "roads under 150 units, 2 on longer ones, 3 on the long links)")
-        ->transform(CLI::CheckedTransformer(
-            std::map<std::string, apsp::gen::RoadMetric>{
-                {"distance", apsp::gen::RoadMetric::distance},
-                {"time", apsp::gen::RoadMetric::time}},
-            CLI::ignore_case))
+        ->transform(CLI::Validator(
+            [](std::string& text) {
+                std::string word = text;
+                for (char& c : word) {
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+                if (word != "distance" && word != "time") {
+                    return "'" + text + "' is not one of distance, time";
+                }
+                // The enumeration's number, which CLI11 stores.
+                text = std::to_string(static_cast<int>(word == "distance"
+                                                           ? apsp::gen::RoadMetric::distance
+                                                           : apsp::gen::RoadMetric::time));
+                return std::string();
+            },
+            "distance|time"))
         ->default_str("distance");
     road->add_option("--seed", road_options.seed, "seed of the random draws")
         ->capture_default_str()
@@ -226,6 +240,12 @@ fifo_hard->add_option("-o,--output", output, "file to write (default: standard o
 if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0) {
     return status;
 }
+try {
+    apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", coordinates}});
+} catch (const std::exception& e) {
+    std::cerr << "apsp-gen: " << e.what() << '\n';
+    return 2;
+}
 o.family = random->parsed() ? apsp::gen::Family::random
            : grid->parsed() ? apsp::gen::Family::grid
                             : apsp::gen::Family::complete;
@@ -236,13 +256,27 @@ try {
         const apsp::gen::RoadNetwork made = apsp::gen::make_road_network(road_options);
         const std::vector<std::string> made_by = {"made by: " +
                                                   apsp::gen::describe_road(road_options)};
-        if (!coordinates.empty()) {
-            apsp::io::write_file_atomically(coordinates, [&](std::ostream& file) {
-                apsp::gen::write_road_coordinates(file, made, made_by);
-            });
+        std::ostringstream network_text;
+        apsp::gen::write_road_network(network_text, made, made_by);
+        if (coordinates.empty()) {
+            write_output(output, [&](std::ostream& out) { out << network_text.str(); });
+            return 0;
         }
-        write_output(output,
-                     [&](std::ostream& out) { apsp::gen::write_road_network(out, made, made_by); });
+        // The pair is one output: both files are committed together or neither is. To
+        // standard output, a FIFO or a device, which cannot wait, the network goes first and
+        // the coordinates only once it went out whole.
+        std::ostringstream coordinates_text;
+        apsp::gen::write_road_coordinates(coordinates_text, made, made_by);
+        struct stat standing {};
+        if (output.empty() || output == "-" ||
+            (stat(output.c_str(), &standing) == 0 && !S_ISREG(standing.st_mode) &&
+             !S_ISDIR(standing.st_mode))) {
+            write_output(output, [&](std::ostream& out) { out << network_text.str(); });
+            apsp::io::write_file_atomically(coordinates, coordinates_text.str());
+        } else {
+            apsp::io::write_files_atomically(
+                {{output, network_text.str()}, {coordinates, coordinates_text.str()}});
+        }
         return 0;
     }
     if (import->parsed()) {

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
+#include "tools/bounded_read.h"
 #include "tools/compare/model/catalogue.h"
 #include "tools/compare/model/schema.h"
 #include "tools/compare/run/process.h"
@@ -193,14 +194,14 @@ JobList job_list_from_text(const std::string& text) {
 }
 
 JobList read_job_list(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read the job list '" + file.string() + "'");
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
     try {
-        return job_list_from_text(text.str());
+        text = io::read_bounded_file(file, job_list_bound);
+    } catch (const io::UnreadableFile& e) {
+        throw std::runtime_error("the job list: " + std::string(e.what()));
+    }
+    try {
+        return job_list_from_text(text);
     } catch (const std::exception& e) {
         throw std::runtime_error(file.string() + ": " + e.what());
     }
@@ -228,10 +229,13 @@ void adopt_job_list(const JobList& list, const fs::path& results) {
     if (io::create_file_atomically(copy, list.text)) {
         return;
     }
-    std::ifstream in(copy, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (text.str() != list.text) {
+    std::string text;
+    try {
+        text = io::read_bounded_file(copy, job_list_bound);
+    } catch (const io::UnreadableFile&) {
+        text.clear();  // a FIFO or an oversized file is not this list either
+    }
+    if (text != list.text) {
         throw std::runtime_error("the results folder '" + results.string() +
                                  "' holds another job list; give each campaign a folder of "
                                  "its own");
@@ -386,14 +390,23 @@ namespace {
 
 std::optional<JobResult> read_result(const fs::path& results, const Job& job,
                                      const std::string& campaign, std::string& problem) {
-    std::ifstream in(result_path(results, job.index), std::ios::binary);
-    if (!in) {
+    const fs::path file = result_path(results, job.index);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
     try {
-        return result_from_text(text.str(), job, campaign);
+        // A planted FIFO, a link to /dev/zero or a huge file is an unreadable result, not a
+        // hang or a flood.
+        text = io::read_bounded_file(file, job_result_bound);
+    } catch (const io::UnreadableFile& e) {
+        problem = "unreadable result of job " + std::to_string(job.index) + " (" +
+                  printable(e.what()) + ")";
+        return std::nullopt;
+    }
+    try {
+        return result_from_text(text, job, campaign);
     } catch (const std::exception& e) {
         problem = "unreadable result of job " + std::to_string(job.index) + " (" + e.what() + ")";
         return std::nullopt;

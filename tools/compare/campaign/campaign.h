@@ -61,7 +61,12 @@ struct JobList {
     std::string text;  // the file's bytes
     std::string id;    // the campaign: a hash of `text`
 };
+// The most bytes a job list may hold (some 100000 jobs), and a job's result (one cell).
+constexpr std::uint64_t job_list_bound = std::uint64_t{64} << 20;
+constexpr std::uint64_t job_result_bound = std::uint64_t{1} << 20;
+
 JobList job_list_from_text(const std::string& text);  // throws std::runtime_error
+// Reads a regular file of at most job_list_bound bytes; throws std::runtime_error naming it.
 JobList read_job_list(const std::filesystem::path& file);
 std::string campaign_id(const std::string& text);
 

@@ -100,7 +100,7 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
         ->type_name("NAME[,NAME...]|none")
         ->delimiter(',')
         ->allow_extra_args(false)
-        ->check(CLI::IsMember(names));
+        ->check(apsp::cli::one_of(names));
     command
         .add_option("--program", o.own.named,
                     "also run your own program, judged with the nine (docs/own-program.md): "
@@ -122,9 +122,11 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
         ->capture_default_str()
         ->check(number_in(0.001, 3600))
         ->excludes(iterations);
-    command.add_option("-t,--timeout", o.timeout, "wall-clock seconds per program run (0: none)")
+    command
+        .add_option("-t,--timeout", o.timeout,
+                    "wall-clock seconds per program run, at least 0.001 (0: none)")
         ->capture_default_str()
-        ->check(number_in(0, 1e6));
+        ->check(apsp::cli::zero_or_number_in(0.001, 1e6));
     CLI::Option* repeat =
         command
             .add_option("-r,--repeat", o.repeat,
@@ -197,6 +199,25 @@ fs::path own_folder() {
 // The folder of the nine programs: --bin-dir, or the folder apsp-compare lies in.
 fs::path bin_folder(const std::string& bin_dir) {
     return bin_dir.empty() ? own_folder() : fs::path(bin_dir);
+}
+
+// The files a command writes: no two the same (the later would replace the earlier).
+void refuse_shared_outputs(const OutputFiles& files, const std::string& report_folder,
+                           const std::string& plot = "") {
+    apsp::cli::check_distinct_outputs({{"--csv", files.csv},
+                                       {"--json", files.json},
+                                       {"--markdown", files.markdown},
+                                       {"--report", report_folder},
+                                       {"--plot", plot}});
+}
+
+// --min-samples above --max-samples, both given, is a contradiction, not a wish to clamp.
+void check_sample_bounds(const CLI::App& command, const CommonOptions& o) {
+    if (command.get_option("--min-samples")->count() > 0 &&
+        command.get_option("--max-samples")->count() > 0 && o.min_samples > o.max_samples) {
+        throw std::runtime_error("--min-samples " + std::to_string(o.min_samples) +
+                                 " is above --max-samples " + std::to_string(o.max_samples));
+    }
 }
 
 RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
@@ -436,6 +457,7 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
 
 int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
     if (c.plan->parsed()) {
+        check_sample_bounds(*c.plan, c.plan_options);
         CommonOptions o = c.plan_options;
         std::vector<CampaignNetwork> networks;
         if (!c.study.empty()) {
@@ -488,6 +510,9 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         }
         return 0;
     }
+    if (c.merge->parsed() || c.submit->parsed()) {
+        refuse_shared_outputs(c.outputs.files, c.outputs.report.folder);
+    }
     if (c.merge->parsed()) {
         return show_saved(c.results, c.outputs, std::cout);
     }
@@ -527,13 +552,13 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
     const RunRecord& record = result.record;
     if (!c.quiet) {
         const Job& job = list.jobs[c.index];
-        std::cerr << "job " << job.index << ": " << job.program << " on " << job.source.label
-                  << ", repeat " << job.repeat << " of " << job.repeats << ": "
-                  << outcome_name(record.outcome);
+        std::cerr << "job " << job.index << ": " << printable(job.program) << " on "
+                  << printable(job.source.label) << ", repeat " << job.repeat << " of "
+                  << job.repeats << ": " << outcome_name(record.outcome);
         if (record.outcome == Outcome::ok) {
             std::cerr << ", sum " << record.sum << ", " << record.iterations << " iterations";
         } else {
-            std::cerr << ": " << record.message;
+            std::cerr << ": " << printable(record.message);
         }
         std::cerr << std::endl;
     }
@@ -672,6 +697,8 @@ void add_compare_options(CLI::App& app, CompareCommand& c) {
 
 int run_compare_command(const CLI::App& app, CompareCommand& c) {
     c.options.fixed_repeat = app.get_option("--repeat")->count() > 0;
+    check_sample_bounds(app, c.options);
+    refuse_shared_outputs(c.options.outputs, c.extras.report_folder);
     if (!c.networks.empty() && c.inputs_option->count() > 0) {
         throw std::runtime_error(
             "--inputs names the networks to compare; with network files "
@@ -713,7 +740,7 @@ void add_scale_command(CLI::App& app, ScaleCommand& c) {
     ScaleSettings& study = c.settings;
     scale.add_option("--family", study.family, "network family")
         ->capture_default_str()
-        ->check(CLI::IsMember({"random", "grid", "complete"}));
+        ->check(apsp::cli::one_of({"random", "grid", "complete"}));
     CLI::Option* sizes =
         scale
             .add_option("--sizes", study.sizes,
@@ -759,7 +786,14 @@ void add_scale_command(CLI::App& app, ScaleCommand& c) {
 
 int run_scale_command(ScaleCommand& c, const std::string& command) {
     c.options.fixed_repeat = c.app->get_option("--repeat")->count() > 0;
+    check_sample_bounds(*c.app, c.options);
     ScaleSettings& study = c.settings;
+    refuse_shared_outputs(c.options.outputs, study.report_folder, c.no_plot ? "" : study.plot);
+    for (auto it = study.sizes.begin(); it != study.sizes.end(); ++it) {
+        if (std::find(study.sizes.begin(), it, *it) != it) {
+            throw std::runtime_error("--sizes names " + std::to_string(*it) + " twice");
+        }
+    }
     if (study.min_n > study.max_n) {
         throw std::runtime_error("--min-n is above --max-n");
     }
@@ -769,7 +803,9 @@ int run_scale_command(ScaleCommand& c, const std::string& command) {
     if (c.no_plot) {
         study.plot.clear();
     } else {
-        // An unknown file type or a missing folder is refused before the study.
+        // An unknown file type, a missing folder or a control character in the name is
+        // refused before the study.
+        apsp::cli::check_plain_path("--plot", study.plot);
         plot_terminals(study.plot);
         const fs::path folder = fs::absolute(study.plot).parent_path();
         if (!fs::is_directory(folder)) {
@@ -837,6 +873,7 @@ int run_diff_command(DiffCommand& c, const std::string& command) {
     c.settings.threshold = c.threshold_percent / 100;
     c.settings.network_factors = !c.no_network_factors;
     c.outputs.command = command;
+    refuse_shared_outputs(c.outputs.outputs.files, c.outputs.outputs.report.folder);
     return diff_saved(c.old_run, c.new_run, c.settings, std::cout, c.outputs, std::cerr);
 }
 
@@ -966,6 +1003,10 @@ void refuse_options_before(const CLI::App& app, const CLI::App& command,
 
 // One line for an error that ends the tool, and its status.
 int report_error(const std::exception& e) {
+    if (dynamic_cast<const Interrupted*>(&e) != nullptr) {
+        std::cerr << "apsp-compare: interrupted\n";
+        return 130;
+    }
     if (const auto* generator = dynamic_cast<const GeneratorError*>(&e)) {
         std::cerr << "apsp-compare: " << generator->what() << '\n';
         return generator->interrupted ? 130 : 2;

@@ -212,9 +212,15 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
         if (!seconds.is_array() || seconds.empty()) {
             throw std::runtime_error("\"seconds\" is not a list of times");
         }
+        if (seconds.size() > samples_per_cell_bound) {
+            throw std::runtime_error("\"seconds\" holds " + std::to_string(seconds.size()) +
+                                     " samples, more than the " +
+                                     std::to_string(samples_per_cell_bound) + " a cell may hold");
+        }
         const Json& samples = field(run, "samples");
-        if (!samples.is_array()) {
-            throw std::runtime_error("\"samples\" is not a list");
+        if (!samples.is_array() || samples.size() > samples_per_cell_bound) {
+            throw std::runtime_error("\"samples\" is not a list of at most " +
+                                     std::to_string(samples_per_cell_bound) + " samples");
         }
         if (!samples.empty() && samples.size() != seconds.size()) {
             throw std::runtime_error("\"seconds\" and \"samples\" hold different counts");
@@ -237,6 +243,16 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
     record.agreement = string_field(run, "agrees");
     record.unexplained = bool_field(run, "unexplained");
     return record;
+}
+
+// " (LABEL PROGRAM)": the cell a run is of, as far as its fields say.
+std::string cell_named(const Json& run) {
+    const auto text = [&run](const char* key) {
+        return run.is_object() && run.contains(key) && run[key].is_string()
+                   ? run[key].get<std::string>()
+                   : std::string("?");
+    };
+    return " (" + text("network") + " " + text("program") + ")";
 }
 
 }  // namespace
@@ -355,7 +371,8 @@ Results results_from_json(const Json& document) {
         try {
             results.records.push_back(record_from_json(runs[i], results.networks.size()));
         } catch (const std::exception& e) {
-            throw std::runtime_error("run " + std::to_string(i + 1) + ": " + e.what());
+            throw std::runtime_error("run " + std::to_string(i + 1) + cell_named(runs[i]) + ": " +
+                                     e.what());
         }
     }
     return results;

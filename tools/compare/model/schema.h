@@ -34,6 +34,11 @@ namespace apsp::compare {
 
 using Json = nlohmann::ordered_json;
 
+// The bounds of every results reader: a results file (--json, a campaign's job result) of at
+// most 32 MiB, and at most 10000 samples in one cell (a cell takes at most 1000 samples).
+constexpr std::uint64_t results_file_bound = std::uint64_t{32} << 20;
+constexpr std::size_t samples_per_cell_bound = 10000;
+
 Json results_json(const Results& results);
 // The document as text; invalid UTF-8 in a label or a message is replaced, never a reason to
 // lose the output.

@@ -159,7 +159,8 @@ bool export_document(const Document& document, std::ostream& out, std::ostream& 
     io::write_files_atomically(files);
     const ResultOutputs& asked = document.outputs;
     if (!asked.report.folder.empty()) {
-        out << "\nReport written to " << fs::absolute(asked.report.folder).string() << '\n';
+        out << "\nReport written to " << printable(fs::absolute(asked.report.folder).string())
+            << '\n';
     }
     if (!asked.plot.file.empty() && document.diff == nullptr) {
         out << "\nPlot written to " << fs::absolute(asked.plot.file).string() << '\n';

@@ -53,7 +53,7 @@ void print_results(std::ostream& out, const Results& results, const ResultOutput
         out << '\n' << noise << '\n';
     }
     for (const std::string& series : series_in(results.networks)) {
-        out << "\nGrowth exponents k over " << series
+        out << "\nGrowth exponents k over " << printable(series)
             << " (seconds per iteration ~ n^k, least-squares fit on log-log):\n";
         print_growth(out, growth_of(series, results.records, results.networks));
     }
@@ -61,7 +61,7 @@ void print_results(std::ostream& out, const Results& results, const ResultOutput
 
 void print_diff(std::ostream& out, const DiffView& diff) {
     for (const std::string& difference : diff.differs) {
-        out << "DIFFERS: " << difference << '\n';
+        out << "DIFFERS: " << printable(difference) << '\n';
     }
     if (!diff.cells.rows.empty()) {
         print_aligned_table(out, diff.cells.rows, diff.cells.align);
@@ -71,7 +71,7 @@ void print_diff(std::ostream& out, const DiffView& diff) {
         }
     }
     for (const std::string& cell : diff.unjudged) {
-        out << "not judged: " << cell << '\n';
+        out << "not judged: " << printable(cell) << '\n';
     }
 }
 

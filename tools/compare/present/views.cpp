@@ -174,6 +174,11 @@ std::vector<std::string> network_warnings(const std::vector<Network>& networks) 
                             " has no arcs: every sum is 0 and a time measures only "
                             "the programs' set-up");
         }
+        if (f.arc_lines < f.m) {
+            lines.push_back(network.label + ": its problem line promises " + std::to_string(f.m) +
+                            " arcs, the file holds " + std::to_string(f.arc_lines) +
+                            " arc lines; it may be cut short or damaged");
+        }
         if (f.may_reach_inf) {
             std::string line = network.label +
                                ": a shortest path may weigh 9999999 or more (n - 1 times the "
@@ -651,9 +656,10 @@ void print_growth(std::ostream& out, const std::vector<Growth>& growth) {
         } else {
             std::snprintf(buffer, sizeof buffer, "%5s", "n/a");
         }
-        out << "  " << g.program
-            << std::string(14 - std::min<std::size_t>(g.program.size(), 13), ' ') << buffer << "  ("
-            << g.sizes << " sizes)\n";
+        const std::string program = printable(g.program);  // from a results file, maybe
+        out << "  " << program
+            << std::string(14 - std::min<std::size_t>(display_width(program), 13), ' ') << buffer
+            << "  (" << g.sizes << " sizes)\n";
     }
 }
 

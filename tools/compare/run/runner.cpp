@@ -219,6 +219,19 @@ void add_sample(RunRecord& record, const Sample& sample) {
 
 }  // namespace
 
+bool remembered_count_plausible(std::int32_t count, double probe_seconds, double min_time) {
+    // One iteration of the probe holds the fixed cost too, so count * probe_seconds overstates
+    // the run's time; beyond 16 times the target it is far from anything calibration reaches.
+    return count > 1 && !(probe_seconds > 0 && count * probe_seconds > 16 * min_time);
+}
+
+double remembered_count_time_limit(const RunSettings& settings) {
+    // A run at a count worth keeping takes at most four times the target; the rest is room
+    // for starting the program and reading the network on a busy machine.
+    const double limit = 8 * settings.min_time + 2;
+    return settings.timeout > 0 ? std::min(settings.timeout, limit) : limit;
+}
+
 std::uint64_t memory_budget(double limit_mib) {
     return limit_mib > 0 ? static_cast<std::uint64_t>(limit_mib * 1024 * 1024)
                          : io::available_memory();
@@ -302,25 +315,39 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
         first = attempt(workspace, network, program, settings, count, record);
     } else if (settings.iterations == 0) {
         double seconds = probe.report.seconds;
-        if (const auto known = memory != nullptr ? memory->counts.find(key)
-                                                 : std::map<std::string, std::int32_t>::iterator();
-            memory != nullptr && !key.empty() && known != memory->counts.end() &&
-            known->second > 1) {
-            // The remembered count holds while its run lands between half and four times the
-            // target; otherwise the calibration goes on from there.
-            count = known->second;
-            record.iterations = count;
-            first = attempt(workspace, network, program, settings, count, record);
-            if (!first.ok) {
-                return record;
+        std::int32_t remembered = 0;
+        if (memory != nullptr && !key.empty()) {
+            const auto known = memory->counts.find(key);
+            remembered = known != memory->counts.end() ? known->second : 0;
+        }
+        if (remembered > 1) {
+            // A remembered count is only a hint, which anyone able to write the cache may have
+            // changed: it is tried when the probe does not rule it out, under a time limit of
+            // its own, and kept while its run lands between half and four times the target;
+            // otherwise it is forgotten and the calibration goes on from the probe.
+            if (remembered_count_plausible(remembered, probe.report.seconds, settings.min_time)) {
+                RunSettings bounded = settings;
+                bounded.timeout = remembered_count_time_limit(settings);
+                record.iterations = remembered;
+                first = attempt(workspace, network, program, bounded, remembered, record);
+                if (!first.ok && record.outcome != Outcome::timeout) {
+                    return record;
+                }
+                if (first.ok && first.report.seconds <= 4 * settings.min_time) {
+                    count = remembered;
+                    seconds = first.report.seconds;
+                    if (seconds >= settings.min_time / 2) {
+                        seconds = std::max(seconds, settings.min_time);
+                    }
+                } else {
+                    record.outcome = Outcome::ok;
+                    record.message.clear();
+                    record.iterations = 1;
+                    first = probe;
+                }
             }
-            seconds = first.report.seconds;
-            if (seconds > 4 * settings.min_time) {
-                count = 1;
-                first = probe;
-                seconds = probe.report.seconds;
-            } else if (seconds >= settings.min_time / 2) {
-                seconds = std::max(seconds, settings.min_time);
+            if (count != remembered) {
+                forget_count(*memory, key);
             }
         }
         while (seconds < settings.min_time && count < INT32_MAX) {
@@ -343,10 +370,7 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
     add_sample(record, first.sample);
     record.outcome = Outcome::ok;
     if (!key.empty()) {
-        if (memory->counts[key] != count) {
-            memory->counts[key] = count;
-            memory->changed = true;
-        }
+        remember_count(*memory, key, count);
     }
     return record;
 }

@@ -80,6 +80,13 @@ void take_reference_sums(const Workspace& workspace, std::vector<Network>& netwo
 RunRecord calibrate_program(const Workspace& workspace, const std::vector<Network>& networks,
                             std::size_t network, const ProgramInfo& program,
                             const RunSettings& settings);
+// Whether a remembered count is worth a try after a probe of one iteration took
+// `probe_seconds`: not when the probe says it would run far past the target.
+bool remembered_count_plausible(std::int32_t count, double probe_seconds, double min_time);
+// The wall-clock limit of a run at a remembered count: 8 * min_time + 2 seconds, or the
+// timeout when that is shorter; a run past it forgets the count, it is no timeout of the cell.
+double remembered_count_time_limit(const RunSettings& settings);
+
 // Calibrates and takes every sample in a row (one cell alone, not interleaved).
 RunRecord run_program(const Workspace& workspace, const std::vector<Network>& networks,
                       std::size_t network, const ProgramInfo& program, const RunSettings& settings);

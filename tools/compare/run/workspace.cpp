@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -31,9 +32,22 @@ void remove_abandoned_workspaces(const fs::path& folder) {
             it->is_symlink(ec)) {
             continue;
         }
-        // Another user's workspace is private (mode 0700): its lock file does not open.
-        const int fd = open((candidate / owner_file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Only this user's own workspaces are swept, root's run included.
+        struct stat folder_status {};
+        if (lstat(candidate.c_str(), &folder_status) != 0 || folder_status.st_uid != geteuid()) {
+            continue;
+        }
+        // Another user's workspace is private (mode 0700): its lock file does not open. One
+        // planted in a folder that is not private may be a FIFO, which would block an open
+        // without O_NONBLOCK for ever, or a device: only a regular file is a lock.
+        const int fd = open((candidate / owner_file).c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
+            continue;
+        }
+        struct stat status {};
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+            close(fd);
             continue;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

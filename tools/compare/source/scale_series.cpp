@@ -22,16 +22,34 @@ std::vector<std::int32_t> study_sizes(const std::string& family, std::int32_t mi
     const bool grid = family == "grid";
     const double low = grid ? std::sqrt(static_cast<double>(min_n)) : min_n;
     const double high = grid ? std::sqrt(static_cast<double>(max_n)) : max_n;
+    // Sizes whose n lies on a power of two (or one below) move up, or down where up would
+    // pass --max-n; the arithmetic is 64-bit, so that --max-n 2147483647 neither overflows
+    // nor loses its top size.
+    const std::int64_t top = grid ? static_cast<std::int64_t>(std::floor(high)) : max_n;
+    const auto on_power = [&](std::int64_t size) {
+        return power_of_two(scale_nodes(family, size)) ||
+               power_of_two(scale_nodes(family, size) + 1);
+    };
     for (std::int32_t i = 0; i < steps; ++i) {
         const double t = steps == 1 ? 1.0 : static_cast<double>(i) / (steps - 1);
-        auto size = static_cast<std::int32_t>(std::lround(low * std::pow(high / low, t)));
-        size = std::max(size, 2);
-        while (power_of_two(scale_nodes(family, size)) ||
-               power_of_two(scale_nodes(family, size) + 1)) {
-            ++size;
+        std::int64_t size = std::clamp<std::int64_t>(std::llround(low * std::pow(high / low, t)), 2,
+                                                     std::max<std::int64_t>(top, 2));
+        std::int64_t up = size;
+        while (on_power(up) && up < top) {
+            ++up;
+        }
+        if (!on_power(up)) {
+            size = up;
+        } else {
+            while (on_power(size) && size > 2) {
+                --size;
+            }
+        }
+        if (on_power(size)) {
+            continue;
         }
         if (sizes.empty() || size > sizes.back()) {
-            sizes.push_back(size);
+            sizes.push_back(static_cast<std::int32_t>(size));
         }
     }
     return sizes;

@@ -1,11 +1,19 @@
 #include "tools/compare/source/study.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "tools/atomic_file.h"
+#include "tools/bounded_read.h"
+#include "tools/compare/run/count_memory.h"
 #include "tools/compare/source/generator.h"
 #include "tools/compare/text.h"
 
@@ -388,14 +396,112 @@ fs::path default_cache_folder(const fs::path& tool_folder) {
 
 namespace {
 
-std::string first_line_of(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
+void throw_folder_error(const fs::path& folder, const std::error_code& ec) {
+    throw std::runtime_error("cannot create the network cache folder '" +
+                             printable(folder.string()) + "'" +
+                             (ec ? ": " + ec.message() : std::string()) + "; pass --cache DIR");
+}
+
+// The file's modification time in nanoseconds.
+std::int64_t modified_ns(const struct stat& status) {
+    return std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+// Removes the hold files nobody holds, then the temporary files older than the oldest run
+// that holds the cache (`own_start` is this run's): a temporary file of a live run is newer
+// than its hold, which it made first.
+void sweep_cache(const fs::path& folder, const fs::path& own, std::int64_t own_start) {
+    std::int64_t oldest = own_start;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path entry = it->path();
+        if (!entry.filename().string().starts_with(".run-") || entry == own) {
+            continue;
+        }
+        const int fd = open(entry.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat status {};
+        if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            if (fd >= 0) {
+                close(fd);
+            }
+            continue;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            unlink(entry.c_str());  // its run was killed outright
+        } else {
+            oldest = std::min(oldest, modified_ns(status));
+        }
+        close(fd);
+    }
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path entry = it->path();
+        const std::string name = entry.filename().string();
+        struct stat status {};
+        if (name.starts_with(".") && name.find(".tmp-") != std::string::npos &&
+            lstat(entry.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == geteuid() && modified_ns(status) < oldest) {
+            unlink(entry.c_str());
+        }
+    }
+}
+
+// The line NAME.gr.check holds for a file of `size` bytes and `hash`.
+std::string check_line(std::uint64_t size, const std::string& hash) {
+    return "size " + std::to_string(size) + " fnv1a " + hash + "\n";
+}
+
+// Whether `file` is the network its check file describes and its first line records
+// `expected`.
+bool cache_entry_intact(const fs::path& file, const fs::path& check, const std::string& expected) {
+    std::string recorded;
+    try {
+        recorded = io::read_bounded_file(check, cache_check_bound);
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::string why;
+    const int fd = io::open_regular_file(file, why);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat status {};
+    std::string head(expected.size() + 1, '\0');
+    const bool read_head = fstat(fd, &status) == 0 && pread(fd, head.data(), head.size(), 0) ==
+                                                          static_cast<ssize_t>(head.size());
+    close(fd);
+    // The size first: a cut file is told without reading it whole.
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    return read_head && head == expected + "\n" &&
+           recorded.starts_with("size " + std::to_string(size) + " ") &&
+           recorded == check_line(size, file_hash(file));
 }
 
 }  // namespace
+
+CacheHold::CacheHold(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder)) {
+        throw_folder_error(folder, ec);
+    }
+    std::string pattern = (folder / ".run-XXXXXX").string();
+    lock_ = mkostemp(pattern.data(), O_CLOEXEC);
+    struct stat status {};
+    if (lock_ < 0 || flock(lock_, LOCK_EX) != 0 || fstat(lock_, &status) != 0) {
+        throw_folder_error(folder, std::error_code(errno, std::generic_category()));
+    }
+    file_ = pattern;
+    sweep_cache(folder, file_, modified_ns(status));
+}
+
+CacheHold::~CacheHold() {
+    if (!file_.empty()) {
+        unlink(file_.c_str());
+    }
+    if (lock_ >= 0) {
+        close(lock_);
+    }
+}
 
 fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                         std::ostream& progress) {
@@ -413,19 +519,49 @@ fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
     // apsp-gen runs in the cache folder: every path it is given is absolute.
     const fs::path folder = fs::absolute(cache.folder);
     const fs::path file = folder / (network.label + "-" + cache_key(network.gen_args) + ".gr");
+    fs::path check = file;
+    check += ".check";
     const std::string expected = "c made by: " + gen_command(network);
-    if (!cache.refresh && fs::is_regular_file(file) && first_line_of(file) == expected) {
+    if (!cache.refresh && cache_entry_intact(file, check, expected)) {
         return file;
     }
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
-        throw std::runtime_error("cannot create the network cache folder '" + folder.string() +
-                                 "'" + (ec ? ": " + ec.message() : std::string()) +
-                                 "; pass --cache DIR");
+        throw_folder_error(folder, ec);
     }
-    progress << "making " << network.label << ": " << gen_command(network) << std::endl;
+    // Whatever stands in the way and is not a regular file (a FIFO, a device, a link) would
+    // be written through or block: it goes, and the network is made in its place.
+    const fs::file_status standing = fs::symlink_status(file, ec);
+    if (fs::exists(standing)) {
+        if (fs::is_directory(standing)) {
+            throw std::runtime_error("the network cache holds a folder '" +
+                                     printable(file.string()) + "' where a network belongs");
+        }
+        if (!cache.refresh) {
+            progress << "the cached " << printable(network.label)
+                     << " is not the file that was made; making it again" << std::endl;
+        }
+        if (!fs::is_regular_file(standing)) {
+            fs::remove(file, ec);
+        }
+    }
+    fs::remove(check, ec);
+    progress << "making " << printable(network.label) << ": " << gen_command(network) << std::endl;
     generate_network(cache.gen, network.gen_args, file, folder, network.label);
+    std::string why;
+    const int fd = io::open_regular_file(file, why);
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        throw std::runtime_error("cannot read the network apsp-gen made, '" +
+                                 printable(file.string()) + "': " + why);
+    }
+    close(fd);
+    io::write_file_atomically(
+        check, check_line(static_cast<std::uint64_t>(status.st_size), file_hash(file)));
     return file;
 }
 

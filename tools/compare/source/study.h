@@ -6,6 +6,13 @@
 // name that holds a hash of the command (the key), so a rerun finds it instead of making it
 // again; the file's first line records the command, and a file whose first line does not
 // match is made again. A different seed is a different command, hence a different file.
+//
+// The cache is shared by every run that uses it and writable by whoever owns it, so nothing
+// in it is trusted: beside each network, NAME.gr.check records its size and hash when it was
+// made, and a network that no longer matches them (cut, edited, replaced by a FIFO or a link)
+// is made again. Each run holding the cache has a locked file .run-XXXXXX in it; a run that
+// starts removes the ones nobody holds and the temporary files (".NAME.tmp-XXXXXX") of runs
+// killed outright, those older than every run that holds the cache.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +81,24 @@ struct StudyWithData {
     std::string skipped;
 };
 StudyWithData with_present_data(Study study, const std::filesystem::path& data_folder);
+
+// The hold of one run on the cache folder, from construction (which creates the folder and
+// sweeps what killed runs left) to destruction. Throws std::runtime_error when the folder
+// cannot be created.
+class CacheHold {
+  public:
+    explicit CacheHold(const std::filesystem::path& folder);
+    ~CacheHold();
+    CacheHold(const CacheHold&) = delete;
+    CacheHold& operator=(const CacheHold&) = delete;
+
+  private:
+    std::filesystem::path file_;
+    int lock_ = -1;
+};
+
+// The most bytes a NAME.gr.check file may hold.
+constexpr std::uint64_t cache_check_bound = 256;
 
 // The cache folder used when none is given: study-cache beside the tool.
 std::filesystem::path default_cache_folder(const std::filesystem::path& tool_folder);
