@@ -500,6 +500,25 @@ TEST(Campaign, PlanTakesAStudysNetworksAsGeneratorCommands) {
     }
 }
 
+// The real family is cut from a data file of this machine: a campaign plans the rest and says
+// so.
+TEST(Campaign, PlanLeavesTheRealFamilyOutInOneLine) {
+    TempDir dir;
+    const auto planned =
+        run_tool(compare_exe, {"plan", "--study", "real", "-p", "bf", "-o", "-"}, dir.path());
+    ASSERT_EQ(planned.exit_status, 0) << planned.err;
+    const Study& real = study_preset("real");
+    std::vector<std::string> labels;
+    for (const std::string& line : lines_of(planned.out)) {
+        labels.push_back(nlohmann::json::parse(line).at("label"));
+    }
+    ASSERT_EQ(labels.size(), 4u * static_cast<std::size_t>(real.repeat));
+    for (const std::string& label : labels) {
+        EXPECT_TRUE(label.starts_with("road-n")) << label;
+    }
+    EXPECT_NE(planned.err.find("the real family is not planned"), std::string::npos) << planned.err;
+}
+
 TEST(Submit, CampaignCommandsRefuseWhatTheyCannotDo) {
     TempDir dir;
     const auto chain = dir.write("chain.gr", chain_network);

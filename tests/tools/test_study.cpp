@@ -56,10 +56,10 @@ TEST(StudyPresets, EachPresetSpansTheFamiliesThatSeparateTheMethods) {
         std::set<std::string> families;
     };
     const Case cases[] = {{"quick", 1000, {"random", "grid", "complete", "road"}},
-                          {"standard", 2000, {"random", "grid", "complete", "road"}},
+                          {"standard", 2000, {"random", "grid", "complete", "road", "real"}},
                           {"full", 10000, {"random", "grid", "complete"}}};
-    // and performance and worst-cases
-    ASSERT_EQ(compare::study_presets().size(), std::size(cases) + 2);
+    // and performance, worst-cases and real
+    ASSERT_EQ(compare::study_presets().size(), std::size(cases) + 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Study& study = compare::study_preset(c.name);
@@ -72,14 +72,19 @@ TEST(StudyPresets, EachPresetSpansTheFamiliesThatSeparateTheMethods) {
         for (const StudyNetwork& network : study.networks) {
             SCOPED_TRACE(network.label);
             families.insert(network.family);
+            EXPECT_TRUE(labels.insert(network.label).second) << "label used twice";
+            EXPECT_FALSE(network.why.empty());
+            EXPECT_LE(nodes_of(network), c.largest_n);
+            if (network.family == "real") {  // a piece cut from a data file: no seed, no range
+                EXPECT_EQ(network.gen_args.front(), "cut");
+                EXPECT_FALSE(network.data.empty());
+                continue;
+            }
             if (network.family != "road") {  // road weights come from lengths
                 max_weights.insert(arg_after(network, "--max-weight"));
             }
-            EXPECT_TRUE(labels.insert(network.label).second) << "label used twice";
             EXPECT_EQ(network.gen_args.front(), network.family);
             EXPECT_EQ(arg_after(network, "--seed"), "1");
-            EXPECT_FALSE(network.why.empty());
-            EXPECT_LE(nodes_of(network), c.largest_n);
         }
         EXPECT_EQ(families, c.families);
         // Small, moderate and large weight ranges.
@@ -98,11 +103,10 @@ TEST(StudyPresets, GrowingSeriesSpanAFactorOfEight) {
         const char* series;
         double factor;
     };
-    const Case cases[] = {{"standard", "random-w1000", 8},
-                          {"standard", "road", 8},
-                          {"standard", "grid-square", 8},
-                          {"worst-cases", "lifo-hard", 2},
-                          {"worst-cases", "fifo-hard", 8}};
+    const Case cases[] = {{"standard", "random-w1000", 8}, {"standard", "road", 8},
+                          {"standard", "grid-square", 8},  {"standard", "gothenburg", 8},
+                          {"real", "gothenburg", 8},       {"real", "road", 8},
+                          {"worst-cases", "lifo-hard", 2}, {"worst-cases", "fifo-hard", 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.study) + " " + c.series);
         std::vector<std::int64_t> sizes;
@@ -126,7 +130,7 @@ TEST(StudyPresets, AnUnknownPresetNamesTheValidOnes) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()),
                   "there is no study 'fast'; the studies are quick, standard, full, performance, "
-                  "worst-cases");
+                  "worst-cases, real");
     }
 }
 
@@ -212,6 +216,60 @@ TEST(StudyCache, NetworksAreMadeOnceAndAgainOnlyWhenAsked) {
         EXPECT_TRUE(entry.path().extension() == ".gr" || entry.path().extension() == ".check")
             << entry.path();
     }
+}
+
+// A real network's piece: the data file is imported once into the cache, and the piece is cut
+// from that import; without the data file the family is left out in one line.
+TEST(StudyCache, ARealPieceIsCutFromTheCachedImportOfItsData) {
+    TempDir dir;
+    const std::string street = R"({"type": "Feature", "properties": {"highway": "residential"},
+        "geometry": {"type": "LineString", "coordinates": )";
+    dir.write("data/town.geojson", R"({"type": "FeatureCollection", "features": [)" + street +
+                                       "[[0, 0], [0.001, 0]]}}," + street +
+                                       "[[0.001, 0], [0.001, 0.001]]}}," + street +
+                                       "[[0.001, 0.001], [0, 0.001]]}}]}");
+    compare::NetworkCache cache{dir.path() / "cache", gen_exe, false, dir.path() / "data"};
+    const StudyNetwork piece{
+        "town-n3", "real", {"cut", "--nodes", "3", "--center", "1"}, "a town", "town.geojson"};
+    std::ostringstream progress;
+    const fs::path file = compare::cached_network(cache, piece, progress);
+    const std::vector<std::string> lines = lines_of(read_file(file));
+    ASSERT_GE(lines.size(), 3u);
+    const std::string import_line = "c made by: apsp-gen import " +
+                                    (dir.path() / "data" / "town.geojson").string() +
+                                    " --highway drivable --metric distance --component largest";
+    const std::string whole = lines[0].substr(
+        lines[0].find("--from ") + 7, lines[0].find(" --nodes") - lines[0].find("--from ") - 7);
+    EXPECT_EQ(lines_of(read_file(whole)).front(), import_line);
+    EXPECT_EQ(lines[0], "c made by: apsp-gen cut --from " + whole + " --nodes 3 --center 1");
+    EXPECT_EQ(fs::path(whole).parent_path(), fs::absolute(cache.folder));
+    EXPECT_EQ(lines.back(), "a 3 2 111");
+    // Both are made once.
+    EXPECT_NE(progress.str().find("making town: apsp-gen import"), std::string::npos);
+    EXPECT_NE(progress.str().find("making town-n3: apsp-gen cut"), std::string::npos);
+    std::ostringstream again;
+    EXPECT_EQ(compare::cached_network(cache, piece, again), file);
+    EXPECT_EQ(again.str(), "");
+
+    Study study;
+    study.networks = {piece, compare::study_preset("quick").networks[0]};
+    const compare::StudyWithData present = compare::with_present_data(study, cache.data_folder);
+    EXPECT_EQ(present.study.networks.size(), 2u);
+    EXPECT_EQ(present.skipped, "");
+    const compare::StudyWithData absent = compare::with_present_data(study, dir.path() / "none");
+    ASSERT_EQ(absent.study.networks.size(), 1u);
+    EXPECT_EQ(absent.study.networks[0].label, study.networks[1].label);
+    EXPECT_EQ(absent.skipped, "the real family (town-n3) was skipped: " +
+                                  (dir.path() / "none" / "town.geojson").string() +
+                                  " is missing; `tools/setup data` gets it");
+    // The standard study names its whole series in that line.
+    const compare::StudyWithData standard =
+        compare::with_present_data(compare::study_preset("standard"), dir.path() / "none");
+    EXPECT_NE(standard.skipped.find("(gothenburg-n200 .. gothenburg-n1600) was skipped"),
+              std::string::npos)
+        << standard.skipped;
+    EXPECT_EQ(standard.study.networks.size() + 4,
+              compare::study_preset("standard").networks.size());
 }
 
 TEST(StudyCache, AFolderThatCannotBeMadeIsNamed) {

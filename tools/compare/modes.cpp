@@ -98,9 +98,15 @@ int compare_files(const std::vector<std::string>& arguments,
     return finish_run(results, outputs, out, progress);
 }
 
-int run_study(const Study& study, const RunSettings& settings,
+int run_study(const Study& chosen, const RunSettings& settings,
               const std::vector<std::string>& programs, const NetworkCache& cache,
               const StudyOutputs& given, bool quiet, std::ostream& out, std::ostream& progress) {
+    // A family whose data is not on this machine is left out, in one line.
+    const StudyWithData present = with_present_data(chosen, cache.data_folder);
+    if (!present.skipped.empty()) {
+        progress << present.skipped << std::endl;
+    }
+    const Study& study = present.study;
     ResultOutputs outputs;
     outputs.files = given.files;
     outputs.summary = true;

@@ -464,7 +464,15 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
             const Study study = with_seed(study_preset(c.study), c.seed);
             apply_study_defaults(*c.plan, study, o);
             for (const StudyNetwork& network : study.networks) {
-                networks.push_back({network.label, "", network.gen_args});
+                // A piece of a real network is cut from a file of this machine's: not a job.
+                if (network.data.empty()) {
+                    networks.push_back({network.label, "", network.gen_args});
+                }
+            }
+            if (networks.size() < study.networks.size()) {
+                std::cerr << "the real family is not planned: its networks are cut from a data "
+                             "file of this machine; run it with --study "
+                          << study.name << "\n";
             }
             if (c.baselines.empty()) {
                 c.baselines = study.baselines;
@@ -604,6 +612,7 @@ int run_chosen_study(const CLI::App& app, const CommonOptions& given, const Stud
         choice.cache_dir.empty() ? default_cache_folder(own_folder()) : fs::path(choice.cache_dir);
     cache.gen = (own_folder() / "apsp-gen").string();
     cache.refresh = choice.no_cache;
+    cache.data_folder = APSP_DATA_FOLDER;
     if (access(cache.gen.c_str(), X_OK) != 0) {
         throw std::runtime_error("apsp-gen was not found at " + cache.gen +
                                  ": build the tools first");

@@ -61,6 +61,20 @@ StudyNetwork road_network(const std::string& label, int n, const std::string& wh
             why};
 }
 
+// The real city: the drivable roads of Gothenburg (OpenStreetMap, 2016), imported whole, and
+// pieces of it cut around one fixed centre: node 6485 of that import, the junction nearest
+// Brunnsparken in the city centre (57.70681 N, 11.96702 E).
+const char* const real_data = "gothenburg-2016.geojson";
+const char* const real_center = "6485";
+
+StudyNetwork real_piece(int n, const std::string& why) {
+    return {"gothenburg-n" + std::to_string(n),
+            "real",
+            {"cut", "--nodes", std::to_string(n), "--center", real_center},
+            why,
+            real_data};
+}
+
 // A worst case: the same bytes for every seed, so it has no --seed.
 StudyNetwork worst_case_network(const std::string& family, int n, const std::string& why) {
     return {family + "-n" + std::to_string(n), family, {family, "--nodes", std::to_string(n)}, why};
@@ -89,6 +103,11 @@ const char* const why_road =
     "road-like: points in the plane joined by their relative-neighbourhood graph, about 2.6 arcs "
     "per node both ways, weights from length; hop diameter grows like sqrt(n), and long and "
     "short roads mix, unlike a grid";
+const char* const why_real =
+    "a real city: the first n junctions a breadth-first search reaches from the centre of "
+    "Gothenburg in its drivable OpenStreetMap roads (map data © OpenStreetMap contributors, "
+    "ODbL), weights in metres; one-way streets, dead ends and short arcs, and not every pair "
+    "reaches the other";
 const char* const why_lifo_hard =
     "complete acyclic network whose weights make the LIFO search (pape) improve labels "
     "3 * 2^(K-2) - K times in all, doubling with each node, while the FIFO search (bf) and the "
@@ -149,6 +168,10 @@ std::vector<Study> make_presets() {
         }
         for (const int n : {200, 400, 800, 1600}) {
             standard.networks.push_back(road_network("road-n" + std::to_string(n), n, why_road));
+        }
+        // Pieces of the real city when its data is there (tools/setup data).
+        for (const int n : {200, 400, 800, 1600}) {
+            standard.networks.push_back(real_piece(n, why_real));
         }
         for (const int side : {12, 18, 26, 36}) {
             standard.networks.push_back(grid_network("grid-square-n" + std::to_string(side * side),
@@ -237,6 +260,26 @@ std::vector<Study> make_presets() {
         }
         presets.push_back(worst);
     }
+    {
+        Study real;
+        real.name = "real";
+        real.description =
+            "pieces of a real city's roads (Gothenburg, OpenStreetMap; tools/setup data gets "
+            "them) beside synthetic road-like networks of the same sizes, 200 to 1600 nodes, "
+            "3 to 10 samples a cell; about 5 minutes";
+        real.min_time = 0.2;
+        real.repeat = 3;
+        real.max_samples = 10;
+        real.cell_budget = 3;
+        real.timeout = 60;
+        for (const int n : {200, 400, 800, 1600}) {
+            real.networks.push_back(real_piece(n, why_real));
+        }
+        for (const int n : {200, 400, 800, 1600}) {
+            real.networks.push_back(road_network("road-n" + std::to_string(n), n, why_road));
+        }
+        presets.push_back(real);
+    }
     return presets;
 }
 
@@ -274,17 +317,73 @@ std::string gen_command(const StudyNetwork& network) {
     return gen_command(network.gen_args);
 }
 
+namespace {
+
+// The import of a real network's data file, as the cache records it.
+StudyNetwork whole_network(const fs::path& data_folder, const std::string& data) {
+    const fs::path file = fs::absolute(data_folder / data).lexically_normal();
+    return {fs::path(data).stem().string(),
+            "real",
+            {"import", file.string(), "--highway", "drivable", "--metric", "distance",
+             "--component", "largest"},
+            "",
+            ""};
+}
+
+}  // namespace
+
 std::vector<std::string> network_notes(const Study& study) {
     std::vector<std::string> notes;
     for (const StudyNetwork& network : study.networks) {
         // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "`" + std::string.
         std::string note = "`";
-        note += gen_command(network);
+        if (!network.data.empty()) {
+            StudyNetwork whole = whole_network("data", network.data);
+            whole.gen_args[1] = "data/" + network.data;
+            note += gen_command(whole);
+            note += " -o city.gr` then `apsp-gen cut --from city.gr";
+            for (std::size_t i = 1; i < network.gen_args.size(); ++i) {
+                note += " " + network.gen_args[i];
+            }
+        } else {
+            note += gen_command(network);
+        }
         note += "`: ";
         note += network.why;
         notes.push_back(note);
     }
     return notes;
+}
+
+StudyWithData with_present_data(Study study, const fs::path& data_folder) {
+    StudyWithData result;
+    std::vector<std::string> missing;
+    std::string first_label;
+    std::string last_label;
+    std::vector<StudyNetwork> kept;
+    for (StudyNetwork& network : study.networks) {
+        if (network.data.empty() || fs::is_regular_file(data_folder / network.data)) {
+            kept.push_back(std::move(network));
+            continue;
+        }
+        const std::string file = (data_folder / network.data).string();
+        if (std::find(missing.begin(), missing.end(), file) == missing.end()) {
+            missing.push_back(file);
+        }
+        (first_label.empty() ? first_label : last_label) = network.label;
+    }
+    study.networks = std::move(kept);
+    if (!missing.empty()) {
+        std::string files;
+        for (const std::string& file : missing) {
+            files += (files.empty() ? "" : ", ") + printable(file);
+        }
+        result.skipped = "the real family (" + first_label +
+                         (last_label.empty() ? "" : " .. " + last_label) +
+                         ") was skipped: " + files + " is missing; `" + data_command + "` gets it";
+    }
+    result.study = std::move(study);
+    return result;
 }
 
 std::string cache_key(const std::vector<std::string>& gen_args) {
@@ -406,6 +505,17 @@ CacheHold::~CacheHold() {
 
 fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                         std::ostream& progress) {
+    if (!network.data.empty()) {
+        const fs::path whole =
+            cached_network(cache, whole_network(cache.data_folder, network.data), progress);
+        if (whole.empty()) {
+            return whole;
+        }
+        StudyNetwork piece = network;
+        piece.data.clear();
+        piece.gen_args.insert(piece.gen_args.begin() + 1, {"--from", whole.string()});
+        return cached_network(cache, piece, progress);
+    }
     // apsp-gen runs in the cache folder: every path it is given is absolute.
     const fs::path folder = fs::absolute(cache.folder);
     const fs::path file = folder / (network.label + "-" + cache_key(network.gen_args) + ".gr");

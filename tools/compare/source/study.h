@@ -28,9 +28,12 @@ namespace apsp::compare {
 
 struct StudyNetwork {
     std::string label;                  // shown in the table; "<name>-n<N>" marks a growing series
-    std::string family;                 // random, grid or complete
+    std::string family;                 // random, grid, complete, road, real, ...
     std::vector<std::string> gen_args;  // apsp-gen's arguments, without -o
     std::string why;                    // what the network brings out, in one sentence
+    // A piece of a real network: the file in the data folder it is imported from. gen_args
+    // is then an `apsp-gen cut` without --from; the import is cached as a network of its own.
+    std::string data{};
 };
 
 struct Study {
@@ -63,9 +66,21 @@ std::string cache_key(const std::vector<std::string>& gen_args);
 
 struct NetworkCache {
     std::filesystem::path folder;
-    std::string gen;       // the apsp-gen executable
-    bool refresh = false;  // make every network again (--no-cache)
+    std::string gen;                      // the apsp-gen executable
+    bool refresh = false;                 // make every network again (--no-cache)
+    std::filesystem::path data_folder{};  // where the real networks' data files are
 };
+
+// The command that fetches the real networks' data.
+inline constexpr const char* data_command = "tools/setup data";
+
+// The study without the networks whose data file is missing from `data_folder`, and one line
+// that names what was skipped and the command that gets the data ("" when nothing was).
+struct StudyWithData {
+    Study study;
+    std::string skipped;
+};
+StudyWithData with_present_data(Study study, const std::filesystem::path& data_folder);
 
 // The hold of one run on the cache folder, from construction (which creates the folder and
 // sweeps what killed runs left) to destruction. Throws std::runtime_error when the folder
@@ -89,7 +104,8 @@ constexpr std::uint64_t cache_check_bound = 256;
 std::filesystem::path default_cache_folder(const std::filesystem::path& tool_folder);
 
 // The file of `network` in the cache, made with apsp-gen unless it is there already (or
-// `refresh` is set). Says on `progress` what it makes. Throws std::runtime_error when the
+// `refresh` is set); a piece of a real network is cut from the import of its data file, which
+// is cached the same way. Says on `progress` what it makes. Throws std::runtime_error when the
 // folder cannot be created, and GeneratorError when apsp-gen fails or an interrupt stopped it
 // (`interrupted` set).
 std::filesystem::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
