@@ -116,21 +116,37 @@ std::vector<DrawnPlot> draw_report_plots(const Results& results, const std::stri
     return drawn;
 }
 
+// The build behind the figures: its source revision, build type and compiler, when known.
+static std::string build_text(const Machine& machine) {
+    std::string text;
+    if (!machine.revision.empty()) {
+        text += "revision " + machine.revision;
+    }
+    if (!machine.build_type.empty()) {
+        text += (text.empty() ? "" : ", ") + machine.build_type;
+    }
+    if (!machine.compiler.empty()) {
+        text += (text.empty() ? "" : ", ") + machine.compiler;
+    }
+    return text.empty() ? text : " (" + text + ")";
+}
+
 ReportHeading report_heading(const Document& document) {
     const Results& results = document.results;
     ReportHeading heading;
     if (document.diff != nullptr) {
         heading.title = "Comparison of two runs";
         heading.command = document.diff->command;
-        heading.machine = machine_text(this_machine());
+        const Machine machine = this_machine();
+        heading.machine = machine_text(machine) + build_text(machine);
         heading.date = utc_now();
         return heading;
     }
     heading.title = results.title;
     heading.command = results.command;
     const bool this_run = results.machine.processor.empty();
-    heading.machine =
-        machine_text(this_run ? this_machine() : results.machine) + (this_run ? load_text() : "");
+    const Machine machine = this_run ? this_machine() : results.machine;
+    heading.machine = machine_text(machine) + build_text(machine) + (this_run ? load_text() : "");
     heading.date = results.date.empty() ? utc_now() : results.date;
     return heading;
 }
