@@ -43,7 +43,7 @@ const std::string parallel_network = "p sp 3 3\na 1 2 1\na 1 2 7\na 2 3 2\n";
 JobList job_list(const std::vector<CampaignNetwork>& networks,
                  const std::vector<std::string>& programs, int repeats,
                  std::int32_t iterations = 2) {
-    compare::JobSettings settings;
+    compare::RunLimits settings;
     settings.iterations = iterations;
     settings.timeout = 120;  // only a hang reaches it
     std::string text;
@@ -103,9 +103,9 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
     }
     compare::RunSettings settings;
     settings.bin_dir = bin_dir;
-    settings.iterations = 2;
-    settings.repeat = 2;
-    settings.timeout = 120;
+    settings.limits.iterations = 2;
+    settings.sampling = apsp::stats::fixed_samples(2);
+    settings.limits.timeout = 120;
     std::vector<RunRecord> here;
     for (std::size_t n = 0; n < networks_here.size(); ++n) {
         for (const std::string& program : programs) {

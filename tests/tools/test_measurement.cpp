@@ -45,8 +45,8 @@ OrderLog sample_order(std::uint64_t seed, bool network_by_network) {
         compare::prepare_network(workspace, networks.write("two.gr", chain_network), "two")};
     compare::RunSettings settings;
     settings.bin_dir = programs.path();
-    settings.iterations = 1;
-    settings.repeat = 3;
+    settings.limits.iterations = 1;
+    settings.sampling = apsp::stats::fixed_samples(3);
     settings.order_seed = seed;
     if (network_by_network) {
         settings.skip = [](const std::vector<RunRecord>&, const std::vector<Network>&,
@@ -195,9 +195,10 @@ TEST(Measurement, DiffVerdictsAndExitStatuses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::ostringstream out;
-        compare::DiffSettings settings;
-        settings.against_factor = c.against_factor;
-        EXPECT_EQ(compare::diff_saved(old_run, c.new_run, settings, out), c.status);
+        apsp::stats::DiffOptions options;
+        options.fallback =
+            c.against_factor ? apsp::stats::Reference::run : apsp::stats::Reference::one;
+        EXPECT_EQ(compare::diff_saved(old_run, c.new_run, options, out), c.status);
         EXPECT_NE(out.str().find(c.expected), std::string::npos) << out.str();
     }
     // The tool itself: 2 for bad use.
@@ -405,8 +406,8 @@ TEST(Measurement, ASecondRunStartsFromTheRememberedCount) {
         compare::prepare_network(workspace, dir.write("chain.gr", chain_network), "chain")};
     compare::RunSettings settings;
     settings.bin_dir = bin_dir;
-    settings.min_time = 0.02;
-    settings.repeat = 1;
+    settings.limits.min_time = 0.02;
+    settings.sampling = apsp::stats::fixed_samples(1);
     settings.counts_file = dir.path() / "cache" / "counts.json";
     std::ostringstream progress;
     const auto first = compare::run_programs(workspace, nets, {"bf"}, settings, progress);
@@ -419,7 +420,7 @@ TEST(Measurement, ASecondRunStartsFromTheRememberedCount) {
     dir.write("cache/counts.json", "{\"" + key + "\": 2}");
     const auto again = compare::run_programs(workspace, nets, {"bf"}, settings, progress);
     ASSERT_EQ(again[0].outcome, Outcome::ok);
-    EXPECT_GE(again[0].samples.front().seconds, settings.min_time / 2);
+    EXPECT_GE(again[0].samples.front().seconds, settings.limits.min_time / 2);
     EXPECT_EQ(compare::load_counts(settings.counts_file).counts.at(key), again[0].iterations);
     // A damaged file is only a lost hint.
     dir.write("cache/counts.json", "{not json");

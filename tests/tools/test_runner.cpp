@@ -44,8 +44,8 @@ std::vector<std::string> all_nine() {
 RunSettings fixed_settings(const std::filesystem::path& programs, std::int32_t iterations) {
     RunSettings settings;
     settings.bin_dir = programs;
-    settings.iterations = iterations;
-    settings.timeout = 120;  // only a hang reaches it
+    settings.limits.iterations = iterations;
+    settings.limits.timeout = 120;  // only a hang reaches it
     return settings;
 }
 
@@ -227,7 +227,7 @@ TEST(Runner, AProgramThatRunsPastTheTimeoutIsStopped) {
     TempDir dir;
     const auto chain = dir.write("chain.gr", chain_network);
     RunSettings settings = fixed_settings(programs.path(), 1);
-    settings.timeout = 0.5;
+    settings.limits.timeout = 0.5;
     const Comparison run({chain}, {"spdial"}, settings);
 
     const RunRecord& record = run.record(0, "spdial");
@@ -271,15 +271,15 @@ TEST(Runner, CalibrationRaisesTheCountAndRepeatsKeepEveryRun) {
     TempDir dir;
     const auto chain = dir.write("chain.gr", chain_network);
     RunSettings settings = fixed_settings(bin_dir, 0);
-    settings.min_time = 0.02;
-    settings.repeat = 3;
+    settings.limits.min_time = 0.02;
+    settings.sampling = apsp::stats::fixed_samples(3);
     const Comparison run({chain}, {"pape_batch"}, settings);
     const RunRecord& record = run.record(0, "pape_batch");
     ASSERT_EQ(record.outcome, Outcome::ok) << record.message;
     // One iteration of four nodes reads as 0 ms, so the count must have grown, and the
     // calibration stops only once a run reached the chosen time.
     EXPECT_GT(record.iterations, 1);
-    EXPECT_GE(record.samples.front().seconds, settings.min_time);
+    EXPECT_GE(record.samples.front().seconds, settings.limits.min_time);
     EXPECT_EQ(record.samples.size(), 3u);
     EXPECT_EQ(record.sum, 10);
     EXPECT_EQ(record.work_per_iteration, 8u);

@@ -85,19 +85,24 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
     return count;
 }
 
-ScaleSettings small_study(const std::string& plot) {
+ScaleSettings small_study() {
     ScaleSettings study;
     study.sizes = {20, 30, 45};
-    study.plot = plot;
     study.gen = gen_exe;
     return study;
+}
+
+compare::ResultOutputs plot_in(const std::string& plot) {
+    compare::ResultOutputs outputs;
+    outputs.plot.file = plot;
+    return outputs;
 }
 
 compare::RunSettings quick_settings(const std::filesystem::path& programs) {
     compare::RunSettings settings;
     settings.bin_dir = programs;
-    settings.iterations = 1;
-    settings.timeout = 120;
+    settings.limits.iterations = 1;
+    settings.limits.timeout = 120;
     return settings;
 }
 
@@ -110,11 +115,11 @@ TEST(Scaling, AProgramThatTimesOutIsNotRunOnLargerSizes) {
                  "echo 'Total number of nontrivial triple comparisons: 1'");
     write_script(programs, "pape", "exec sleep 60");
     compare::RunSettings settings = quick_settings(programs.path());
-    settings.timeout = 0.5;
+    settings.limits.timeout = 0.5;
     std::ostringstream out;
     std::ostringstream progress;
     const int status =
-        compare::run_scaling(small_study(""), settings, {"bf", "pape"}, {}, false, out, progress);
+        compare::run_scaling(small_study(), settings, {"bf", "pape"}, {}, false, out, progress);
     EXPECT_EQ(status, 0) << out.str();
     const std::string table = out.str();
     EXPECT_NE(table.find("timeout after 0.5 s"), std::string::npos) << table;
@@ -136,10 +141,10 @@ TEST(Scaling, DrawsThePlotWithGnuplot) {
     std::ostringstream progress;
     // Calibrated, so that every run takes a measurable time and has a point on the plot.
     compare::RunSettings settings = quick_settings(bin_dir);
-    settings.iterations = 0;
-    settings.min_time = 0.01;
-    const int status = compare::run_scaling(small_study(plot.string()), settings, {"bf", "fwg"}, {},
-                                            true, out, progress);
+    settings.limits.iterations = 0;
+    settings.limits.min_time = 0.01;
+    const int status = compare::run_scaling(small_study(), settings, {"bf", "fwg"},
+                                            plot_in(plot.string()), true, out, progress);
     EXPECT_EQ(status, 0) << out.str();
     EXPECT_NE(read_file(plot).find("<svg"), std::string::npos);
     EXPECT_NE(out.str().find("Plot written to " + plot.string()), std::string::npos);
@@ -149,12 +154,13 @@ TEST(Scaling, DrawsThePlotWithGnuplot) {
 
 TEST(Scaling, MissingGnuplotSaysWhatToInstallBeforeTheStudyRuns) {
     TempDir dir;
-    ScaleSettings study = small_study((dir.path() / "study.png").string());
-    study.gnuplot = "no-such-gnuplot-here";
+    compare::ResultOutputs outputs = plot_in((dir.path() / "study.png").string());
+    outputs.report.gnuplot = "no-such-gnuplot-here";
     std::ostringstream out;
     std::ostringstream progress;
     try {
-        compare::run_scaling(study, quick_settings(bin_dir), {"bf"}, {}, false, out, progress);
+        compare::run_scaling(small_study(), quick_settings(bin_dir), {"bf"}, outputs, false, out,
+                             progress);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("apt-get install gnuplot"), std::string::npos)

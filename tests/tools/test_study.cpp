@@ -432,9 +432,9 @@ TEST(Report, AFolderThatCannotBeWrittenIsRefusedBeforeTheStudyRuns) {
         {"r", "random", {"random", "--nodes", "5", "--arcs", "5", "--seed", "1"}, ""}};
     compare::RunSettings settings;
     settings.bin_dir = bin_dir;
-    settings.iterations = 1;
-    compare::StudyOutputs outputs;
-    outputs.report_folder = (blocker / "report").string();
+    settings.limits.iterations = 1;
+    compare::ResultOutputs outputs;
+    outputs.report.folder = (blocker / "report").string();
     std::ostringstream out;
     std::ostringstream progress;
     EXPECT_THROW(compare::run_study(study, settings, {"bf"}, {dir.path() / "cache", gen_exe, false},
@@ -462,8 +462,8 @@ TEST(Study, RunsEveryProgramOnEveryNetworkAndEndsWithTheSummary) {
     };
     compare::RunSettings settings;
     settings.bin_dir = bin_dir;
-    settings.iterations = 1;
-    settings.timeout = 120;
+    settings.limits.iterations = 1;
+    settings.limits.timeout = 120;
     std::ostringstream out;
     std::ostringstream progress;
     const int status =

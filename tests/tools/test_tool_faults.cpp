@@ -192,7 +192,7 @@ TEST(ToolFaults, NoProgramOrWorkspaceOutlivesAStoppedComparison) {
             TempDir dir;
             const auto chain = dir.write("chain.gr", chain_network);
             const fs::path results = dir.path() / "results";
-            compare::JobSettings settings;
+            compare::RunLimits settings;
             settings.iterations = 1;
             std::string list_text;
             for (const compare::Job& j :
@@ -371,7 +371,7 @@ TEST(Campaign, AJobOnAFileDamagedAfterPlanningEndsWithAFailedResult) {
     TempDir dir;
     const fs::path packed = dir.path() / "net.gr.gz";
     std::string list_text;
-    compare::JobSettings settings;
+    compare::RunLimits settings;
     settings.iterations = 1;
     for (const compare::Job& j :
          compare::plan_campaign({{"net.gr.gz", packed.string(), {}}}, {"bf"}, 1, settings)) {
@@ -403,7 +403,7 @@ TEST(Campaign, OfTwoJobListsClaimingAFreshFolderAtOnceExactlyOneWins) {
     const auto chain = dir.write("chain.gr", chain_network);
     std::string texts[2];
     for (int i = 0; i < 2; ++i) {
-        compare::JobSettings settings;
+        compare::RunLimits settings;
         settings.iterations = i + 1;
         for (const compare::Job& j :
              compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, 1, settings)) {
@@ -642,7 +642,7 @@ void make_fifo(const fs::path& path) {
 
 // A campaign of one job (bf on the chain) planned into `dir`: its list and its results folder.
 fs::path one_job_campaign(const TempDir& dir) {
-    compare::JobSettings settings;
+    compare::RunLimits settings;
     settings.iterations = 1;
     const auto chain = dir.write("chain.gr", chain_network);
     std::string text;
@@ -761,8 +761,8 @@ TEST(ToolFaults, ARememberedCountIsCheckedAgainstTheProbe) {
             compare::prepare_network(workspace, dir.write("chain.gr", chain_network), "chain")};
         compare::RunSettings settings;
         settings.bin_dir = bin_dir;
-        settings.min_time = 0.02;
-        settings.timeout = timeout;
+        settings.limits.min_time = 0.02;
+        settings.limits.timeout = timeout;
         settings.counts_file = dir.path() / "cache" / "counts.json";
         const std::string key = compare::count_key(nets[0].hash, (bin_dir / "bf").string(), 0.02);
         dir.write("cache/counts.json", "{\"" + key + "\": 2147483647}");

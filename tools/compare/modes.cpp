@@ -33,8 +33,8 @@ namespace {
 void run_all(const Workspace& workspace, Results& results, const std::vector<std::string>& programs,
              const RunSettings& settings, bool quiet, std::ostream& progress) {
     std::ostringstream silent;
-    results.sample_cap = std::max(settings.repeat, 1);
-    results.target_width = settings.target_width;
+    results.sample_cap = settings.sampling.max_samples;
+    results.target_width = settings.sampling.target_half_width;
     results.order_seed = settings.order_seed;
     if (!quiet) {
         progress << "sample order: seed " << settings.order_seed << " (--order-seed "
@@ -78,13 +78,13 @@ int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out
 
 int compare_files(const std::vector<std::string>& arguments,
                   const std::vector<std::string>& programs, const RunSettings& settings,
-                  const ResultOutputs& outputs, const std::string& command, bool quiet,
-                  std::ostream& out, std::ostream& progress) {
+                  const ResultOutputs& outputs, bool quiet, std::ostream& out,
+                  std::ostream& progress) {
     const std::vector<fs::path> files = network_files(arguments);
     check_result_outputs(outputs);  // refuse an output before the runs, not after
     Workspace workspace;
     Results results;
-    results.command = command;
+    results.command = outputs.command;
     const std::vector<std::string> labels = network_labels(files);
     for (std::size_t i = 0; i < files.size(); ++i) {
         results.networks.push_back(prepare_network(workspace, files[i], labels[i]));
@@ -100,18 +100,15 @@ int compare_files(const std::vector<std::string>& arguments,
 
 int run_study(const Study& chosen, const RunSettings& settings,
               const std::vector<std::string>& programs, const NetworkCache& cache,
-              const StudyOutputs& given, bool quiet, std::ostream& out, std::ostream& progress) {
+              const ResultOutputs& given, bool quiet, std::ostream& out, std::ostream& progress) {
     // A family whose data is not on this machine is left out, in one line.
     const StudyWithData present = with_present_data(chosen, cache.data_folder);
     if (!present.skipped.empty()) {
         progress << present.skipped << std::endl;
     }
     const Study& study = present.study;
-    ResultOutputs outputs;
-    outputs.files = given.files;
+    ResultOutputs outputs = given;
     outputs.summary = true;
-    outputs.report.folder = given.report_folder;
-    outputs.report.gnuplot = given.gnuplot;
     check_result_outputs(outputs);  // fail before the study, not after
     std::ostringstream silent;
     std::ostream& talk = quiet ? silent : progress;
@@ -145,32 +142,28 @@ int run_study(const Study& chosen, const RunSettings& settings,
 }
 
 int run_scaling(const ScaleSettings& scale, RunSettings settings,
-                const std::vector<std::string>& programs, const OutputFiles& files, bool quiet,
+                const std::vector<std::string>& programs, const ResultOutputs& given, bool quiet,
                 std::ostream& out, std::ostream& progress) {
     const std::vector<std::int32_t> sizes = scale_sizes(scale);
     if (sizes.empty()) {
         throw std::runtime_error("no sizes to study: check --min-n, --max-n and --steps");
     }
-    const bool drawing = !scale.plot.empty() || !scale.report_folder.empty();
-    if (drawing && find_executable(scale.gnuplot).empty() && !scale.plot.empty()) {
+    ResultOutputs outputs = given;
+    if (!outputs.plot.file.empty() && find_executable(outputs.report.gnuplot).empty()) {
         // Say so before the study runs, not after.
-        throw std::runtime_error("gnuplot ('" + printable(scale.gnuplot) +
+        throw std::runtime_error("gnuplot ('" + printable(outputs.report.gnuplot) +
                                  "') was not found: install it (Debian or Ubuntu: apt-get "
                                  "install gnuplot-nox), pass --gnuplot PATH, or pass --no-plot");
     }
-    ResultOutputs outputs;
-    outputs.files = files;
-    outputs.summary = scale.summary;
-    outputs.report.folder = scale.report_folder;
-    outputs.report.gnuplot = scale.gnuplot;
-    if (!scale.plot.empty()) {
+    if (!outputs.plot.file.empty()) {
         std::ostringstream title;
         title << "Processor seconds per iteration, " << scale.family << " networks";
         if (scale.family == "random") {
             title << " (" << scale.degree << " arcs per node)";
         }
         title << ", weights 1.." << scale.max_weight;
-        outputs.plot = {scale.plot, scale.family, title.str()};
+        outputs.plot.series = scale.family;
+        outputs.plot.title = title.str();
     }
     check_result_outputs(outputs);
 
@@ -179,7 +172,7 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
     fs::create_directory(generated);
     Results results;
     results.title = "Scaling of " + scale.family + " networks";
-    results.command = scale.command;
+    results.command = outputs.command;
     for (const std::int32_t size : sizes) {
         if (interrupt_requested()) {
             break;
@@ -332,9 +325,9 @@ std::string interval_text(const stats::Interval& interval, double coverage, doub
 
 }  // namespace
 
-int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSettings& settings,
-               std::ostream& out, const DiffOutputs& outputs, std::ostream& warnings) {
-    check_result_outputs(outputs.outputs);
+int diff_saved(const fs::path& old_run, const fs::path& new_run, const stats::DiffOptions& options,
+               std::ostream& out, const ResultOutputs& outputs, std::ostream& warnings) {
+    check_result_outputs(outputs);
     Results before;
     Results after;
     try {
@@ -476,10 +469,6 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
                              stats::timed_values(cell.new_record->summary),
                              static_cast<int>(cell.new_record->network)});
         }
-        stats::DiffOptions options;
-        options.threshold = settings.threshold;
-        options.fallback = settings.against_factor ? stats::Reference::run : stats::Reference::one;
-        options.network_factors = settings.network_factors;
         const stats::RunDiff diff = stats::diff_runs(pairs, options);
         // Twins apart in either run: the runs carry a bias the intervals do not see.
         std::vector<std::string> twins_apart;
@@ -512,6 +501,7 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
             ++counts[static_cast<int>(c.verdict)];
         }
         slower = counts[static_cast<int>(stats::Verdict::slower)];
+        const bool against_run = options.fallback == stats::Reference::run;
         char line[640];
         std::snprintf(line, sizeof line,
                       "%d faster, %d slower, %d same, %d too few samples of %zu cells; a verdict "
@@ -520,12 +510,11 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
                       "samples a side.",
                       counts[0], slower, counts[2], counts[3], cells.size(),
                       diff.cells[0].adjusted_confidence,
-                      !settings.network_factors
-                          ? (settings.against_factor ? "the run-wide factor" : "1")
-                      : settings.against_factor
+                      !options.network_factors ? (against_run ? "the run-wide factor" : "1")
+                      : against_run
                           ? "the run-wide factor, or the network's where the machine moved on it"
                           : "1, or the network's factor where the machine moved on it",
-                      settings.threshold * 100, diff.samples_needed);
+                      options.threshold * 100, diff.samples_needed);
         view.notes.push_back(line);
         std::snprintf(line, sizeof line, "Run-wide factor (median of the cells' ratios): %.3f %s.",
                       diff.factor.factor, interval_text(diff.factor.interval).c_str());
@@ -551,7 +540,7 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const DiffSetti
                                  "of that run that the intervals do not see");
         }
     }
-    if (!present_diff(out, warnings, view, after, outputs.outputs)) {
+    if (!present_diff(out, warnings, view, after, outputs)) {
         return 130;
     }
     return slower > 0 || !differences.empty() ? 1 : 0;

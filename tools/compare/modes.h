@@ -36,24 +36,19 @@ int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out
 // Network files named on the command line (files or folders of .gr and .gr.gz files).
 int compare_files(const std::vector<std::string>& arguments,
                   const std::vector<std::string>& programs, const RunSettings& settings,
-                  const ResultOutputs& outputs, const std::string& command, bool quiet,
-                  std::ostream& out, std::ostream& progress);
+                  const ResultOutputs& outputs, bool quiet, std::ostream& out,
+                  std::ostream& progress);
 
-// A study: its networks from the cache, made by apsp-gen where missing.
-struct StudyOutputs {
-    OutputFiles files;
-    std::string report_folder;  // empty: no report
-    std::string gnuplot = "gnuplot";
-    std::string command;  // the command line, recorded in the report
-};
+// A study: its networks from the cache, made by apsp-gen where missing; the summary follows
+// the table.
 int run_study(const Study& study, const RunSettings& settings,
               const std::vector<std::string>& programs, const NetworkCache& cache,
-              const StudyOutputs& outputs, bool quiet, std::ostream& out, std::ostream& progress);
+              const ResultOutputs& outputs, bool quiet, std::ostream& out, std::ostream& progress);
 
 // A scaling study: the series' networks made in the workspace; a program that timed out is
 // not run on the larger networks; the growth exponents and the log-log plot follow the table.
 int run_scaling(const ScaleSettings& scale, RunSettings settings,
-                const std::vector<std::string>& programs, const OutputFiles& files, bool quiet,
+                const std::vector<std::string>& programs, const ResultOutputs& outputs, bool quiet,
                 std::ostream& out, std::ostream& progress);
 
 // Reads a campaign's results folder, merges its results, prints the comparison and a line on
@@ -76,27 +71,19 @@ Results load_saved(const std::filesystem::path& saved);
 // medians NEW/OLD with its 95 % interval (the exact rank interval of the ratio) and a
 // verdict, `faster`, `slower`, `same` or `too few samples`, judged at a family-wise level
 // over all cells (Bonferroni); `same` when the interval holds the reference or the change is
-// below `threshold`. The reference is the cell's network's factor where the machine moved
-// on that network (a factor of six cells or more whose interval excludes 1), else 1 (with
-// `against_factor` the run-wide factor); without `network_factors` always the latter. A network
+// below the options' `threshold`. The reference is the cell's network's factor where the
+// machine moved on that network (a factor of six cells or more whose interval excludes 1), else
+// the options' `fallback` (1 or the run-wide factor); without `network_factors` always the
+// latter. A network
 // whose factor excludes 1 is named ("machine moved on ..."); a twin pair apart in either run marks
 // the verdicts less certain. A sum or work counter that differs is reported first; cells of one run
 // only are listed, and not judged. Returns 0 when no cell is slower and nothing differs, 1
 // otherwise, 130 after a stop signal; throws std::runtime_error (status 2) for runs of different
 // networks, a cell twice in one run, or no cell in common.
-struct DiffSettings {
-    double threshold = 0.05;
-    bool against_factor = false;
-    bool network_factors = true;
-};
 // With a report folder in `outputs`, report.md and report.html show the verdicts too.
-struct DiffOutputs {
-    ResultOutputs outputs;
-    std::string command;  // the command line, recorded in the report
-};
 int diff_saved(const std::filesystem::path& old_run, const std::filesystem::path& new_run,
-               const DiffSettings& settings, std::ostream& out, const DiffOutputs& outputs = {},
-               std::ostream& warnings = std::cerr);
+               const stats::DiffOptions& options, std::ostream& out,
+               const ResultOutputs& outputs = {}, std::ostream& warnings = std::cerr);
 
 // Saved results: a file written by --json, or a campaign's results folder.
 int show_saved(const std::filesystem::path& saved, const ResultOutputs& outputs, std::ostream& out);

@@ -123,9 +123,8 @@ int verify_programs(const std::vector<OwnProgram>& programs, const VerifySetting
 
     RunSettings run;
     run.bin_dir = settings.bin_dir;
-    run.iterations = 1;
-    run.timeout = settings.timeout;
-    run.repeat = 1;
+    run.limits.iterations = 1;
+    run.limits.timeout = settings.timeout;
     std::vector<RunRecord> references;
     for (std::size_t index = 0; index < networks.size(); ++index) {
         references.push_back(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/compare/model/results.h"
+#include "tools/compare/run/runner.h"
 
 namespace apsp::compare {
 
@@ -27,11 +28,11 @@ struct VerifyCase {
 std::vector<VerifyCase> verification_cases();
 
 struct VerifySettings {
-    std::filesystem::path bin_dir;  // where spheap is
-    std::string gen;                // apsp-gen
-    std::filesystem::path inputs;   // the bundled networks
-    double timeout = 30;            // per run, wall-clock seconds
-    std::filesystem::path keep;     // where the failing cases' networks are copied; empty: not
+    std::filesystem::path bin_dir;         // where spheap is
+    std::string gen;                       // apsp-gen
+    std::filesystem::path inputs;          // the bundled networks
+    double timeout = RunLimits{}.timeout;  // per run, wall-clock seconds
+    std::filesystem::path keep;  // where the failing cases' networks are copied; empty: not
 };
 
 // Prints one line per case and program (`pass`, `differs: expected X, got Y`, `crashed`,

@@ -48,10 +48,10 @@ Json job_json(const Job& job) {
     }
     line["repeat"] = job.repeat;
     line["repeats"] = job.repeats;
-    line["iterations"] = job.settings.iterations;
-    line["min_time"] = job.settings.min_time;
-    line["timeout"] = job.settings.timeout;
-    line["memory_limit_mib"] = job.settings.memory_limit_mib;
+    line["iterations"] = job.limits.iterations;
+    line["min_time"] = job.limits.min_time;
+    line["timeout"] = job.limits.timeout;
+    line["memory_limit_mib"] = job.limits.memory_limit_mib;
     return line;
 }
 
@@ -100,11 +100,11 @@ Job job_from_json(const Json& line) {
     }
     job.repeats = static_cast<int>(integer_field(line, "repeats", 1, 1000));
     job.repeat = static_cast<int>(integer_field(line, "repeat", 1, job.repeats));
-    job.settings.iterations =
+    job.limits.iterations =
         static_cast<std::int32_t>(integer_field(line, "iterations", 0, INT32_MAX));
-    job.settings.min_time = number_field(line, "min_time", 0.001, 3600);
-    job.settings.timeout = number_field(line, "timeout", 0, 1e6);
-    job.settings.memory_limit_mib = number_field(line, "memory_limit_mib", 0, 1e12);
+    job.limits.min_time = number_field(line, "min_time", 0.001, 3600);
+    job.limits.timeout = number_field(line, "timeout", 0, 1e6);
+    job.limits.memory_limit_mib = number_field(line, "memory_limit_mib", 0, 1e12);
     return job;
 }
 
@@ -121,7 +121,7 @@ std::string source_text(const CampaignNetwork& source) {
 
 std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
                                const std::vector<std::string>& programs, int repeats,
-                               const JobSettings& settings) {
+                               const RunLimits& limits) {
     // A job on a damaged file could only fail: refuse it now, not on the cluster.
     for (const CampaignNetwork& network : networks) {
         if (!network.path.empty()) {
@@ -143,7 +143,7 @@ std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
                 }
                 job.repeat = repeat;
                 job.repeats = repeats;
-                job.settings = settings;
+                job.limits = limits;
                 jobs.push_back(std::move(job));
             }
         }
@@ -243,13 +243,13 @@ void adopt_job_list(const JobList& list, const fs::path& results) {
 }
 
 double job_time_limit(const Job& job) {
-    if (job.settings.timeout <= 0) {
+    if (job.limits.timeout <= 0) {
         return 0;
     }
     // Calibration doubles the count at least each time, so it ends within 31 runs, each but
     // the last one below the chosen time.
-    const double calibration = job.settings.iterations == 0 ? 31 * job.settings.min_time : 0;
-    return 2 * job.settings.timeout + calibration + 60;
+    const double calibration = job.limits.iterations == 0 ? 31 * job.limits.min_time : 0;
+    return 2 * job.limits.timeout + calibration + 60;
 }
 
 // ---- results
@@ -362,11 +362,8 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
         result.facts_error = networks[0].facts_error;
         RunSettings settings;
         settings.bin_dir = tools.bin_dir;
-        settings.iterations = job.settings.iterations;
-        settings.min_time = job.settings.min_time;
-        settings.timeout = job.settings.timeout;
-        settings.repeat = 1;
-        settings.memory_budget = memory_budget(job.settings.memory_limit_mib);
+        settings.limits = job.limits;
+        settings.memory_budget = memory_budget(job.limits.memory_limit_mib);
         record = run_program(workspace, networks, 0, program_info(job.program), settings);
         // The signal may reach the program first, which then ends of it before this process
         // sees its own: a run that did not finish under a stop request was stopped.

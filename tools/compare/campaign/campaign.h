@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/compare/model/results.h"
+#include "tools/compare/run/runner.h"
 
 namespace apsp::compare {
 
@@ -26,14 +27,6 @@ struct CampaignNetwork {
     std::string label;
     std::string path;                   // absolute; empty for a generated network
     std::vector<std::string> gen_args;  // empty for a file
-};
-
-// What every job of a campaign shares.
-struct JobSettings {
-    std::int32_t iterations = 0;  // fixed count; 0 calibrates
-    double min_time = 0.1;
-    double timeout = 30;
-    double memory_limit_mib = 0;  // 0: the memory the machine has available when the job runs
 };
 
 struct Job {
@@ -46,13 +39,13 @@ struct Job {
     std::optional<OwnProgram> own;
     int repeat = 1;  // 1..repeats
     int repeats = 1;
-    JobSettings settings;
+    RunLimits limits;  // what every job of a campaign shares
 };
 
 // One job per network, program and repeat, in that nesting (the order of a local run).
 std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
                                const std::vector<std::string>& programs, int repeats,
-                               const JobSettings& settings);
+                               const RunLimits& limits);
 
 std::string job_line(const Job& job);  // one line of JSON, without the newline
 

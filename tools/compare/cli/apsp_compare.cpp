@@ -44,23 +44,19 @@ struct OwnProgramOptions {
     std::string file;
 };
 
+// The options that shape each run, as the command line gives them; settings_from turns them
+// into the runner's settings. Their defaults are the runner's and the sampling rule's.
 struct CommonOptions {
     std::vector<std::string> programs;
     OwnProgramOptions own;
-    std::int32_t iterations = 0;
-    double min_time = 0.1;
-    double timeout = 30;
-    int repeat = 1;
-    bool fixed_repeat = false;  // -r given (or a study's fixed repeats): no adaptive sampling
-    int min_samples = apsp::stats::SamplingRule{}.min_samples;
-    int max_samples = apsp::stats::SamplingRule{}.max_samples;
+    RunLimits limits;
+    int repeat = 1;                      // -r: a fixed number of samples; a campaign's repeats
+    bool fixed_repeat = false;           // -r given: no adaptive sampling
+    apsp::stats::SamplingRule sampling;  // adaptive sampling, the target width aside
     double target_percent = apsp::stats::SamplingRule{}.target_half_width * 100;
-    double cell_budget = apsp::stats::SamplingRule{}.budget_seconds;
-    double memory_limit_mib = 0;
     std::optional<std::uint64_t> order_seed;  // none: a fresh one
     bool quiet = false;
     std::string bin_dir;
-    OutputFiles outputs;
 };
 
 // A study's own settings wherever the command line does not give them: its calibration
@@ -69,19 +65,19 @@ struct CommonOptions {
 void apply_study_defaults(const CLI::App& command, const Study& study, CommonOptions& o) {
     const auto given = [&](const char* name) { return command.get_option(name)->count() > 0; };
     if (!given("--min-time") && !given("--iterations")) {
-        o.min_time = study.min_time;
+        o.limits.min_time = study.min_time;
     }
     if (!given("--max-samples")) {
-        o.max_samples = study.max_samples;
+        o.sampling.max_samples = study.max_samples;
     }
     if (!given("--cell-budget")) {
-        o.cell_budget = study.cell_budget;
+        o.sampling.budget_seconds = study.cell_budget;
     }
     if (!given("--repeat")) {
         o.repeat = study.repeat;
     }
     if (!given("--timeout")) {
-        o.timeout = study.timeout;
+        o.limits.timeout = study.timeout;
     }
 }
 
@@ -114,16 +110,17 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
                     "\"stdin\", \"kind\"}")
         ->check(CLI::ExistingFile);
     CLI::Option* iterations =
-        command.add_option("-i,--iterations", o.iterations, "a fixed iteration count per run")
+        command
+            .add_option("-i,--iterations", o.limits.iterations, "a fixed iteration count per run")
             ->transform(integer_in(1, INT32_MAX));
     command
-        .add_option("--min-time", o.min_time,
+        .add_option("--min-time", o.limits.min_time,
                     "calibrate: raise the count until one run takes this many processor seconds")
         ->capture_default_str()
         ->check(number_in(0.001, 3600))
         ->excludes(iterations);
     command
-        .add_option("-t,--timeout", o.timeout,
+        .add_option("-t,--timeout", o.limits.timeout,
                     "wall-clock seconds per program run, at least 0.001 (0: none)")
         ->capture_default_str()
         ->check(apsp::cli::zero_or_number_in(0.001, 1e6));
@@ -134,13 +131,13 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
                         "see --min-samples); the table shows the median and its 95 % interval")
             ->transform(integer_in(1, 1000));
     command
-        .add_option("--min-samples", o.min_samples,
+        .add_option("--min-samples", o.sampling.min_samples,
                     "adaptive sampling: samples every cell takes, interleaved round by round")
         ->capture_default_str()
         ->transform(integer_in(1, 1000))
         ->excludes(repeat);
     command
-        .add_option("--max-samples", o.max_samples,
+        .add_option("--max-samples", o.sampling.max_samples,
                     "adaptive sampling: the most samples a cell takes while its interval is "
                     "wider than --target-width")
         ->capture_default_str()
@@ -154,7 +151,7 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
         ->check(number_in(0.1, 100))
         ->excludes(repeat);
     command
-        .add_option("--cell-budget", o.cell_budget,
+        .add_option("--cell-budget", o.sampling.budget_seconds,
                     "adaptive sampling: processor seconds over its samples after which a cell "
                     "stops")
         ->capture_default_str()
@@ -167,7 +164,7 @@ void add_run_options(CLI::App& command, CommonOptions& o) {
         ->type_name("N")
         ->transform(integer_in(0, UINT64_MAX));
     command
-        .add_option("--memory-limit", o.memory_limit_mib,
+        .add_option("--memory-limit", o.limits.memory_limit_mib,
                     "MiB a program may use (default: the memory available now)")
         ->check(number_in(1, 1e12));
 }
@@ -180,9 +177,9 @@ void add_output_options(CLI::App& command, OutputFiles& outputs) {
     command.add_option("--markdown", outputs.markdown, "write the table as Markdown ('-': stdout)");
 }
 
-void add_common_options(CLI::App& command, CommonOptions& o) {
+void add_common_options(CLI::App& command, CommonOptions& o, OutputFiles& outputs) {
     add_run_options(command, o);
-    add_output_options(command, o.outputs);
+    add_output_options(command, outputs);
     command.add_flag("-q,--quiet", o.quiet, "no progress lines on standard error");
     command
         .add_option("--bin-dir", o.bin_dir,
@@ -202,39 +199,41 @@ fs::path bin_folder(const std::string& bin_dir) {
 }
 
 // The files a command writes: no two the same (the later would replace the earlier).
-void refuse_shared_outputs(const OutputFiles& files, const std::string& report_folder,
-                           const std::string& plot = "") {
-    apsp::cli::check_distinct_outputs({{"--csv", files.csv},
-                                       {"--json", files.json},
-                                       {"--markdown", files.markdown},
-                                       {"--report", report_folder},
-                                       {"--plot", plot}});
+void refuse_shared_outputs(const ResultOutputs& outputs) {
+    apsp::cli::check_distinct_outputs({{"--csv", outputs.files.csv},
+                                       {"--json", outputs.files.json},
+                                       {"--markdown", outputs.files.markdown},
+                                       {"--report", outputs.report.folder},
+                                       {"--plot", outputs.plot.file}});
 }
 
 // --min-samples above --max-samples, both given, is a contradiction, not a wish to clamp.
 void check_sample_bounds(const CLI::App& command, const CommonOptions& o) {
     if (command.get_option("--min-samples")->count() > 0 &&
-        command.get_option("--max-samples")->count() > 0 && o.min_samples > o.max_samples) {
-        throw std::runtime_error("--min-samples " + std::to_string(o.min_samples) +
-                                 " is above --max-samples " + std::to_string(o.max_samples));
+        command.get_option("--max-samples")->count() > 0 &&
+        o.sampling.min_samples > o.sampling.max_samples) {
+        throw std::runtime_error("--min-samples " + std::to_string(o.sampling.min_samples) +
+                                 " is above --max-samples " +
+                                 std::to_string(o.sampling.max_samples));
     }
 }
 
 RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
     RunSettings settings;
     settings.bin_dir = fs::absolute(bin_dir);  // the programs run from the workspace
-    settings.iterations = o.iterations;
-    settings.min_time = o.min_time;
-    settings.timeout = o.timeout;
-    settings.adaptive = !o.fixed_repeat;
-    settings.repeat = o.fixed_repeat ? o.repeat : std::max(o.max_samples, o.min_samples);
-    settings.min_samples = o.min_samples;
-    settings.target_width = o.target_percent / 100;
-    settings.cell_budget = o.cell_budget;
+    settings.limits = o.limits;
+    if (o.fixed_repeat) {
+        settings.sampling = apsp::stats::fixed_samples(o.repeat);
+    } else {
+        // --min-samples alone above the default cap raises the cap.
+        settings.sampling = o.sampling;
+        settings.sampling.max_samples = std::max(o.sampling.max_samples, o.sampling.min_samples);
+        settings.sampling.target_half_width = o.target_percent / 100;
+    }
     settings.order_seed = o.order_seed ? *o.order_seed : std::random_device{}();
     // Calibrated counts are remembered beside the study cache, so that two runs compare.
     settings.counts_file = default_cache_folder(own_folder()) / "counts.json";
-    settings.memory_budget = memory_budget(o.memory_limit_mib);
+    settings.memory_budget = memory_budget(o.limits.memory_limit_mib);
     return settings;
 }
 
@@ -303,16 +302,8 @@ void check_programs(const fs::path& bin_dir, const std::vector<std::string>& pro
     }
 }
 
-// What a comparison writes besides the table.
-struct Extras {
-    bool summary = false;
-    std::string report_folder;
-    std::string gnuplot = "gnuplot";
-    std::string command;
-};
-
 int compare_networks(const CommonOptions& o, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& baseline_names, const Extras& extras) {
+                     const std::vector<std::string>& baseline_names, const ResultOutputs& outputs) {
     const fs::path bin_dir = bin_folder(o.bin_dir);
     std::vector<std::string> programs = chosen_programs(o);
     check_programs(bin_dir, programs);
@@ -320,13 +311,8 @@ int compare_networks(const CommonOptions& o, const std::vector<std::string>& arg
         const std::vector<std::string> baselines = chosen_baselines(baseline_names, bin_dir);
         programs.insert(programs.end(), baselines.begin(), baselines.end());
     }
-    ResultOutputs outputs;
-    outputs.files = o.outputs;
-    outputs.summary = extras.summary;
-    outputs.report.folder = extras.report_folder;
-    outputs.report.gnuplot = extras.gnuplot;
-    return compare_files(arguments, programs, settings_from(o, bin_dir), outputs, extras.command,
-                         o.quiet, std::cout, std::cerr);
+    return compare_files(arguments, programs, settings_from(o, bin_dir), outputs, o.quiet,
+                         std::cout, std::cerr);
 }
 
 // ---- campaigns: plan, run-job, merge, submit, pending ----------------------------------------
@@ -490,12 +476,7 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
                 chosen_baselines(c.baselines, bin_folder(o.bin_dir));
             programs.insert(programs.end(), baselines.begin(), baselines.end());
         }
-        JobSettings settings;
-        settings.iterations = o.iterations;
-        settings.min_time = o.min_time;
-        settings.timeout = o.timeout;
-        settings.memory_limit_mib = o.memory_limit_mib;
-        const std::vector<Job> jobs = plan_campaign(networks, programs, o.repeat, settings);
+        const std::vector<Job> jobs = plan_campaign(networks, programs, o.repeat, o.limits);
         std::string text;
         for (const Job& job : jobs) {
             text += job_line(job) + "\n";
@@ -511,7 +492,7 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         return 0;
     }
     if (c.merge->parsed() || c.submit->parsed()) {
-        refuse_shared_outputs(c.outputs.files, c.outputs.report.folder);
+        refuse_shared_outputs(c.outputs);
     }
     if (c.merge->parsed()) {
         return show_saved(c.results, c.outputs, std::cout);
@@ -594,7 +575,7 @@ struct StudyChoice {
 // The study run when no network is named: its own calibration, repeats and time limit
 // unless the command line gives them.
 int run_chosen_study(const CLI::App& app, const CommonOptions& given, const StudyChoice& choice,
-                     const std::vector<std::string>& baseline_names, const Extras& extras) {
+                     const std::vector<std::string>& baseline_names, const ResultOutputs& outputs) {
     const Study study = with_seed(study_preset(choice.name), choice.seed);
     CommonOptions o = given;
     apply_study_defaults(app, study, o);
@@ -617,11 +598,6 @@ int run_chosen_study(const CLI::App& app, const CommonOptions& given, const Stud
         throw std::runtime_error("apsp-gen was not found at " + cache.gen +
                                  ": build the tools first");
     }
-    StudyOutputs outputs;
-    outputs.files = o.outputs;
-    outputs.report_folder = extras.report_folder;
-    outputs.gnuplot = extras.gnuplot;
-    outputs.command = extras.command;
     RunSettings settings = settings_from(o, bin_dir);
     settings.counts_file = choice.no_cache ? fs::path() : cache.folder / "counts.json";
     return run_study(study, settings, programs, cache, outputs, o.quiet, std::cout, std::cerr);
@@ -648,13 +624,13 @@ struct CompareCommand {
     std::vector<std::string> baselines;
     std::string inputs_dir = APSP_BUNDLED_INPUTS;
     StudyChoice choice;
-    Extras extras;
+    ResultOutputs outputs;
     CLI::Option* inputs_option = nullptr;
     std::vector<CLI::Option*> study_options;  // --study, --seed, --cache, --no-cache
 };
 
 void add_compare_options(CLI::App& app, CompareCommand& c) {
-    add_common_options(app, c.options);
+    add_common_options(app, c.options, c.outputs.files);
     app.add_option("networks", c.networks,
                    "network files (plain or .gz) or folders of .gr and .gr.gz files (default: "
                    "the quick study)");
@@ -686,26 +662,26 @@ void add_compare_options(CLI::App& app, CompareCommand& c) {
         app.add_flag("--no-cache", c.choice.no_cache,
                      "study: make the networks again and calibrate afresh"),
     };
-    app.add_flag("--summary", c.extras.summary,
+    app.add_flag("--summary", c.outputs.summary,
                  "print the summary after the table also for named networks");
     app.add_option(
-        "--report", c.extras.report_folder,
+        "--report", c.outputs.report.folder,
         "write report.md and report.html with the table, the summary and plots into this folder");
-    app.add_option("--gnuplot", c.extras.gnuplot, "gnuplot executable for --report")
+    app.add_option("--gnuplot", c.outputs.report.gnuplot, "gnuplot executable for --report")
         ->capture_default_str();
 }
 
 int run_compare_command(const CLI::App& app, CompareCommand& c) {
     c.options.fixed_repeat = app.get_option("--repeat")->count() > 0;
     check_sample_bounds(app, c.options);
-    refuse_shared_outputs(c.options.outputs, c.extras.report_folder);
+    refuse_shared_outputs(c.outputs);
     if (!c.networks.empty() && c.inputs_option->count() > 0) {
         throw std::runtime_error(
             "--inputs names the networks to compare; with network files "
             "on the command line it would be ignored");
     }
     if (c.networks.empty() && c.inputs_option->count() == 0) {
-        return run_chosen_study(app, c.options, c.choice, c.baselines, c.extras);
+        return run_chosen_study(app, c.options, c.choice, c.baselines, c.outputs);
     }
     for (const CLI::Option* option : c.study_options) {
         if (option->count() > 0) {
@@ -717,7 +693,7 @@ int run_compare_command(const CLI::App& app, CompareCommand& c) {
     if (c.networks.empty()) {
         c.networks.push_back(c.inputs_dir);
     }
-    return compare_networks(c.options, c.networks, c.baselines, c.extras);
+    return compare_networks(c.options, c.networks, c.baselines, c.outputs);
 }
 
 // ---- scale ----------------------------------------------------------------------------------
@@ -726,6 +702,7 @@ struct ScaleCommand {
     CLI::App* app = nullptr;
     CommonOptions options;
     ScaleSettings settings;
+    ResultOutputs outputs;
     bool no_plot = false;
     CLI::Option* degree = nullptr;
 };
@@ -734,9 +711,11 @@ void add_scale_command(CLI::App& app, ScaleCommand& c) {
     c.app = app.add_subcommand(
         "scale", "scaling study: generated networks of growing size, exponents and a log-log plot");
     CLI::App& scale = *c.app;
-    c.options.min_time = 0.05;
-    c.options.timeout = 10;
-    add_common_options(scale, c.options);
+    // A series of small networks: shorter calibration and time limit than a comparison's.
+    c.options.limits.min_time = 0.05;
+    c.options.limits.timeout = 10;
+    c.outputs.plot.file = "scaling.png";
+    add_common_options(scale, c.options, c.outputs.files);
     ScaleSettings& study = c.settings;
     scale.add_option("--family", study.family, "network family")
         ->capture_default_str()
@@ -771,24 +750,27 @@ void add_scale_command(CLI::App& app, ScaleCommand& c) {
         ->capture_default_str()
         ->transform(integer_in(0, UINT64_MAX));
     CLI::Option* no_plot_flag = scale.add_flag("--no-plot", c.no_plot, "do not draw the plot");
-    scale.add_option("--plot", study.plot, "file to draw the plot in: .png or .svg")
+    scale.add_option("--plot", c.outputs.plot.file, "file to draw the plot in: .png or .svg")
         ->capture_default_str()
         ->excludes(no_plot_flag);
-    scale.add_option("--gnuplot", study.gnuplot, "gnuplot executable")
+    scale.add_option("--gnuplot", c.outputs.report.gnuplot, "gnuplot executable")
         ->capture_default_str()
         ->excludes(no_plot_flag);
     scale.add_option("--gen", study.gen, "apsp-gen executable (default: beside apsp-compare)");
-    scale.add_flag("--summary", study.summary, "print the summary after the table");
+    scale.add_flag("--summary", c.outputs.summary, "print the summary after the table");
     scale.add_option(
-        "--report", study.report_folder,
+        "--report", c.outputs.report.folder,
         "write report.md and report.html with the table, the summary and plots into this folder");
 }
 
-int run_scale_command(ScaleCommand& c, const std::string& command) {
+int run_scale_command(ScaleCommand& c) {
     c.options.fixed_repeat = c.app->get_option("--repeat")->count() > 0;
     check_sample_bounds(*c.app, c.options);
     ScaleSettings& study = c.settings;
-    refuse_shared_outputs(c.options.outputs, study.report_folder, c.no_plot ? "" : study.plot);
+    if (c.no_plot) {
+        c.outputs.plot.file.clear();
+    }
+    refuse_shared_outputs(c.outputs);
     for (auto it = study.sizes.begin(); it != study.sizes.end(); ++it) {
         if (std::find(study.sizes.begin(), it, *it) != it) {
             throw std::runtime_error("--sizes names " + std::to_string(*it) + " twice");
@@ -800,14 +782,13 @@ int run_scale_command(ScaleCommand& c, const std::string& command) {
     if (c.degree->count() > 0 && study.family != "random") {
         throw std::runtime_error("--degree applies to the random family only");
     }
-    if (c.no_plot) {
-        study.plot.clear();
-    } else {
+    if (!c.outputs.plot.file.empty()) {
         // An unknown file type, a missing folder or a control character in the name is
         // refused before the study.
-        apsp::cli::check_plain_path("--plot", study.plot);
-        plot_terminals(study.plot);
-        const fs::path folder = fs::absolute(study.plot).parent_path();
+        const std::string& plot = c.outputs.plot.file;
+        apsp::cli::check_plain_path("--plot", plot);
+        plot_terminals(plot);
+        const fs::path folder = fs::absolute(plot).parent_path();
         if (!fs::is_directory(folder)) {
             throw std::runtime_error("the folder of --plot, " + folder.string() +
                                      ", does not exist");
@@ -823,8 +804,7 @@ int run_scale_command(ScaleCommand& c, const std::string& command) {
     }
     const std::vector<std::string> programs = chosen_programs(c.options);
     check_programs(bin_dir, programs);
-    study.command = command;
-    return run_scaling(study, settings_from(c.options, bin_dir), programs, c.options.outputs,
+    return run_scaling(study, settings_from(c.options, bin_dir), programs, c.outputs,
                        c.options.quiet, std::cout, std::cerr);
 }
 
@@ -834,10 +814,11 @@ struct DiffCommand {
     CLI::App* app = nullptr;
     std::string old_run;
     std::string new_run;
-    DiffSettings settings;
-    double threshold_percent = 5;
+    apsp::stats::DiffOptions options;
+    double threshold_percent = apsp::stats::DiffOptions{}.threshold * 100;
+    bool against_factor = false;
     bool no_network_factors = false;
-    DiffOutputs outputs;
+    ResultOutputs outputs;
 };
 
 void add_diff_command(CLI::App& app, DiffCommand& c) {
@@ -852,7 +833,7 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
                      "a change below this many percent is the same")
         ->capture_default_str()
         ->check(number_in(0, 1000));
-    c.app->add_flag("--against-factor", c.settings.against_factor,
+    c.app->add_flag("--against-factor", c.against_factor,
                     "judge a cell against the run-wide factor instead of 1 where its network's "
                     "own factor is not used (runs made at different times or on different "
                     "machines)");
@@ -860,7 +841,7 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
                     "judge every cell against 1 (or the run-wide factor), never against its "
                     "network's factor where the machine moved: for runs on a steady machine, "
                     "where a change may touch every program of a network alike");
-    c.app->add_option("--report", c.outputs.outputs.report.folder,
+    c.app->add_option("--report", c.outputs.report.folder,
                       "write report.md and report.html with the verdicts into this folder");
     c.app->footer(
         "A cell whose samples cannot reach the corrected level reads `too few samples` (no "
@@ -869,12 +850,13 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
         "or counter differs, 2 on bad use (a missing file, runs of different networks).");
 }
 
-int run_diff_command(DiffCommand& c, const std::string& command) {
-    c.settings.threshold = c.threshold_percent / 100;
-    c.settings.network_factors = !c.no_network_factors;
-    c.outputs.command = command;
-    refuse_shared_outputs(c.outputs.outputs.files, c.outputs.outputs.report.folder);
-    return diff_saved(c.old_run, c.new_run, c.settings, std::cout, c.outputs, std::cerr);
+int run_diff_command(DiffCommand& c) {
+    c.options.threshold = c.threshold_percent / 100;
+    c.options.fallback =
+        c.against_factor ? apsp::stats::Reference::run : apsp::stats::Reference::one;
+    c.options.network_factors = !c.no_network_factors;
+    refuse_shared_outputs(c.outputs);
+    return diff_saved(c.old_run, c.new_run, c.options, std::cout, c.outputs, std::cerr);
 }
 
 // ---- verify ---------------------------------------------------------------------------------
@@ -882,7 +864,7 @@ int run_diff_command(DiffCommand& c, const std::string& command) {
 struct VerifyCommand {
     CLI::App* app = nullptr;
     OwnProgramOptions own;
-    double timeout = 30;
+    VerifySettings settings;  // the folders are filled in after parsing
     std::string keep;
     std::string bin_dir;
     std::string gen;
@@ -900,7 +882,7 @@ void add_verify_command(CLI::App& app, VerifyCommand& c) {
         ->expected(0, 1);
     c.app->add_option("--program-file", c.own.file, "verify the programs of a JSON array")
         ->check(CLI::ExistingFile);
-    c.app->add_option("-t,--timeout", c.timeout, "wall-clock seconds per run (0: none)")
+    c.app->add_option("-t,--timeout", c.settings.timeout, "wall-clock seconds per run (0: none)")
         ->capture_default_str()
         ->check(number_in(0, 1e6));
     c.app->add_option("--keep", c.keep, "copy the networks of the failing cases into this folder");
@@ -913,12 +895,12 @@ void add_verify_command(CLI::App& app, VerifyCommand& c) {
     c.app->footer("Exit status: 0 when every case passes, 1 when any fails, 2 on bad use.");
 }
 
-int run_verify_command(const VerifyCommand& c, const std::string& inputs_dir) {
+int run_verify_command(VerifyCommand& c, const std::string& inputs_dir) {
     const std::vector<OwnProgram> programs = own_programs(c.own);
     if (programs.empty()) {
         throw std::runtime_error("verify needs a program: NAME=COMMAND or --program-file FILE");
     }
-    VerifySettings settings;
+    VerifySettings& settings = c.settings;
     settings.bin_dir = fs::absolute(bin_folder(c.bin_dir));
     std::vector<std::string> names = {"spheap"};
     for (const OwnProgram& program : programs) {
@@ -931,7 +913,6 @@ int run_verify_command(const VerifyCommand& c, const std::string& inputs_dir) {
                                  ": build the tools, or pass --gen");
     }
     settings.inputs = inputs_dir;
-    settings.timeout = c.timeout;
     settings.keep = c.keep;
     std::ostringstream silent;
     return verify_programs(programs, settings, std::cout, c.quiet ? silent : std::cerr);
@@ -979,13 +960,12 @@ void add_explain_command(CLI::App& app, ExplainCommand& c) {
         "folder that cannot be written), 130 when interrupted.");
 }
 
-int run_explain_command(ExplainCommand& c, const std::string& command) {
+int run_explain_command(ExplainCommand& c) {
     for (auto it = c.settings.programs.begin(); it != c.settings.programs.end(); ++it) {
         if (std::find(c.settings.programs.begin(), it, *it) != it) {
             throw std::runtime_error("--programs names " + *it + " twice");
         }
     }
-    c.settings.command = command;
     return apsp::compare::explain::run_explain(c.settings, std::cout, std::cerr);
 }
 
@@ -1035,7 +1015,6 @@ int main(int argc, char** argv) {
         "reason, 1 when a program fails or a sum differs without one, 2 on bad use. Timeouts, "
         "memory skips and known refusals are shown in the table and do not change it.");
     CompareCommand compare;
-    compare.extras.command = command_text(argc, argv);
     add_compare_options(app, compare);
     ScaleCommand scale;
     add_scale_command(app, scale);
@@ -1047,6 +1026,10 @@ int main(int argc, char** argv) {
     add_verify_command(app, verify);
     ExplainCommand explain;
     add_explain_command(app, explain);
+    // The command line, recorded in what the modes write.
+    const std::string command = command_text(argc, argv);
+    compare.outputs.command = scale.outputs.command = diff.outputs.command = command;
+    explain.settings.command = command;
 
     // After `submit`, a -- ends apsp-compare's arguments: the rest goes to sbatch.
     for (int i = 1, submit_at = 0; i < argc; ++i) {
@@ -1065,7 +1048,7 @@ int main(int argc, char** argv) {
     try {
         if (scale.app->parsed()) {
             refuse_options_before(app, *scale.app, compare.networks);
-            return run_scale_command(scale, compare.extras.command);
+            return run_scale_command(scale);
         }
         if (verify.app->parsed()) {
             refuse_options_before(app, *verify.app, compare.networks);
@@ -1073,11 +1056,11 @@ int main(int argc, char** argv) {
         }
         if (diff.app->parsed()) {
             refuse_options_before(app, *diff.app, compare.networks);
-            return run_diff_command(diff, compare.extras.command);
+            return run_diff_command(diff);
         }
         if (explain.app->parsed()) {
             refuse_options_before(app, *explain.app, compare.networks);
-            return run_explain_command(explain, compare.extras.command);
+            return run_explain_command(explain);
         }
         for (CLI::App* command :
              {campaign.plan, campaign.run_job, campaign.merge, campaign.submit, campaign.pending}) {

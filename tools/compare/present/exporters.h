@@ -50,6 +50,7 @@ struct ResultOutputs {
     bool summary = false;   // the summary after the table (always with a report)
     ReportSettings report;  // no report when report.folder is empty
     SeriesPlotFile plot;
+    std::string command;  // the command line, recorded in the results and the report
 };
 
 // diff's comparison as rows: the cells with their verdicts and the lines around them.

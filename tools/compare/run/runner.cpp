@@ -127,7 +127,7 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
         return out;
     }
     const ProcessResult result =
-        run_process(call.executable, call.args, call.input, call.workdir, settings.timeout);
+        run_process(call.executable, call.args, call.input, call.workdir, settings.limits.timeout);
     if (!result.started) {
         record.outcome = Outcome::failed;
         record.message = result.launch_error;
@@ -141,7 +141,7 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
     if (result.timed_out) {
         record.outcome = Outcome::timeout;
         std::ostringstream text;
-        text << "timeout after " << settings.timeout << " s at " << count << " iterations";
+        text << "timeout after " << settings.limits.timeout << " s at " << count << " iterations";
         record.message = text.str();
         return out;
     }
@@ -228,23 +228,13 @@ bool remembered_count_plausible(std::int32_t count, double probe_seconds, double
 double remembered_count_time_limit(const RunSettings& settings) {
     // A run at a count worth keeping takes at most four times the target; the rest is room
     // for starting the program and reading the network on a busy machine.
-    const double limit = 8 * settings.min_time + 2;
-    return settings.timeout > 0 ? std::min(settings.timeout, limit) : limit;
+    const double limit = 8 * settings.limits.min_time + 2;
+    return settings.limits.timeout > 0 ? std::min(settings.limits.timeout, limit) : limit;
 }
 
 std::uint64_t memory_budget(double limit_mib) {
     return limit_mib > 0 ? static_cast<std::uint64_t>(limit_mib * 1024 * 1024)
                          : io::available_memory();
-}
-
-stats::SamplingRule sampling_rule(const RunSettings& settings) {
-    stats::SamplingRule rule;
-    rule.max_samples = std::max(settings.repeat, 1);
-    rule.min_samples = settings.adaptive ? std::clamp(settings.min_samples, 1, rule.max_samples)
-                                         : rule.max_samples;
-    rule.target_half_width = settings.target_width;
-    rule.budget_seconds = settings.cell_budget > 0 ? settings.cell_budget : 1e300;
-    return rule;
 }
 
 bool wants_another_sample(const RunRecord& record, const RunSettings& settings) {
@@ -254,7 +244,7 @@ bool wants_another_sample(const RunRecord& record, const RunSettings& settings) 
         seconds.push_back(sample.seconds);
         spent += sample.seconds;
     }
-    return stats::needs_more_samples(seconds, sampling_rule(settings), spent);
+    return stats::needs_more_samples(seconds, settings.sampling, spent);
 }
 
 namespace {
@@ -305,15 +295,15 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
 
     // The remembered count's key: calibrated runs of a network whose bytes are known.
     const std::string key =
-        memory != nullptr && settings.iterations == 0 && !network.hash.empty()
-            ? count_key(network.hash, program_key(program, settings), settings.min_time)
+        memory != nullptr && settings.limits.iterations == 0 && !network.hash.empty()
+            ? count_key(network.hash, program_key(program, settings), settings.limits.min_time)
             : "";
-    std::int32_t count = settings.iterations > 0 ? settings.iterations : 1;
+    std::int32_t count = settings.limits.iterations > 0 ? settings.limits.iterations : 1;
     Attempt first = probe;
-    if (settings.iterations > 1) {
+    if (settings.limits.iterations > 1) {
         record.iterations = count;
         first = attempt(workspace, network, program, settings, count, record);
-    } else if (settings.iterations == 0) {
+    } else if (settings.limits.iterations == 0) {
         double seconds = probe.report.seconds;
         std::int32_t remembered = 0;
         if (memory != nullptr && !key.empty()) {
@@ -325,19 +315,20 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
             // changed: it is tried when the probe does not rule it out, under a time limit of
             // its own, and kept while its run lands between half and four times the target;
             // otherwise it is forgotten and the calibration goes on from the probe.
-            if (remembered_count_plausible(remembered, probe.report.seconds, settings.min_time)) {
+            if (remembered_count_plausible(remembered, probe.report.seconds,
+                                           settings.limits.min_time)) {
                 RunSettings bounded = settings;
-                bounded.timeout = remembered_count_time_limit(settings);
+                bounded.limits.timeout = remembered_count_time_limit(settings);
                 record.iterations = remembered;
                 first = attempt(workspace, network, program, bounded, remembered, record);
                 if (!first.ok && record.outcome != Outcome::timeout) {
                     return record;
                 }
-                if (first.ok && first.report.seconds <= 4 * settings.min_time) {
+                if (first.ok && first.report.seconds <= 4 * settings.limits.min_time) {
                     count = remembered;
                     seconds = first.report.seconds;
-                    if (seconds >= settings.min_time / 2) {
-                        seconds = std::max(seconds, settings.min_time);
+                    if (seconds >= settings.limits.min_time / 2) {
+                        seconds = std::max(seconds, settings.limits.min_time);
                     }
                 } else {
                     record.outcome = Outcome::ok;
@@ -350,9 +341,10 @@ RunRecord calibrate_with(const Workspace& workspace, const std::vector<Network>&
                 forget_count(*memory, key);
             }
         }
-        while (seconds < settings.min_time && count < INT32_MAX) {
+        while (seconds < settings.limits.min_time && count < INT32_MAX) {
             // Aim past the target so that one more run usually suffices.
-            double next = seconds > 0 ? count * settings.min_time * 1.5 / seconds : count * 10.0;
+            double next =
+                seconds > 0 ? count * settings.limits.min_time * 1.5 / seconds : count * 10.0;
             next = std::clamp(next, count * 2.0, count * 100.0);
             count = static_cast<std::int32_t>(std::min<double>(round_count(next), INT32_MAX));
             record.iterations = count;
@@ -493,7 +485,7 @@ void take_reference_sums(const Workspace& workspace, std::vector<Network>& netwo
                          const std::vector<RunRecord>& records, const RunSettings& settings,
                          std::ostream& progress) {
     RunSettings once = settings;
-    once.iterations = 1;
+    once.limits.iterations = 1;
     once.memory_budget = 0;
     for (std::size_t index = 0; index < networks.size(); ++index) {
         const auto on_network = [&](bool (*pick)(const ProgramInfo&)) {

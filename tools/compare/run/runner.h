@@ -29,18 +29,23 @@
 
 namespace apsp::compare {
 
+// What every run of a program is held to, and what a campaign's job carries. The tool's
+// defaults, stated here once.
+struct RunLimits {
+    std::int32_t iterations = 0;  // fixed count; 0 calibrates
+    double min_time = 0.1;        // calibration: processor seconds one run must reach
+    double timeout = 30;          // per program run, wall-clock seconds; 0 waits for ever
+    double memory_limit_mib = 0;  // MiB a program may use; 0: the memory available now
+};
+
 struct RunSettings {
     std::filesystem::path bin_dir;  // where the nine programs are
-    std::int32_t iterations = 0;    // fixed count; 0 calibrates
-    double min_time = 0.1;          // calibration: processor seconds one run must reach
-    double timeout = 30;            // per program run, wall-clock seconds; 0 waits for ever
-    int repeat = 1;                 // samples per cell (the most, when `adaptive`)
-    bool adaptive = false;          // stop sampling a cell once its interval is narrow enough
-    int min_samples = stats::SamplingRule{}.min_samples;  // adaptive: at least this many
-    // adaptive: half-width of the median's interval, relative
-    double target_width = stats::SamplingRule{}.target_half_width;
-    double cell_budget = 0;             // adaptive: processor seconds a cell may take; 0: no limit
-    std::uint64_t memory_budget = 0;    // bytes a program may use; 0 means no check
+    RunLimits limits;
+    // Bytes a program may use, memory_budget(limits.memory_limit_mib) taken when the run is
+    // set up; 0 means no check.
+    std::uint64_t memory_budget = 0;
+    // How many samples a cell takes (stats::needs_more_samples); by default one.
+    stats::SamplingRule sampling = stats::fixed_samples(1);
     std::filesystem::path counts_file;  // remembered counts (count_memory.h); empty: none
     std::uint64_t order_seed = 0;       // the seed of the shuffled order of the samples
     // Why a program is not run on the next network, given the records so far; empty: run it.
@@ -49,10 +54,7 @@ struct RunSettings {
         skip;
 };
 
-// The rule the runner samples by (stats::needs_more_samples): `repeat` samples exactly, or
-// with `adaptive` at least `min_samples`, then more until the interval is within
-// `target_width` of the median, `repeat` samples are taken or the cell's budget is spent.
-stats::SamplingRule sampling_rule(const RunSettings& settings);
+// True while the record needs another sample under the settings' sampling rule.
 bool wants_another_sample(const RunRecord& record, const RunSettings& settings);
 
 // The bytes a program may use: `limit_mib` MiB, or with 0 the memory available now.

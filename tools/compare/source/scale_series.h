@@ -16,12 +16,7 @@ struct ScaleSettings {
     std::int32_t degree = 4;  // random: arcs per node
     std::int32_t max_weight = 1000;
     std::uint64_t seed = 1;
-    std::string plot = "scaling.png";  // .png or .svg; empty: no plot
-    std::string gnuplot = "gnuplot";
-    std::string gen;            // the apsp-gen executable
-    bool summary = false;       // the summary after the table
-    std::string report_folder;  // empty: no report
-    std::string command;        // the command line, recorded in the report
+    std::string gen;  // the apsp-gen executable
 };
 
 // `steps` sizes from `min_n` to `max_n`, spaced evenly on a log scale, each moved off powers

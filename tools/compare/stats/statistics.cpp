@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -174,6 +175,13 @@ SampleSummary summarize(const std::vector<double>& samples, double confidence) {
 
 bool too_wide(const SampleSummary& summary, const SamplingRule& rule) {
     return relative_half_width(summary) > rule.target_half_width;
+}
+
+SamplingRule fixed_samples(int count) {
+    SamplingRule rule;
+    rule.min_samples = rule.max_samples = std::max(count, 1);
+    rule.budget_seconds = std::numeric_limits<double>::infinity();
+    return rule;
 }
 
 bool meets_target(const SampleSummary& summary, const SamplingRule& rule) {

@@ -92,6 +92,9 @@ struct SamplingRule {
     double confidence = 0.95;
 };
 
+// Exactly `count` samples, whatever their interval and time.
+SamplingRule fixed_samples(int count);
+
 // True when the summary's interval attains the rule's confidence and is not too_wide.
 bool meets_target(const SampleSummary& summary, const SamplingRule& rule);
 
