@@ -315,23 +315,22 @@ void write_files_atomically(const std::vector<FileText>& files) {
                  [&](std::ostream& out) { out << files[i].text; });
         }
     }
-    {
-        const StopSignalsHeld held;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (temporaries[i] == nullptr) {
-                continue;
-            }
-            if (rename(temporaries[i]->path().c_str(), destinations[i].final_path.c_str()) != 0) {
-                throw std::runtime_error("cannot write '" + files[i].target.string() + "'" +
-                                         reason(errno));
-            }
-            temporaries[i]->gone();
-        }
-    }
+    // A device or a pipe is written first: when it fails, no file of the set is replaced yet.
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (destinations[i].in_place) {
             write_in_place(files[i].target, [&](std::ostream& out) { out << files[i].text; });
         }
+    }
+    const StopSignalsHeld held;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (temporaries[i] == nullptr) {
+            continue;
+        }
+        if (rename(temporaries[i]->path().c_str(), destinations[i].final_path.c_str()) != 0) {
+            throw std::runtime_error("cannot write '" + files[i].target.string() + "'" +
+                                     reason(errno));
+        }
+        temporaries[i]->gone();
     }
 }
 

@@ -37,8 +37,9 @@ std::filesystem::path written_path(const std::filesystem::path& target);
 
 // Several files written as one set: each is written whole under a temporary name beside the
 // file it replaces (beside the file a link names), and only when every one of them is on the
-// disk are they renamed into place; FIFOs and devices among them are written last, in place.
-// When one cannot be written (a full disk, a missing folder, a loop of links) none is
+// disk are they renamed into place. FIFOs and devices among them are written in place before
+// the renames, so that when one of them fails no file of the set is replaced either. When one
+// cannot be written (a full disk, a missing folder, a loop of links, /dev/full) none is
 // replaced, no temporary file stays, and std::runtime_error names it and the reason. Two
 // targets that are one file are refused before anything is written. A stop signal while the
 // set is written removes every temporary file, as for one file.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,13 @@ inline CLI::Validator integer_in(std::uint64_t low, std::uint64_t high) {
         "in " + range);
 }
 
+// True when `text` is a finite decimal number, then in `value`.
+inline bool finite_number(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && stop == end && std::isfinite(value);
+}
+
 // A finite decimal number in low..high. Use with Option::check.
 inline CLI::Validator number_in(double low, double high) {
     char buffer[64];
@@ -47,10 +55,7 @@ inline CLI::Validator number_in(double low, double high) {
     return CLI::Validator(
         [low, high, range](std::string& text) {
             double value = 0;
-            const char* end = text.data() + text.size();
-            const auto [stop, ec] = std::from_chars(text.data(), end, value);
-            if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value) ||
-                value < low || value > high) {
+            if (!finite_number(text, value) || value < low || value > high) {
                 return "'" + text + "' is not a number in " + range;
             }
             return std::string();
@@ -67,10 +72,7 @@ inline CLI::Validator zero_or_number_in(double low, double high) {
     return CLI::Validator(
         [low, high, range](std::string& text) {
             double value = 0;
-            const char* end = text.data() + text.size();
-            const auto [stop, ec] = std::from_chars(text.data(), end, value);
-            if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value) ||
-                (value != 0 && (value < low || value > high))) {
+            if (!finite_number(text, value) || (value != 0 && (value < low || value > high))) {
                 return "'" + text + "' is not " + range;
             }
             return std::string();
@@ -94,6 +96,33 @@ inline CLI::Validator one_of(const std::vector<std::string>& names) {
             return "'" + text + "' is not one of " + list;
         },
         "one of " + list);
+}
+
+// One of `words`, in any case, stored as its enumeration's value; anything else is refused
+// as one_of refuses it. Use with Option::transform on an option of the enumeration.
+template <typename Enum>
+CLI::Validator word_of(const std::vector<std::pair<std::string, Enum>>& words) {
+    std::string list;
+    std::string choices;
+    for (const auto& word : words) {
+        list += (list.empty() ? "" : ", ") + word.first;
+        choices += (choices.empty() ? "" : "|") + word.first;
+    }
+    return CLI::Validator(
+        [words, list](std::string& text) {
+            std::string lower = text;
+            for (char& c : lower) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            for (const auto& [word, value] : words) {
+                if (lower == word) {
+                    text = std::to_string(static_cast<long long>(value));  // what CLI11 stores
+                    return std::string();
+                }
+            }
+            return "'" + text + "' is not one of " + list;
+        },
+        choices);
 }
 
 // Options that name files to write: no two may name the same file (the later one would

@@ -26,6 +26,7 @@
 #include "tools/compare/present/gnuplot.h"
 #include "tools/compare/present/present.h"
 #include "tools/compare/run/count_memory.h"
+#include "tools/compare/run/process.h"
 #include "tools/compare/run/runner.h"
 #include "tools/compare/source/networks.h"
 #include "tools/compare/source/scale_series.h"
@@ -322,6 +323,21 @@ TEST(AtomicFile, AFileThatCannotBeWrittenIsNamedWithTheReason) {
         }
     }
     EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(AtomicFile, ASetWithADeviceThatFailsReplacesNone) {
+    TempDir dir;
+    const fs::path d = dir.path();
+    dir.write("a.csv", "old a\n");
+    dir.write("b.json", "old b\n");
+    fs::create_symlink("/dev/full", d / "full");
+    // The device stands last, after the regular files it would follow in a rename-first set.
+    EXPECT_THROW(io::write_files_atomically(
+                     {{d / "a.csv", "new a\n"}, {d / "b.json", "new b\n"}, {d / "full", "x\n"}}),
+                 std::runtime_error);
+    EXPECT_EQ(read_file(d / "a.csv"), "old a\n");
+    EXPECT_EQ(read_file(d / "b.json"), "old b\n");
+    EXPECT_FALSE(holds_temporary(d));
 }
 
 TEST(GenCommand, WritesTheTargetOfALinkAndOntoStandardOutputThroughProc) {
@@ -997,9 +1013,19 @@ TEST(ToolFaults, DiffSaysWhatItDidNotJudgeAndNamesTheCellOfEveryError) {
          {"apsp-compare: every cell that ran in both runs has a sample below the clock's step"}},
         {"a time that is no reading",
          saved_run({"bf", "fwg"}, times),
-         saved_run({"bf", "fwg"}, {5e-324, 5e-324, 5e-324}),
+         [&] {
+             compare::Results run = saved_run({"bf", "fwg", "pape"}, times);
+             run.records[0].samples[1].seconds = 5e-324;
+             return run;
+         }(),
+         0,
+         {"not judged: chain.gr bf: a sample below the clock's step in new.json",
+          "not judged: chain.gr pape: only in new.json"}},
+        {"every time no reading",
+         saved_run({"bf"}, {5e-324, 5e-324, 5e-324}),
+         saved_run({"bf"}, {5e-324, 5e-324, 5e-324}),
          2,
-         {"apsp-compare: a sample is not a positive number of seconds"}},
+         {"apsp-compare: every cell that ran in both runs has a sample below the clock's step"}},
         {"control characters in a program's name",
          saved_run({escape}, times),
          saved_run({escape}, times, 11),
@@ -1170,13 +1196,14 @@ TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
         {{"scale", "--family", "ring"},
          "apsp-compare: --family: 'ring' is not one of random, grid, complete\n"},
         {{"diff", "net.gr"}, "apsp-compare: new is required\n"},
+        {{"explain", "-p", "foo", "net.gr"},
+         "apsp-compare: --programs: 'foo' is not one of spheap, bf, pape, spdial, fwa, fwg\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--bin-dir", bin});
-        if (args.front() == "diff") {
-            args.resize(2);
+        if (args.front() != "diff" && args.front() != "explain") {
+            args.insert(args.end(), {"--bin-dir", bin});
         }
         const auto result = run_tool(compare_exe, args, dir.path());
         EXPECT_EQ(result.exit_status, 2);
@@ -1184,9 +1211,24 @@ TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"net.gr"});
     }
-    const auto metric = run_tool(gen_exe, {"road", "-n", "10", "--metric", "foo"}, dir.path());
-    EXPECT_EQ(metric.exit_status, 2);
-    EXPECT_EQ(metric.err, "apsp-gen: --metric: 'foo' is not one of distance, time\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } gen_cases[] = {
+        {{"road", "-n", "10", "--metric", "foo"},
+         "apsp-gen: --metric: 'foo' is not one of distance, time\n"},
+        {{"import", "--metric", "foo", "net.gr"},
+         "apsp-gen: --metric: 'foo' is not one of distance, time\n"},
+        {{"import", "--component", "most", "net.gr"},
+         "apsp-gen: --component: 'most' is not one of largest, all\n"},
+    };
+    for (const auto& c : gen_cases) {
+        SCOPED_TRACE(c.says);
+        const auto result = run_tool(gen_exe, c.args, dir.path());
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, c.says);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"net.gr"});
+    }
     // A cell all of whose samples are below the clock's step says so.
     const auto below =
         run_tool(compare_exe, {"-q", "-i", "1", "-r", "3", "-p", "bf", "--bin-dir", bin, "net.gr"},

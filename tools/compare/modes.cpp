@@ -415,16 +415,14 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const stats::Di
                                   work(*old_record) + " -> " + work(record));
             continue;
         }
-        // A time of zero is below the clock's step; one that is not a normal number (5e-324)
-        // is no reading either: its ratio would not be a number.
-        const auto measured = [](const RunRecord& r) {
-            return r.summary.timing &&
-                   std::all_of(r.samples.begin(), r.samples.end(), [&r](const Sample& s) {
-                       return std::isnormal(s.seconds) && std::isnormal(s.seconds / r.iterations);
-                   });
-        };
+        // A cell with a reading below the clock's step (stats::seconds_per_iteration) has no
+        // median to compare.
+        const auto measured = [](const RunRecord& r) { return r.summary.timing.has_value(); };
         if (!measured(record) || !measured(*old_record)) {
-            unjudged.push_back(cell + ": a sample below the clock's step");
+            const std::string where = !measured(*old_record) ? printable(old_run.string()) : "";
+            const std::string also = !measured(record) ? printable(new_run.string()) : "";
+            unjudged.push_back(cell + ": a sample below the clock's step in " + where +
+                               (where.empty() || also.empty() ? "" : " and ") + also);
             ++below_clock;
             continue;
         }

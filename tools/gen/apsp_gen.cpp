@@ -137,22 +137,8 @@ int main(int argc, char** argv) {
     road->add_option("--metric", road_options.metric,
                      "distance: the length rounded up; time: 6 x length / speed class (1 on "
                      "roads under 150 units, 2 on longer ones, 3 on the long links)")
-        ->transform(CLI::Validator(
-            [](std::string& text) {
-                std::string word = text;
-                for (char& c : word) {
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                }
-                if (word != "distance" && word != "time") {
-                    return "'" + text + "' is not one of distance, time";
-                }
-                // The enumeration's number, which CLI11 stores.
-                text = std::to_string(static_cast<int>(word == "distance"
-                                                           ? apsp::gen::RoadMetric::distance
-                                                           : apsp::gen::RoadMetric::time));
-                return std::string();
-            },
-            "distance|time"))
+        ->transform(apsp::cli::word_of<apsp::gen::RoadMetric>(
+            {{"distance", apsp::gen::RoadMetric::distance}, {"time", apsp::gen::RoadMetric::time}}))
         ->default_str("distance");
     road->add_option("--seed", road_options.seed, "seed of the random draws")
         ->capture_default_str()
@@ -187,23 +173,19 @@ import
                  "distance: metres along the way (haversine, rounded, at least 1); time: "
                  "seconds at the class's speed in km/h (" +
                      apsp::gen::speed_table_text() + "), rounded, at least 1")
-    ->transform(CLI::CheckedTransformer(
-        std::map<std::string, apsp::gen::ImportMetric>{
-            {"distance", apsp::gen::ImportMetric::distance},
-            { "time",
-              apsp::gen::ImportMetric::time }},
-        CLI::ignore_case))
+    ->transform(apsp::cli::word_of<apsp::gen::ImportMetric>({{"distance",
+                                                              apsp::gen::ImportMetric::distance},
+                                                             { "time",
+                                                               apsp::gen::ImportMetric::time }}))
     ->default_str("distance");
 import
     ->add_option("--component", import_options.component,
                  "largest: only the largest strongly connected component, renumbered 1..n "
                  "in the same order; all: every node")
-    ->transform(CLI::CheckedTransformer(
-        std::map<std::string, apsp::gen::ImportComponent>{
-            {"largest", apsp::gen::ImportComponent::largest},
-            { "all",
-              apsp::gen::ImportComponent::all }},
-        CLI::ignore_case))
+    ->transform(apsp::cli::word_of<apsp::gen::ImportComponent>(
+        {{"largest", apsp::gen::ImportComponent::largest},
+         { "all",
+           apsp::gen::ImportComponent::all }}))
     ->default_str("largest");
 import->add_flag("--keep-points", import_options.keep_points,
                  "make every point a node instead of folding the inner ones into arcs");

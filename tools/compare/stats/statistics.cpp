@@ -71,7 +71,8 @@ std::optional<double> seconds_per_iteration(double seconds, long iterations, boo
     if (!succeeded || iterations < 1 || !std::isfinite(seconds) || seconds <= 0) {
         return std::nullopt;
     }
-    return seconds / static_cast<double>(iterations);
+    const double value = seconds / static_cast<double>(iterations);
+    return std::isnormal(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 double median(std::vector<double> values) {

@@ -25,7 +25,9 @@ namespace apsp::stats {
 //  - a time of zero has no value either: it says only that the run took less than one step
 //    of the clock (the programs report whole milliseconds), so it is shown as "below
 //    resolution" and never enters a median, an interval or a ratio;
-//  - any positive time divided by the iteration count is the value.
+//  - a time so small that divided by the iteration count it is no normal number (5e-324 in a
+//    saved file) has no value either, for the same reason;
+//  - any other positive time divided by the iteration count is the value.
 // A cell whose successful samples include a reading without a value has no median: its runs
 // are too short to time (calibrated runs never are), and the cell reads "below resolution".
 std::optional<double> seconds_per_iteration(double seconds, long iterations, bool succeeded);
