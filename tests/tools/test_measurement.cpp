@@ -333,6 +333,39 @@ TEST(Measurement, DiffWritesItsVerdictsIntoBothReports) {
     EXPECT_NE(html.find("Every cell moved together"), std::string::npos);
 }
 
+TEST(Measurement, ReportsColourVerdictsLessCertainTooFewAndTwinsApart) {
+    TempDir dir;
+    Results before = twin_run(1.25, 1);
+    Results after = twin_run(1.25, 2);
+    for (Results* run : {&before, &after}) {
+        RunRecord few = run->records[0];
+        few.program = "bf";
+        few.samples.resize(2);
+        run->records.push_back(few);
+        compare::summarize_cells(run->records);
+    }
+    const fs::path old_run = dir.write("old.json", compare::results_text(before));
+    const fs::path new_run = dir.write("new.json", compare::results_text(after));
+    const auto diff = run_tool(
+        compare_exe, {"diff", old_run.string(), new_run.string(), "--report", "d"}, dir.path());
+    EXPECT_EQ(diff.exit_status, 1) << diff.out << diff.err;
+    const std::string verdicts = read_file(dir.path() / "d" / "report.html");
+    EXPECT_NE(verdicts.find("<td class=\"slower less-certain\">slower (less certain)</td>"),
+              std::string::npos)
+        << verdicts;
+    EXPECT_NE(verdicts.find("<td class=\"too-few\">too few samples</td>"), std::string::npos)
+        << verdicts;
+    // A run's own report shows its twins, the pair apart marked.
+    const auto merged =
+        run_tool(compare_exe, {"merge", old_run.string(), "--report", "m"}, dir.path());
+    const std::string html = read_file(dir.path() / "m" / "report.html");
+    const std::string markdown = read_file(dir.path() / "m" / "report.md");
+    EXPECT_NE(html.find("<h2>Twins</h2>"), std::string::npos) << merged.err;
+    EXPECT_NE(html.find("<td class=\"apart\">APART</td>"), std::string::npos) << html;
+    EXPECT_NE(markdown.find("## Twins"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("| a.gr | pape_batch / pape | 1.2"), std::string::npos) << markdown;
+}
+
 TEST(Measurement, TiedProgramsShareTheFastestCell) {
     Results results = synthetic_run(0.5, 0.02, 100);
     // spheap on a.gr as fast as bf, within the noise.

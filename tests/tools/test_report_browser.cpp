@@ -22,6 +22,7 @@
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/compare/present/gnuplot.h"
+#include "tools/compare/run/process.h"
 
 namespace apsp::tool_tests {
 namespace {

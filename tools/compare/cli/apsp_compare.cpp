@@ -284,7 +284,7 @@ void check_programs(const fs::path& bin_dir, const std::vector<std::string>& pro
         const ProgramInfo& info = program_info(program);
         if (info.role == Role::own) {
             const std::string& first = info.command.front();
-            if (first.find('{') == std::string::npos && executable_path(first).empty()) {
+            if (first.find('{') == std::string::npos && find_executable(first).empty()) {
                 throw std::runtime_error("program '" + program + "': '" + first +
                                          "' was not found on PATH");
             }
@@ -942,7 +942,7 @@ void add_explain_command(CLI::App& app, ExplainCommand& c) {
         ->type_name("NAME[,NAME...]")
         ->delimiter(',')
         ->allow_extra_args(false)
-        ->check(CLI::IsMember(explained_programs()));
+        ->check(apsp::cli::one_of(explained_programs()));
     c.app
         ->add_option("--source", s.source,
                      "the source node, or all: every node in turn (the work column then adds up "

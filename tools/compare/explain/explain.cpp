@@ -17,6 +17,7 @@
 #include "tools/compare/explain/layout.h"
 #include "tools/compare/explain/pictures.h"
 #include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/markup.h"
 #include "tools/compare/run/process.h"
 #include "tools/compare/text.h"
 
@@ -46,23 +47,6 @@ void prepare_output_folder(const fs::path& folder) {
 }
 
 // A scratch folder for plot data and scripts, removed with everything in it.
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "apsp-explain-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-};
-
 // 0 for "all", else the node number; throws for a source outside 1..n.
 std::int32_t source_node(const std::string& text, std::int32_t n) {
     if (text == "all") {
@@ -274,61 +258,60 @@ std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout
     return said;
 }
 
-void write_work_csv(const fs::path& file, const std::vector<NodeCounts>& counts) {
-    io::write_file_atomically(file, [&](std::ostream& out) {
-        out << "program,node,scans,work\n";
-        for (const NodeCounts& c : counts) {
-            // Node 0 is a row only when a network's arcs reach it.
-            for (std::size_t v = c.scans[0] + c.work[0] > 0 ? 0 : 1; v < c.scans.size(); ++v) {
-                out << c.program << ',' << v << ',' << c.scans[v] << ',' << c.work[v] << '\n';
-            }
+std::string work_csv(const std::vector<NodeCounts>& counts) {
+    std::ostringstream out;
+    out << "program,node,scans,work\n";
+    for (const NodeCounts& c : counts) {
+        // Node 0 is a row only when a network's arcs reach it.
+        for (std::size_t v = c.scans[0] + c.work[0] > 0 ? 0 : 1; v < c.scans.size(); ++v) {
+            out << c.program << ',' << v << ',' << c.scans[v] << ',' << c.work[v] << '\n';
         }
-    });
+    }
+    return out.str();
 }
 
-void write_explain_md(const fs::path& file, const ExplainSettings& settings,
-                      const NetworkArcs& network, const Layout& layout, std::int32_t source,
-                      std::int32_t traced, const std::vector<Summary>& summaries,
-                      const std::vector<std::string>& notes,
-                      const std::vector<std::string>& pictures) {
-    io::write_file_atomically(file, [&](std::ostream& out) {
-        out << "# Where the work goes: "
-            << printable(fs::path(settings.network).filename().string()) << "\n\n";
-        if (!settings.command.empty()) {
-            out << "Command: `" << printable(settings.command) << "`; " << utc_now() << ".\n\n";
+std::string explain_md(const ExplainSettings& settings, const NetworkArcs& network,
+                       const Layout& layout, std::int32_t source, std::int32_t traced,
+                       const std::vector<Summary>& summaries, const std::vector<std::string>& notes,
+                       const std::vector<std::string>& pictures) {
+    std::ostringstream out;
+    out << "# Where the work goes: "
+        << markdown_text(fs::path(settings.network).filename().string()) << "\n\n";
+    if (!settings.command.empty()) {
+        out << "Command: " << markdown_code(settings.command) << "; " << utc_now() << ".\n\n";
+    }
+    out << "Network: " << markdown_text(settings.network) << ", n = " << network.problem.n
+        << ", m = " << network.problem.m << "; nodes drawn "
+        << (layout.kind == Layout::Kind::none ? "as a chart sorted by scans (no coordinates)"
+                                              : "by " + markdown_text(layout.origin))
+        << ".\n\n"
+        << "Source: "
+        << (source == 0 ? "every node in turn (the work column adds up to the counter each "
+                          "program prints for one iteration)"
+                        : node_text(source, layout))
+        << "; progress traced from source " << traced << ".\n\n";
+    out << "| program | scans | work | counter as printed | busiest node | its scans |\n"
+        << "|:--|--:|--:|--:|:--|--:|\n";
+    for (const Summary& s : summaries) {
+        out << "| " << s.program << " | " << s.scans << " | " << s.work << " | "
+            << s.printed_counter() << " | " << node_text(s.busiest, layout) << " | "
+            << s.busiest_scans << " |\n";
+    }
+    out << '\n';
+    for (const std::string& sentence :
+         sentences(summaries, layout, network.problem.n, source, traced)) {
+        out << sentence << '\n';
+    }
+    for (const std::string& note : notes) {
+        out << "\n**Note:** " << markdown_text(note) << '\n';
+    }
+    if (!pictures.empty()) {
+        out << "\n## Pictures\n\n";
+        for (const std::string& picture : pictures) {
+            out << "![" << picture << "](" << picture << ")\n\n";
         }
-        out << "Network: " << printable(settings.network) << ", n = " << network.problem.n
-            << ", m = " << network.problem.m << "; nodes drawn "
-            << (layout.kind == Layout::Kind::none ? "as a chart sorted by scans (no coordinates)"
-                                                  : "by " + layout.origin)
-            << ".\n\n"
-            << "Source: "
-            << (source == 0 ? "every node in turn (the work column adds up to the counter each "
-                              "program prints for one iteration)"
-                            : node_text(source, layout))
-            << "; progress traced from source " << traced << ".\n\n";
-        out << "| program | scans | work | counter as printed | busiest node | its scans |\n"
-            << "|:--|--:|--:|--:|:--|--:|\n";
-        for (const Summary& s : summaries) {
-            out << "| " << s.program << " | " << s.scans << " | " << s.work << " | "
-                << s.printed_counter() << " | " << node_text(s.busiest, layout) << " | "
-                << s.busiest_scans << " |\n";
-        }
-        out << '\n';
-        for (const std::string& sentence :
-             sentences(summaries, layout, network.problem.n, source, traced)) {
-            out << sentence << '\n';
-        }
-        for (const std::string& note : notes) {
-            out << "\n**Note:** " << printable(note) << '\n';
-        }
-        if (!pictures.empty()) {
-            out << "\n## Pictures\n\n";
-            for (const std::string& picture : pictures) {
-                out << "![" << picture << "](" << picture << ")\n\n";
-            }
-        }
-    });
+    }
+    return out.str();
 }
 
 }  // namespace
@@ -383,8 +366,9 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
         summaries.push_back(summarise(c));
     }
 
-    write_work_csv(folder / "work.csv", counts);
-
+    // Every file is held until the end and written as one set: an interrupt or a failure
+    // leaves an earlier run's files as they were.
+    std::vector<io::FileText> files = {{folder / "work.csv", work_csv(counts)}};
     std::vector<std::string> pictures;
     const std::string gnuplot = find_executable(settings.gnuplot);
     if (gnuplot.empty()) {
@@ -399,16 +383,16 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
         input.source = source;
         input.traced = traced;
         input.counts = &counts;
-        Scratch scratch;
+        ScratchFolder scratch("apsp-explain");
         for (const Plot& plot : explain_plots(input)) {
             if (interrupt_requested()) {
-                err << "apsp-compare: interrupted" << std::endl;
+                err << "apsp-compare: interrupted; nothing was written" << std::endl;
                 return 130;
             }
             try {
                 const std::string extension = fs::path(plot.file).extension().string();
-                io::write_file_atomically(folder / plot.file,
-                                          draw_plot(gnuplot, plot, extension, scratch.path));
+                files.push_back(
+                    {folder / plot.file, draw_plot(gnuplot, plot, extension, scratch.path)});
                 if (fs::path(plot.file).extension() == ".png") {
                     pictures.push_back(plot.file);
                 }
@@ -418,8 +402,13 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
             }
         }
     }
-    write_explain_md(folder / "explain.md", settings, network, layout, source, traced, summaries,
-                     notes, pictures);
+    files.push_back({folder / "explain.md", explain_md(settings, network, layout, source, traced,
+                                                       summaries, notes, pictures)});
+    if (interrupt_requested()) {
+        err << "apsp-compare: interrupted; nothing was written" << std::endl;
+        return 130;
+    }
+    io::write_files_atomically(files);
 
     out << "program        scans            work  counter  busiest node (scans)\n";
     for (const Summary& s : summaries) {

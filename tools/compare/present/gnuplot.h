@@ -1,4 +1,4 @@
-// The one gnuplot driver: finding gnuplot, the terminals for a file type, quoting text for a
+// The one gnuplot driver: the terminals for a file type, quoting text for a
 // script, and drawing a plot into bytes that are checked whole. gnuplot draws into a scratch
 // folder; the bytes reach their file only through the output set (exporters.h), so a plot is
 // written with the rest of a run's files or not at all.
@@ -16,8 +16,15 @@
 
 namespace apsp::compare {
 
-// The absolute path of `name` on PATH (or `name` itself when it holds a '/'), or empty.
-std::string find_executable(const std::string& name);
+// A temporary folder for gnuplot to draw in, made under the temporary directory with
+// `prefix` and a random part, and removed with everything in it when it goes.
+struct ScratchFolder {
+    std::filesystem::path path;
+    explicit ScratchFolder(const std::string& prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
 
 // The gnuplot terminals that can draw the plot file `plot`, best first, chosen by its
 // extension (.png or .svg), `width` x `height` pixels; throws std::runtime_error for any

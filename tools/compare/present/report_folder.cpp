@@ -40,23 +40,6 @@ void prepare_report_folder(const std::string& folder) {
 namespace {
 
 // A scratch folder for plot data, scripts and drawn plots, removed with everything in it.
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "apsp-report-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        path = pattern;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-};
-
 std::string load_text() {
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) != 3) {
@@ -95,7 +78,7 @@ std::vector<DrawnPlot> draw_report_plots(const Results& results, const std::stri
                  << "') was not found (Debian or Ubuntu: apt-get install gnuplot-nox)" << std::endl;
         return {};
     }
-    Scratch scratch;
+    ScratchFolder scratch("apsp-report");
     std::vector<DrawnPlot> drawn;
     for (const Plot& plot : plots) {
         if (interrupt_requested()) {
@@ -218,6 +201,11 @@ void write_results_markdown(std::ostream& out, const Document& document) {
     print_markdown_table(out, time_summary_rows(records, networks), time_summary_align);
     out << '\n' << work_summary_heading << "\n\n";
     print_markdown_table(out, work_summary_rows(records, networks), "l");
+    if (const std::vector<TwinCheck> twins = twin_checks(records); !twins.empty()) {
+        const Table table = twins_table(twins, networks);
+        out << "\n## Twins\n\n" << twins_heading << "\n\n";
+        print_markdown_table(out, table.rows, table.align);
+    }
     out << "\n## Plots\n\n";
     if (document.gnuplot_missing()) {
         out << "No plots: gnuplot was not found (`apt-get install gnuplot-nox`).\n";
@@ -277,7 +265,7 @@ void render_series_plot(const Document& document, std::vector<Rendered>& rendere
             "no run took a measurable time, so there is nothing to plot: calibrate with "
             "--min-time instead of a fixed --iterations");
     }
-    Scratch scratch;
+    ScratchFolder scratch("apsp-report");
     rendered.push_back(
         {asked.file, draw_plot(find_executable(document.outputs.report.gnuplot), plot,
                                fs::path(asked.file).extension().string(), scratch.path)});

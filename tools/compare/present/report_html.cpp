@@ -70,6 +70,9 @@ constexpr std::string_view style =
     "td.faster{background:#dff0d8;color:#1d5e1d;font-weight:bold}\n"
     "td.slower{background:#f8d7da;color:#8a1c24;font-weight:bold}\n"
     "td.same{color:#555}\n"
+    "td.less-certain{font-weight:normal;font-style:italic;border:2px dashed #999}\n"
+    "td.too-few{color:#777;font-style:italic}\n"
+    "td.apart{background:#f8d7da;color:#8a1c24;font-weight:bold}\n"
     "code{background:#f4f4f4;padding:0 0.2em;word-break:break-all}\n"
     "figure{margin:1em 0}svg{max-width:100%;height:auto;border:1px solid #eee}\n"
     "p.note{border-left:4px solid #e0a800;padding-left:0.6em}\n"
@@ -258,6 +261,17 @@ void write_results(std::ostream& out, const Document& document) {
            "(their 95 % intervals overlap).</p>\n<p>"
         << html_text(work_summary_heading) << "</p>\n";
     write_table(out, {work_summary_rows(records, networks), "l"}, "work");
+    if (const std::vector<TwinCheck> twins = twin_checks(records); !twins.empty()) {
+        const Table table = twins_table(twins, networks);
+        out << "<h2>Twins</h2>\n<p>" << html_text(twins_heading) << "</p>\n";
+        const std::size_t last = table.rows[0].size() - 1;
+        write_table(out, table, "twins", false, [&](std::size_t r, std::size_t c) {
+            return c != last                               ? std::string()
+                   : table.rows[r][c] == "APART"           ? std::string("apart")
+                   : table.rows[r][c] == "too few samples" ? std::string("too-few")
+                                                           : std::string();
+        });
+    }
     if (const std::string noise = noise_paragraph(results); !noise.empty()) {
         out << "<p class=\"note\">" << html_text(noise) << "</p>\n";
     }
@@ -282,6 +296,20 @@ void write_results(std::ostream& out, const Document& document) {
     write_table(out, runs_table(records, networks), "runs", true);
 }
 
+// The classes of a verdict's cell: its word (faster, slower, same), "less-certain" when a twin
+// pair was apart in either run, "too-few" for a cell whose samples cannot reach a verdict.
+std::string verdict_classes(const std::string& verdict) {
+    for (const char* word : {"faster", "slower", "same"}) {
+        if (verdict == word) {
+            return word;
+        }
+        if (verdict == std::string(word) + " (less certain)") {
+            return std::string(word) + " less-certain";
+        }
+    }
+    return verdict == "too few samples" ? "too-few" : "";
+}
+
 void write_diff(std::ostream& out, const DiffView& diff) {
     out << "<h2>Runs</h2>\n<p>Old: " << html_text(diff.old_run)
         << ".</p>\n<p>New: " << html_text(diff.new_run) << ".</p>\n";
@@ -292,10 +320,10 @@ void write_diff(std::ostream& out, const DiffView& diff) {
         out << "<h2>Verdicts</h2>\n";
         const std::size_t verdict = diff.cells.rows[0].size() - 1;
         write_table(out, diff.cells, "verdicts", true, [&](std::size_t r, std::size_t c) {
-            const std::string& word = diff.cells.rows[r][c];
-            const bool known = word == "faster" || word == "slower" || word == "same";
-            return c == verdict && known ? word : std::string();
+            return c == verdict ? verdict_classes(diff.cells.rows[r][c]) : std::string();
         });
+        out << "<p>Green: faster; red: slower; dashed and in italics: less certain (a twin pair "
+               "was apart in either run); grey: too few samples for a verdict.</p>\n";
         for (const std::string& note : diff.notes) {
             out << "<p>" << html_text(note) << "</p>\n";
         }

@@ -87,9 +87,14 @@ bool interrupt_requested() {
     return interrupted_flag != 0;
 }
 
-std::string executable_path(const std::string& word) {
-    if (word.empty() || word.find('/') != std::string::npos) {
-        return word;
+std::string find_executable(const std::string& name) {
+    const auto executable = [](const std::string& file) {
+        struct stat info {};
+        return stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+               access(file.c_str(), X_OK) == 0;
+    };
+    if (name.empty() || name.find('/') != std::string::npos) {
+        return executable(name) ? name : "";
     }
     const char* path = getenv("PATH");
     const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -100,10 +105,8 @@ std::string executable_path(const std::string& word) {
             end = folders.size();
         }
         const std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        const std::string candidate = folder + "/" + word;
-        struct stat info {};
-        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            access(candidate.c_str(), X_OK) == 0) {
+        const std::string candidate = folder + "/" + name;
+        if (executable(candidate)) {
             return candidate;
         }
         start = end + 1;

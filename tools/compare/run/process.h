@@ -28,9 +28,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           const std::string& input, const std::string& workdir,
                           double timeout_seconds);
 
-// The file a command's first word names: a word with a '/' as it is, another one searched in
-// the folders of PATH; empty when no executable file is found there.
-std::string executable_path(const std::string& word);
+// The executable file a name means: a name with a '/' itself, another one searched in the
+// folders of PATH (an empty folder is the current one); empty when it names no executable
+// regular file.
+std::string find_executable(const std::string& name);
 
 // Makes SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) stop the running program
 // and set `interrupted` instead of ending this process at once, so that the caller can remove

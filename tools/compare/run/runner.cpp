@@ -58,7 +58,10 @@ Invocation invocation_for(const ProgramInfo& program, const fs::path& bin_dir,
         call.args.push_back(expand(word, values));
     }
     if (!call.args.empty()) {
-        call.executable = executable_path(call.args.front());
+        // A path runs as it is, so that the system's own reason (no such file, not
+        // executable) reaches the record; a bare name is searched on PATH.
+        const std::string& first = call.args.front();
+        call.executable = first.find('/') != std::string::npos ? first : find_executable(first);
         call.args.erase(call.args.begin());
     }
     call.input = expand(program.input, values);
