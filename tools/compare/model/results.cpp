@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "apsp_revision.h"  // the build's revision, written by tools/compare/revision.cmake
+
 namespace apsp::compare {
 
 const char* outcome_name(Outcome outcome) {
@@ -87,9 +89,7 @@ Machine this_machine() {
 #ifdef APSP_BUILD_TYPE
     machine.build_type = APSP_BUILD_TYPE;
 #endif
-#ifdef APSP_REVISION
     machine.revision = APSP_REVISION;
-#endif
     char host[256] = {};
     machine.host = gethostname(host, sizeof host - 1) == 0 ? host : "unknown";
     return machine;

@@ -211,24 +211,19 @@ std::vector<TwinCheck> twin_checks(const std::vector<RunRecord>& records) {
                 continue;
             }
             const RunRecord* other = find_record(records, record.network, std::string(pair.second));
-            if (other == nullptr || other->unexplained || record.unexplained ||
-                !record.summary.timing || !other->summary.timing) {
+            if (other == nullptr || other->unexplained || record.unexplained) {
                 continue;
             }
-            const stats::SampleSummary* first = &*record.summary.timing;
-            const stats::SampleSummary* second = &*other->summary.timing;
+            const std::optional<stats::TwinRatio> ratio =
+                stats::twin_ratio(record.summary, other->summary, twin_threshold);
+            if (!ratio) {
+                continue;
+            }
             TwinCheck twin;
+            static_cast<stats::TwinRatio&>(twin) = *ratio;
             twin.network = record.network;
             twin.first = record.program;
             twin.second = other->program;
-            const std::vector<double> first_samples = stats::timed_values(record.summary);
-            const std::vector<double> second_samples = stats::timed_values(other->summary);
-            twin.ratio = second->median / first->median;
-            twin.interval = stats::rank_ratio_interval(first_samples, second_samples, 0.95);
-            twin.judged = first->count >= 3 && second->count >= 3;
-            const stats::Interval& i = twin.interval.interval;
-            twin.apart = twin.judged && (i.low > 1 || i.high < 1) &&
-                         std::abs(twin.ratio - 1) >= twin_threshold;
             twins.push_back(twin);
         }
     }

@@ -45,20 +45,14 @@ std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
                                    const std::vector<Network>& networks);
 
 // The twins of a run (twin_pairs: the same computation in two forms) on each network where
-// both ran cleanly: the second's time over the first's with the rank interval of that ratio
-// (95 %, or the widest the samples allow, with its coverage). A pair is judged with at least
-// three samples on each side, and is `apart` when its interval excludes 1 and the ratio lies
-// at least twin_threshold from 1: then something other than the programs, such as their
-// place in the order of the samples, made one of them slower for the whole run.
+// both ran cleanly, judged by stats::twin_ratio with twin_threshold: a pair `apart` says that
+// something other than the programs, such as their place in the order of the samples, made
+// one of them slower for the whole run.
 inline constexpr double twin_threshold = 0.05;
-struct TwinCheck {
+struct TwinCheck : stats::TwinRatio {
     std::size_t network = 0;
     std::string first;
     std::string second;
-    double ratio = 0;
-    stats::RatioInterval interval;
-    bool judged = false;
-    bool apart = false;
 };
 std::vector<TwinCheck> twin_checks(const std::vector<RunRecord>& records);
 // "pape_batch / pape on grid-long: 1.252 [1.218-1.281] 90 %".

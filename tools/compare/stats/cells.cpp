@@ -1,5 +1,7 @@
 #include "tools/compare/stats/cells.h"
 
+#include <cmath>
+
 namespace apsp::stats {
 
 std::string clock_flag(const Reading& reading) {
@@ -67,6 +69,20 @@ Fastest fastest_cells(const std::vector<const CellSummary*>& cells) {
         summaries.push_back(cell != nullptr && cell->timing ? *cell->timing : SampleSummary{});
     }
     return {fastest(summaries), fastest_set(summaries)};
+}
+
+std::optional<TwinRatio> twin_ratio(const CellSummary& first, const CellSummary& second,
+                                    double threshold) {
+    if (!first.timing || !second.timing) {
+        return std::nullopt;
+    }
+    TwinRatio twin;
+    twin.ratio = second.timing->median / first.timing->median;
+    twin.interval = rank_ratio_interval(timed_values(first), timed_values(second), 0.95);
+    twin.judged = first.timing->count >= 3 && second.timing->count >= 3;
+    const Interval& i = twin.interval.interval;
+    twin.apart = twin.judged && (i.low > 1 || i.high < 1) && std::abs(twin.ratio - 1) >= threshold;
+    return twin;
 }
 
 }  // namespace apsp::stats

@@ -66,6 +66,20 @@ struct CellRatio {
 };
 std::optional<CellRatio> cell_ratio(const CellSummary& numerator, const CellSummary& denominator);
 
+// Two cells that run the same computation (twins): the second's median over the first's,
+// with the exact rank interval of that ratio (95 %, or the widest the samples allow, with its
+// coverage). Judged with at least three samples on each side; `apart` when its interval
+// excludes 1 and the ratio lies at least `threshold` from 1. Nothing when either cell has no
+// median.
+struct TwinRatio {
+    double ratio = 0;
+    RatioInterval interval;
+    bool judged = false;
+    bool apart = false;
+};
+std::optional<TwinRatio> twin_ratio(const CellSummary& first, const CellSummary& second,
+                                    double threshold);
+
 // The fastest of `cells` (the lowest median) and every cell tied with it (fastest_set);
 // cells without a median take no part.
 struct Fastest {
