@@ -1198,23 +1198,6 @@ TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
         {{"diff", "net.gr"}, "apsp-compare: new is required\n"},
         {{"explain", "-p", "foo", "net.gr"},
          "apsp-compare: --programs: 'foo' is not one of spheap, bf, pape, spdial, fwa, fwg\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.says);
-        std::vector<std::string> args = c.args;
-        if (args.front() != "diff" && args.front() != "explain") {
-            args.insert(args.end(), {"--bin-dir", bin});
-        }
-        const auto result = run_tool(compare_exe, args, dir.path());
-        EXPECT_EQ(result.exit_status, 2);
-        EXPECT_EQ(result.err, c.says);
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"net.gr"});
-    }
-    const struct {
-        std::vector<std::string> args;
-        const char* says;
-    } gen_cases[] = {
         {{"road", "-n", "10", "--metric", "foo"},
          "apsp-gen: --metric: 'foo' is not one of distance, time\n"},
         {{"import", "--metric", "foo", "net.gr"},
@@ -1222,11 +1205,17 @@ TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
         {{"import", "--component", "most", "net.gr"},
          "apsp-gen: --component: 'most' is not one of largest, all\n"},
     };
-    for (const auto& c : gen_cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
-        const auto result = run_tool(gen_exe, c.args, dir.path());
+        const bool gen = std::string_view(c.says).starts_with("apsp-gen");
+        std::vector<std::string> args = c.args;
+        if (!gen && args.front() != "diff" && args.front() != "explain") {
+            args.insert(args.end(), {"--bin-dir", bin});
+        }
+        const auto result = run_tool(gen ? gen_exe : compare_exe, args, dir.path());
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(result.err, c.says);
+        EXPECT_EQ(result.out, "");
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"net.gr"});
     }
     // A cell all of whose samples are below the clock's step says so.
