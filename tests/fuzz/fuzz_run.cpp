@@ -80,11 +80,14 @@ constexpr const char* usage_line =
 
 const std::string& scratch_dir() {
     static const std::string dir = [] {
-        char pattern[] = "/tmp/apsp-fuzz-run-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        // Under $TMPDIR, which run.sh points at a folder it removes when the run ends.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/apsp-fuzz-run-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
-        return std::string(pattern) + "/";
+        return pattern + "/";
     }();
     return dir;
 }

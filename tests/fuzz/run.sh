@@ -26,6 +26,11 @@ command -v "$cxx" >/dev/null || {
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" >/dev/null || exit 1
 cmake --build "$build" -j2 || exit 1
 
+# The targets' scratch files go to a folder of this run's own, removed however it ends.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/apsp-fuzz-XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"
+
 status=0
 total=0
 for target in reader run; do
