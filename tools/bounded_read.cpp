@@ -26,6 +26,18 @@ int open_regular_file(const std::filesystem::path& file, std::string& why) {
     return fd;
 }
 
+int open_lock_file(const std::filesystem::path& file, struct stat& status) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::string size_text(std::uint64_t bytes) {
     if (bytes >= (std::uint64_t{1} << 20) && bytes % (std::uint64_t{1} << 20) == 0) {
         return std::to_string(bytes >> 20) + " MiB";

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+struct stat;
+
 namespace apsp::io {
 
 struct UnreadableFile : std::runtime_error {
@@ -19,6 +21,11 @@ struct UnreadableFile : std::runtime_error {
 // when it is a regular file; -1 otherwise (missing, unreadable, a FIFO, a device, a folder),
 // with `why` saying which.
 int open_regular_file(const std::filesystem::path& file, std::string& why);
+
+// Opens a lock file that another user may have planted, to take or test its lock (flock):
+// not through a link, without blocking, and only when it is a regular file. Returns the
+// descriptor with the file's status in `status`, or -1.
+int open_lock_file(const std::filesystem::path& file, struct stat& status);
 
 // The whole of `file` when it is a regular file of at most `max_bytes` bytes. Throws
 // UnreadableFile naming the file and the reason otherwise ("is not a regular file", "is larger

@@ -436,6 +436,8 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
         // The records keep the programs' order; the calibrations (each cell's first sample)
         // take a shuffled one.
         const std::size_t base = records.size();
+        // What a skip rule reads: the records of the networks before this one.
+        const std::vector<RunRecord> before = settings.skip ? records : std::vector<RunRecord>();
         std::vector<bool> present(programs.size(), false);
         records.resize(base + programs.size());
         for (const int at : stats::shuffled(static_cast<int>(programs.size()), order)) {
@@ -447,8 +449,6 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             present[static_cast<std::size_t>(at)] = true;
             ++done;
             if (settings.skip) {
-                const std::vector<RunRecord> before(records.begin(),
-                                                    records.begin() + static_cast<long>(base));
                 std::string why = settings.skip(before, networks, program);
                 if (!why.empty()) {
                     slot.network = index;

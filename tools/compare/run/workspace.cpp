@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tools/bounded_read.h"
+
 namespace apsp::compare {
 
 namespace fs = std::filesystem;
@@ -40,13 +42,12 @@ void remove_abandoned_workspaces(const fs::path& folder) {
         // Another user's workspace is private (mode 0700): its lock file does not open. One
         // planted in a folder that is not private may be a FIFO, which would block an open
         // without O_NONBLOCK for ever, or a device: only a regular file is a lock.
-        const int fd = open((candidate / owner_file).c_str(),
-                            O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        struct stat status {};
+        const int fd = io::open_lock_file(candidate / owner_file, status);
         if (fd < 0) {
             continue;
         }
-        struct stat status {};
-        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+        if (status.st_uid != geteuid()) {
             close(fd);
             continue;
         }

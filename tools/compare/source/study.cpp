@@ -418,12 +418,9 @@ void sweep_cache(const fs::path& folder, const fs::path& own, std::int64_t own_s
         if (!entry.filename().string().starts_with(".run-") || entry == own) {
             continue;
         }
-        const int fd = open(entry.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         struct stat status {};
-        if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            if (fd >= 0) {
-                close(fd);
-            }
+        const int fd = io::open_lock_file(entry, status);
+        if (fd < 0) {
             continue;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
