@@ -134,7 +134,11 @@ int run_study(const Study& chosen, const RunSettings& settings,
             talk << "interrupted while making " << network.label << std::endl;
             return 130;
         }
-        results.networks.push_back(prepare_network(workspace, file, network.label));
+        Network prepared = prepare_network(workspace, file, network.label);
+        prepared.family = network.family;
+        prepared.size = prepared.facts.n;
+        prepared.instance = instance_of(network);
+        results.networks.push_back(std::move(prepared));
     }
     results.network_notes.resize(results.networks.size());
     run_all(workspace, results, programs, settings, quiet, progress);

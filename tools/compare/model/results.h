@@ -49,6 +49,12 @@ struct Network {
     // spheap's sum from one run, when none of the nine ran and a user's program did: the sum
     // the user's programs are judged against.
     std::optional<std::int32_t> reference_sum;
+    // Where a study's network comes from: its family (random, grid, road, real, ...), its size
+    // as the study names it (nodes; empty family and 0 for a named file) and its instance (the
+    // generator's seed, or the centre of a piece of a real network), as text.
+    std::string family;
+    std::int32_t size = 0;
+    std::string instance;
 };
 
 // `missing` and `cancelled` occur in merged campaigns only: a job without a result, and a job

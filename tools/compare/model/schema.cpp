@@ -109,7 +109,10 @@ Json network_json(const Network& network) {
             {"pairs_beyond_inf", f.pairs_beyond_inf},
             {"true_sum", f.true_sum},
             {"error", network.facts_error},
-            {"reference_sum", network.reference_sum ? Json(*network.reference_sum) : Json()}};
+            {"reference_sum", network.reference_sum ? Json(*network.reference_sum) : Json()},
+            {"family", network.family},
+            {"size", network.size},
+            {"instance", network.instance}};
 }
 
 Network network_from_json(const Json& object) {
@@ -134,6 +137,12 @@ Network network_from_json(const Json& object) {
     if (object.contains("reference_sum") && !object["reference_sum"].is_null()) {
         network.reference_sum =
             static_cast<std::int32_t>(integer_field(object, "reference_sum", INT32_MIN, INT32_MAX));
+    }
+    // Files from before a network carried its family read as named files.
+    if (object.contains("family")) {
+        network.family = string_field(object, "family");
+        network.size = static_cast<std::int32_t>(integer_field(object, "size", 0, INT32_MAX));
+        network.instance = string_field(object, "instance");
     }
     return network;
 }

@@ -313,6 +313,16 @@ Study with_seed(Study study, std::uint64_t seed) {
     return study;
 }
 
+std::string instance_of(const StudyNetwork& network) {
+    const std::vector<std::string>& args = network.gen_args;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--seed" || args[i] == "--center") {
+            return args[i + 1];
+        }
+    }
+    return "";
+}
+
 std::string gen_command(const StudyNetwork& network) {
     return gen_command(network.gen_args);
 }

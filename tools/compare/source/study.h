@@ -57,6 +57,10 @@ const Study& study_preset(std::string_view name);
 // The same study with every network's seed replaced.
 Study with_seed(Study study, std::uint64_t seed);
 
+// What tells one instance of a family and size from another: the generator's seed, or the
+// centre a piece of a real network is cut around; "" for a network that has neither.
+std::string instance_of(const StudyNetwork& network);
+
 // The apsp-gen command of a network as its file's first comment line records it.
 std::string gen_command(const StudyNetwork& network);
 // The study's notes on its networks for the report: the command and why, per network.
