@@ -467,7 +467,9 @@ RunFactor run_factor(const std::vector<double>& ratios, double confidence, doubl
     for (const double r : sorted) {
         close += std::abs(r / f.factor - 1) <= threshold ? 1 : 0;
     }
-    f.moved_together = excludes_one && std::abs(f.factor - 1) >= threshold &&
+    // Too few cells say nothing of every cell: one cell's ratio is its own interval.
+    f.moved_together = sorted.size() >= static_cast<std::size_t>(min_cells_for_factor) &&
+                       excludes_one && std::abs(f.factor - 1) >= threshold &&
                        static_cast<double>(close) >= 0.8 * static_cast<double>(sorted.size());
     return f;
 }

@@ -232,6 +232,8 @@ struct DiffOptions {
     double threshold = 0.05;              // changes below this fraction read `same`
     Reference fallback = Reference::one;  // for networks with too few cells for a factor
     bool network_factors = true;  // false: every cell against the fallback (a steady machine)
+    // Compare families and sizes across different instances instead of cells (diff --families).
+    bool families = false;
 };
 
 // One (network, program) cell of both runs, seconds per iteration; `group` is its network.
@@ -253,8 +255,9 @@ struct CellDiff {
 
 // A factor: the median of the cells' ratios, with the order-statistic interval of that
 // median over the cells (median_ranks, `coverage` as attained). The cells moved together
-// when the interval excludes 1, the factor differs from 1 by at least the threshold, and at
-// least 80 % of the cells' ratios lie within the threshold of the factor.
+// when there are at least min_cells_for_factor of them, the interval excludes 1, the factor differs
+// from 1 by at least the threshold, and at least 80 % of the cells' ratios lie within the threshold
+// of the factor.
 struct RunFactor {
     double factor = 1;
     Interval interval;

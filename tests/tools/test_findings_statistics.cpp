@@ -1,0 +1,267 @@
+// Statements across networks on synthetic samples: Student's t against its tables, a family's
+// findings over instances worked by hand (multiples, wins, ranges, orders that differ, wrong
+// sums), and the per-program verdicts of a diff simulated at the quick study's sample counts:
+// unchanged runs, a 5 % change of one program, a machine that moved for a stretch and a change
+// of every program. Every random draw is seeded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tools/compare/stats/findings.h"
+#include "tools/compare/stats/statistics.h"
+
+namespace apsp::stats {
+namespace {
+
+double normal_draw(SplitMix64& rng) {
+    double sum = 0;
+    for (int i = 0; i < 12; ++i) {
+        sum += next_unit(rng);
+    }
+    return sum - 6;
+}
+
+// A steady machine's skewed noise (as in test_statistics.cpp): 2 % lognormal times 1 plus an
+// exponential tail of mean 3 %.
+std::vector<double> skewed_samples(SplitMix64& rng, int count, double base) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const double tail = -std::log(1 - next_unit(rng));
+        samples.push_back(base * std::exp(0.02 * normal_draw(rng)) * (1 + 0.03 * tail));
+    }
+    return samples;
+}
+
+TEST(StatisticsStudentT, QuantilesAgainstTheTables) {
+    struct Case {
+        double p;
+        double df;
+        double t;
+    };
+    for (const Case& c :
+         {Case{0.975, 1, 12.7062}, Case{0.975, 7, 2.3646}, Case{0.995, 30, 2.7500},
+          Case{0.9975, 7, 4.0293}, Case{0.95, 2.5, 2.5582}, Case{0.975, 1e6, 1.9600}}) {
+        SCOPED_TRACE(std::to_string(c.p) + " df " + std::to_string(c.df));
+        EXPECT_NEAR(student_t_quantile(c.p, c.df), c.t, 2e-4);
+        EXPECT_NEAR(student_t_quantile(1 - c.p, c.df), -c.t, 2e-4);
+        EXPECT_NEAR(student_t_cdf(c.t, c.df), c.p, 1e-5);
+    }
+    EXPECT_DOUBLE_EQ(student_t_cdf(0, 3), 0.5);
+    EXPECT_THROW(student_t_quantile(1, 3), std::invalid_argument);
+    EXPECT_THROW(student_t_cdf(1, 0), std::invalid_argument);
+}
+
+// Cells of three samples spread ±1 % around `median`.
+InstanceCell cell(double median, bool wrong = false) {
+    return {{median * 0.99, median, median * 1.01}, wrong};
+}
+
+TEST(StatisticsFamily, MultiplesWinsRangesAndOrders) {
+    // Programs: 0 fast everywhere; 1 twice as slow; 2 faster than 1 on one instance and slower
+    // on another; 3 wrong sums with the lowest times; 4 no time on the second instance.
+    const std::vector<std::vector<InstanceCell>> cells = {
+        {cell(1.0), cell(2.0), cell(1.5), cell(0.1, true), cell(4.0)},
+        {cell(1.0), cell(2.2), cell(3.0), cell(0.1, true), InstanceCell{}},
+        {cell(1.1), cell(2.2), cell(2.0), cell(0.1, true), cell(4.4)},
+    };
+    const FamilyFinding f = family_finding(cells);
+    EXPECT_EQ(f.instances, 3);
+    ASSERT_EQ(f.programs.size(), 5u);
+    const auto of = [&](int program) {
+        return *std::find_if(f.programs.begin(), f.programs.end(),
+                             [&](const ProgramFinding& p) { return p.program == program; });
+    };
+    // The wrong program reads faster than the fastest but is never it nor the reference.
+    EXPECT_EQ(f.programs.front().program, 3);
+    EXPECT_TRUE(of(3).wrong);
+    EXPECT_EQ(of(3).wins, 0);
+    EXPECT_EQ(of(0).wins, 3);
+    EXPECT_DOUBLE_EQ(of(0).ratio, 1);
+    EXPECT_NEAR(of(1).ratio, std::cbrt(2.0 * 2.2 * 2.0), 1e-12);
+    EXPECT_NEAR(of(1).range.low, 2.0, 1e-12);
+    EXPECT_NEAR(of(1).range.high, 2.2, 1e-12);
+    EXPECT_EQ(of(4).instances, 2);
+    for (const ProgramFinding& p : f.programs) {
+        SCOPED_TRACE(p.program);
+        EXPECT_LE(p.interval.low, p.ratio * 1.0001);
+        EXPECT_GE(p.interval.high, p.ratio * 0.9999);
+    }
+    // 2 against 1: faster, slower, tied: their order is no finding; 0 against 1 is.
+    EXPECT_EQ(of(2).order_varies, std::vector<int>{1});
+    EXPECT_EQ(of(1).order_varies, std::vector<int>{2});
+    EXPECT_TRUE(of(0).order_varies.empty());
+
+    // Against a chosen program: ratios to it and wins where faster and apart from it.
+    FamilyOptions against_1;
+    against_1.reference = 1;
+    const FamilyFinding r = family_finding(cells, against_1);
+    const auto in_r = [&](int program) {
+        return *std::find_if(r.programs.begin(), r.programs.end(),
+                             [&](const ProgramFinding& p) { return p.program == program; });
+    };
+    EXPECT_DOUBLE_EQ(in_r(1).ratio, 1);
+    EXPECT_EQ(in_r(0).wins, 3);
+    EXPECT_EQ(in_r(2).wins, 2);
+    EXPECT_EQ(in_r(4).wins, 0);
+    EXPECT_NEAR(in_r(0).ratio, std::cbrt(1 / 2.0 * 1 / 2.2 * 1.1 / 2.2), 1e-12);
+
+    // A wrong reference gives no multiples.
+    FamilyOptions against_wrong;
+    against_wrong.reference = 3;
+    EXPECT_TRUE(family_finding(cells, against_wrong).programs.empty());
+    EXPECT_THROW(family_finding({}), std::invalid_argument);
+    EXPECT_THROW(family_finding({{cell(1)}, {cell(1), cell(2)}}), std::invalid_argument);
+}
+
+// The interval carries the spread between instances: a program whose multiple is 2, 3 and 4.5
+// on three instances gets an interval that reaches past both neighbours of the mean, while a
+// program steady over the instances gets a narrow one.
+TEST(StatisticsFamily, IntervalCarriesTheSpreadBetweenInstances) {
+    SplitMix64 rng{36};
+    std::vector<std::vector<InstanceCell>> cells;
+    for (const double spread : {2.0, 3.0, 4.5}) {
+        cells.push_back({{skewed_samples(rng, 10, 1e-3)},
+                         {skewed_samples(rng, 10, 1e-3 * spread)},
+                         {skewed_samples(rng, 10, 1.5e-3)}});
+    }
+    const FamilyFinding f = family_finding(cells);
+    const ProgramFinding& varied = f.programs[2];
+    const ProgramFinding& steady = f.programs[1];
+    ASSERT_EQ(varied.program, 1);
+    ASSERT_EQ(steady.program, 2);
+    EXPECT_LT(varied.interval.low, 2.6);
+    EXPECT_GT(varied.interval.high, 3.6);
+    EXPECT_GT(steady.interval.low, 1.4);
+    EXPECT_LT(steady.interval.high, 1.65);
+    // Seeded: the same cells give the same interval.
+    EXPECT_EQ(family_finding(cells).programs[2].interval.low, varied.interval.low);
+}
+
+// The quick study's shape: 8 networks, nine programs with the sample counts a quick study
+// ends with (the LIFO searches stop at 3, Floyd-Warshall near 6, the rest at the cap of 10).
+const std::vector<int> quick_counts = {10, 10, 3, 3, 10, 10, 6, 6, 6};
+
+// Pairs of runs of that shape; `change(network, program)` multiplies the new run's times.
+template <typename Change>
+std::vector<SamplePair> quick_pairs(SplitMix64& rng, const Change& change) {
+    std::vector<SamplePair> pairs;
+    for (int network = 0; network < 8; ++network) {
+        for (int program = 0; program < 9; ++program) {
+            const double base = 1e-3 * (1 + program) * (1 + 0.3 * network);
+            const int n = quick_counts[static_cast<std::size_t>(program)];
+            pairs.push_back({skewed_samples(rng, n, base),
+                             skewed_samples(rng, n, base * change(network, program)), network});
+        }
+    }
+    return pairs;
+}
+
+std::vector<int> pair_programs() {
+    std::vector<int> programs;
+    for (int network = 0; network < 8; ++network) {
+        for (int program = 0; program < 9; ++program) {
+            programs.push_back(program);
+        }
+    }
+    return programs;
+}
+
+std::vector<ProgramChange> verdicts(const std::vector<SamplePair>& pairs,
+                                    CommonChange common = CommonChange::programs) {
+    return program_changes(program_log_changes(diff_runs(pairs), pair_programs(), common));
+}
+
+bool changed(const ProgramChange& c) {
+    return c.verdict == Verdict::faster || c.verdict == Verdict::slower;
+}
+
+// Unchanged runs give a program verdict in at most 5 % of diffs (the level, family-wise over
+// the nine programs); a 5 % slowdown of one program on all eight networks is found in at
+// least 80 % of the diffs when the program took ten samples a cell, and in at least half
+// when it took three (about two thirds: the median of three samples is noisier).
+TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
+    SplitMix64 rng{3605};
+    int false_diffs = 0;
+    for (int run = 0; run < 400; ++run) {
+        const auto changes = verdicts(quick_pairs(rng, [](int, int) { return 1.0; }));
+        false_diffs += std::any_of(changes.begin(), changes.end(), changed);
+    }
+    EXPECT_LE(false_diffs, 20 + 3 * 4) << "of 400 diffs";  // 5 % and three standard deviations
+    for (const int program : {1, 2}) {
+        SCOPED_TRACE("the changed program takes " +
+                     std::to_string(quick_counts[static_cast<std::size_t>(program)]) + " samples");
+        int found = 0;
+        int others = 0;
+        for (int run = 0; run < 200; ++run) {
+            const auto changes =
+                verdicts(quick_pairs(rng, [&](int, int p) { return p == program ? 1.05 : 1.0; }));
+            for (std::size_t p = 0; p < changes.size(); ++p) {
+                if (static_cast<int>(p) == program) {
+                    found += changes[p].verdict == Verdict::slower;
+                    EXPECT_NEAR(changes[p].ratio, 1.05, 0.04);
+                } else {
+                    others += changed(changes[p]);
+                }
+            }
+        }
+        EXPECT_GE(found, program == 1 ? 160 : 100) << "of 200";
+        EXPECT_LE(others, 10) << "of 1600";
+    }
+}
+
+// A machine slower by 25 % on three networks' stretch is the machine's: no program reads
+// changed. Every program 10 % slower everywhere is every program's on one machine, and the
+// machine's when the runs come from different machines.
+TEST(StatisticsProgramDiff, MachineStretchAgainstEveryProgram) {
+    SplitMix64 rng{39};
+    const auto stretch =
+        quick_pairs(rng, [](int network, int) { return network < 3 ? 1.25 : 1.0; });
+    for (const ProgramChange& c : verdicts(stretch)) {
+        EXPECT_EQ(c.verdict, Verdict::same);
+    }
+    const auto everything = quick_pairs(rng, [](int, int) { return 1.10; });
+    const RunDiff diff = diff_runs(everything);
+    EXPECT_TRUE(diff.factor.moved_together);
+    for (const ProgramChange& c : verdicts(everything, CommonChange::programs)) {
+        EXPECT_EQ(c.verdict, Verdict::slower);
+        EXPECT_NEAR(c.ratio, 1.10, 0.03);
+    }
+    for (const ProgramChange& c : verdicts(everything, CommonChange::machine)) {
+        EXPECT_EQ(c.verdict, Verdict::same);
+    }
+}
+
+TEST(StatisticsProgramDiff, TooFewNetworksAndBadInput) {
+    const auto changes = program_changes({{0.1, 0.1}, {0.10, 0.11, 0.10}, {}});
+    EXPECT_EQ(changes[0].verdict, Verdict::too_few_samples);
+    EXPECT_EQ(changes[1].verdict, Verdict::slower);
+    EXPECT_EQ(changes[2].verdict, Verdict::too_few_samples);
+    EXPECT_DOUBLE_EQ(changes[1].adjusted_confidence, 1 - 0.05 / 3);
+    EXPECT_THROW(program_changes({{std::nan("")}}), std::invalid_argument);
+    ProgramDiffOptions bad;
+    bad.confidence = 1;
+    EXPECT_THROW(program_changes({{0.1}}, bad), std::invalid_argument);
+    // One cell alone never says that every cell moved together.
+    EXPECT_FALSE(run_factor({1.3}, 0.95, 0.05).moved_together);
+    EXPECT_TRUE(run_factor({1.3, 1.31, 1.29, 1.3, 1.32, 1.3}, 0.95, 0.05).moved_together);
+}
+
+TEST(StatisticsProgramDiff, FamilyShiftWelch) {
+    const FamilyShift none = family_shift({0.0, 0.1, -0.1}, {0.0, 0.1, -0.1}, 0.95);
+    EXPECT_DOUBLE_EQ(none.log_change, 0);
+    EXPECT_TRUE(none.reached);
+    EXPECT_LT(none.interval.low, 1);
+    EXPECT_GT(none.interval.high, 1);
+    // Means 0 and 0.3, each variance 0.01 over 3: error 0.0816, df 4, t 2.776.
+    const FamilyShift up = family_shift({-0.1, 0.0, 0.1}, {0.2, 0.3, 0.4}, 0.95);
+    EXPECT_NEAR(up.log_change, 0.3, 1e-12);
+    EXPECT_NEAR(std::log(up.interval.low), 0.3 - 2.7764 * std::sqrt(0.02 / 3), 1e-3);
+    EXPECT_FALSE(family_shift({0.1}, {0.2, 0.3}, 0.95).reached);
+    EXPECT_FALSE(family_shift({}, {0.2}, 0.95).reached);
+}
+
+}  // namespace
+}  // namespace apsp::stats
