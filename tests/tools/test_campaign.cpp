@@ -28,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using compare::CampaignNetwork;
+using compare::family_of;
+using compare::instance_of;
 using compare::Job;
 using compare::JobList;
 using compare::Outcome;
@@ -35,7 +37,7 @@ using compare::RunRecord;
 using compare::Study;
 using compare::study_preset;
 using compare::StudyNetwork;
-using compare::with_seed;
+using compare::with_instances;
 
 // Parallel arcs: Floyd-Warshall keeps the heavier last line, a known difference.
 const std::string parallel_network = "p sp 3 3\na 1 2 1\na 1 2 7\na 2 3 2\n";
@@ -485,19 +487,27 @@ TEST(Campaign, PlanTakesAStudysNetworksAsGeneratorCommands) {
         compare_exe, {"plan", "--study", "quick", "--seed", "7", "-p", "bf,fwg", "-o", "-"},
         dir.path());
     ASSERT_EQ(planned.exit_status, 0) << planned.err;
-    const Study& quick = study_preset("quick");
+    // Each of the study's instances, with its family and seed.
+    const Study quick = with_instances(study_preset("quick"), study_preset("quick").instances, 7);
     const std::vector<std::string> lines = lines_of(planned.out);
     ASSERT_EQ(lines.size(), quick.networks.size() * 2 * quick.repeat);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const nlohmann::json job = nlohmann::json::parse(lines[i]);
         const StudyNetwork& network = quick.networks[i / (2 * quick.repeat)];
         EXPECT_EQ(job.at("label"), network.label);
-        Study alone;
-        alone.networks = {network};
-        EXPECT_EQ(job.at("generate"), with_seed(alone, 7).networks.front().gen_args);
+        EXPECT_EQ(job.at("generate"), network.gen_args);
+        EXPECT_EQ(job.at("family"), family_of(network.label));
+        EXPECT_EQ(job.at("instance"), instance_of(network));
         EXPECT_EQ(job.at("timeout"), quick.timeout);
         EXPECT_EQ(job.at("min_time"), quick.min_time);
     }
+    // --instances replaces the study's count.
+    const auto one = run_tool(
+        compare_exe,
+        {"plan", "--study", "quick", "--seed", "7", "--instances", "1", "-p", "bf", "-o", "-"},
+        dir.path());
+    ASSERT_EQ(one.exit_status, 0) << one.err;
+    EXPECT_EQ(lines_of(one.out).size(), study_preset("quick").networks.size());
 }
 
 // The real family is cut from a data file of this machine: a campaign plans the rest and says

@@ -151,6 +151,60 @@ TEST(StudyPresets, PerformanceRunsTheBaselinesOnItsTwoNetworks) {
     }
 }
 
+// Instances: K networks per family and size from K seeds derived from the study's seed, the
+// first being the seed itself; a network without a seed and a real piece stay one. Every
+// instance names its family (the label without instance and size) and its seed.
+TEST(StudyInstances, SeedsLabelsAndFamilies) {
+    const Study& quick = compare::study_preset("quick");
+    EXPECT_GE(quick.instances, 3);
+    const Study three = compare::with_instances(quick, 3, 5);
+    ASSERT_EQ(three.networks.size(), 3 * quick.networks.size());
+    std::set<std::string> labels;
+    std::set<std::string> seeds;
+    for (std::size_t i = 0; i < three.networks.size(); ++i) {
+        const StudyNetwork& network = three.networks[i];
+        const StudyNetwork& base = quick.networks[i / 3];
+        EXPECT_EQ(network.label, base.label + "-i" + std::to_string(i % 3 + 1));
+        EXPECT_EQ(compare::family_of(network.label), compare::family_of(base.label));
+        EXPECT_EQ(compare::instance_of(network), arg_after(network, "--seed"));
+        labels.insert(network.label);
+        seeds.insert(arg_after(network, "--seed"));
+    }
+    EXPECT_EQ(labels.size(), three.networks.size());
+    EXPECT_EQ(seeds.size(), 3u);  // the same three seeds for every family
+    EXPECT_EQ(seeds.count("5"), 1u);
+    // Another study seed gives other instances; one instance is the study at that seed.
+    const Study other = compare::with_instances(quick, 3, 6);
+    for (std::size_t i = 0; i < other.networks.size(); ++i) {
+        EXPECT_EQ(seeds.count(arg_after(other.networks[i], "--seed")), 0u) << i;
+    }
+    const Study one = compare::with_instances(quick, 1, 7);
+    ASSERT_EQ(one.networks.size(), quick.networks.size());
+    EXPECT_EQ(one.networks[0].label, quick.networks[0].label);
+    EXPECT_EQ(arg_after(one.networks[0], "--seed"), "7");
+    EXPECT_THROW(compare::with_instances(quick, 0, 1), std::invalid_argument);
+    // Worst cases have no seed and the real pieces their own centres: one each.
+    for (const char* name : {"worst-cases", "real"}) {
+        const Study& preset = compare::study_preset(name);
+        const Study expanded = compare::with_instances(preset, 3, 1);
+        std::size_t seeded = 0;
+        for (const StudyNetwork& network : preset.networks) {
+            seeded += arg_after(network, "--seed").empty() ? 1 : 3;
+        }
+        EXPECT_EQ(expanded.networks.size(), seeded) << name;
+    }
+    struct Case {
+        const char* label;
+        const char* family;
+    };
+    for (const Case& c :
+         {Case{"random-w1000-n200-i2", "random-w1000"}, Case{"grid-wide-i1", "grid-wide"},
+          Case{"road", "road"}, Case{"gothenburg-n1600", "gothenburg"},
+          Case{"lifo-hard-n12", "lifo-hard"}, Case{"x-i", "x-i"}, Case{"road-nine", "road-nine"}}) {
+        EXPECT_EQ(compare::family_of(c.label), c.family) << c.label;
+    }
+}
+
 TEST(StudyCache, KeyFollowsTheWholeCommandAndTheSeed) {
     const std::vector<std::string> a = {"grid", "--rows", "3", "--cols", "4", "--seed", "1"};
     // The key is FNV-1a of the arguments, each ended by a zero byte: the same on every build

@@ -42,6 +42,10 @@ Json job_json(const Job& job) {
     } else {
         line["generate"] = job.source.gen_args;
     }
+    if (!job.source.family.empty()) {
+        line["family"] = job.source.family;
+        line["instance"] = job.source.instance;
+    }
     line["program"] = job.program;
     if (job.own) {
         line["own_program"] = own_program_json(*job.own);
@@ -60,6 +64,10 @@ Job job_from_json(const Json& line) {
     job.index = static_cast<std::size_t>(integer_field(line, "job", 0, INT32_MAX));
     job.network = static_cast<std::size_t>(integer_field(line, "network", 0, INT32_MAX));
     job.source.label = string_field(line, "label");
+    if (line.contains("family")) {
+        job.source.family = string_field(line, "family");
+        job.source.instance = string_field(line, "instance");
+    }
     const bool has_path = line.contains("path");
     if (has_path == line.contains("generate")) {
         throw std::runtime_error("a job needs either \"path\" or \"generate\"");
@@ -109,7 +117,8 @@ Job job_from_json(const Json& line) {
 }
 
 bool same_source(const CampaignNetwork& a, const CampaignNetwork& b) {
-    return a.label == b.label && a.path == b.path && a.gen_args == b.gen_args;
+    return a.label == b.label && a.path == b.path && a.gen_args == b.gen_args &&
+           a.family == b.family && a.instance == b.instance;
 }
 
 // The shown "path" of a network: the file, or the command that writes it.
@@ -506,6 +515,8 @@ MergedCampaign merge_results(const JobList& list, const fs::path& results) {
             network.label = job.source.label;
             network.path = source_text(job.source);
             network.facts_error = "no result";
+            network.family = job.source.family;
+            network.instance = job.source.instance;
             merged.networks.push_back(network);
             facts_known.push_back(false);
         }
@@ -530,6 +541,9 @@ MergedCampaign merge_results(const JobList& list, const fs::path& results) {
                 (!merged.networks[g.network].facts_error.empty() && result->facts_error.empty())) {
                 merged.networks[g.network].facts = result->facts;
                 merged.networks[g.network].facts_error = result->facts_error;
+                if (!merged.networks[g.network].family.empty()) {
+                    merged.networks[g.network].size = result->facts.n;
+                }
                 facts_known[g.network] = true;
             }
         }

@@ -27,6 +27,9 @@ struct CampaignNetwork {
     std::string label;
     std::string path;                   // absolute; empty for a generated network
     std::vector<std::string> gen_args;  // empty for a file
+    // A study's network: its family and instance (model/results.h's Network); empty otherwise.
+    std::string family{};
+    std::string instance{};
 };
 
 struct Job {

@@ -127,21 +127,26 @@ std::vector<Study> make_presets() {
         Study quick;
         quick.name = "quick";
         quick.description =
-            "eight networks of 400 to 800 nodes, 3 to 10 samples a cell; under two minutes";
-        quick.min_time = 0.05;
+            "eight families of 200 to 400 nodes, three instances each, 3 to 7 samples a cell; "
+            "under two minutes";
+        // Three instances of each family, so that every finding rests on three networks: the
+        // networks are half the size they would be alone and the samples shorter, to keep the
+        // study within its two minutes (docs/statistics.md measures the choice).
+        quick.instances = 3;
+        quick.min_time = 0.03;
         quick.repeat = 1;
-        quick.max_samples = 10;
-        quick.cell_budget = 0.6;
+        quick.max_samples = 7;
+        quick.cell_budget = 0.3;
         quick.timeout = 10;
         quick.networks = {
-            random_network("random-w10", 800, 4, 10, why_small_weights),
-            random_network("random-w1000", 800, 4, 1000, why_moderate_weights),
-            random_network("random-w10000", 800, 4, 10000, why_large_weights),
-            grid_network("grid-square", 24, 24, why_square_grid),
-            grid_network("grid-long", 5, 120, why_long_grid),
-            grid_network("grid-wide", 120, 5, why_wide_grid),
-            road_network("road", 800, why_road),
-            complete_network("complete", 400, why_dense),
+            random_network("random-w10", 400, 4, 10, why_small_weights),
+            random_network("random-w1000", 400, 4, 1000, why_moderate_weights),
+            random_network("random-w10000", 400, 4, 10000, why_large_weights),
+            grid_network("grid-square", 16, 16, why_square_grid),
+            grid_network("grid-long", 4, 100, why_long_grid),
+            grid_network("grid-wide", 100, 4, why_wide_grid),
+            road_network("road", 400, why_road),
+            complete_network("complete", 200, why_dense),
         };
         presets.push_back(quick);
     }
@@ -311,6 +316,64 @@ Study with_seed(Study study, std::uint64_t seed) {
         }
     }
     return study;
+}
+
+std::uint64_t instance_seed(std::uint64_t seed, int index) {
+    if (index <= 0) {
+        return seed;
+    }
+    stats::SplitMix64 rng{seed ^ (0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(index))};
+    return 1 + stats::next(rng) % 2147483647ULL;
+}
+
+Study with_instances(Study study, int count, std::uint64_t seed) {
+    if (count < 1) {
+        throw std::invalid_argument("a study needs at least one instance");
+    }
+    study.instances = count;
+    if (count == 1) {
+        return with_seed(std::move(study), seed);
+    }
+    std::vector<StudyNetwork> networks;
+    for (const StudyNetwork& network : study.networks) {
+        const auto seed_at = std::find(network.gen_args.begin(), network.gen_args.end(), "--seed");
+        if (seed_at == network.gen_args.end() || seed_at + 1 == network.gen_args.end()) {
+            // A worst case has no seed; a piece of a real network is cut around a centre,
+            // which the real family's rule chooses: one instance each here.
+            networks.push_back(network);
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            StudyNetwork copy = network;
+            copy.label += "-i" + std::to_string(k + 1);
+            copy.gen_args[static_cast<std::size_t>(seed_at - network.gen_args.begin()) + 1] =
+                std::to_string(instance_seed(seed, k));
+            networks.push_back(std::move(copy));
+        }
+    }
+    study.networks = std::move(networks);
+    return study;
+}
+
+namespace {
+
+// `text` without a trailing "-<letter><digits>", when it ends so.
+std::string_view without_suffix(std::string_view text, char letter) {
+    const std::size_t dash = text.rfind('-');
+    if (dash == std::string_view::npos || dash + 2 >= text.size() || text[dash + 1] != letter) {
+        return text;
+    }
+    const std::string_view digits = text.substr(dash + 2);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return text;
+    }
+    return text.substr(0, dash);
+}
+
+}  // namespace
+
+std::string family_of(std::string_view label) {
+    return std::string(without_suffix(without_suffix(label, 'i'), 'n'));
 }
 
 std::string instance_of(const StudyNetwork& network) {

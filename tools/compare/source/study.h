@@ -48,6 +48,7 @@ struct Study {
     double cell_budget = stats::SamplingRule{}.budget_seconds;
     double timeout = 30;                 // per program run, wall-clock seconds
     std::vector<std::string> baselines;  // run beside the programs unless --baselines says
+    int instances = 1;                   // networks per family and size (--instances)
 };
 
 // The presets, in the order `--study` lists them.
@@ -56,6 +57,23 @@ const std::vector<Study>& study_presets();
 const Study& study_preset(std::string_view name);
 // The same study with every network's seed replaced.
 Study with_seed(Study study, std::uint64_t seed);
+
+// The seed of instance `index` (from 0) of a study made at `seed`: the first is `seed` itself,
+// so one instance is the study at that seed; the others are drawn from SplitMix64 seeded with
+// `seed` and the index, in 1 .. 2^31 - 1, so that two seeds give different instances.
+std::uint64_t instance_seed(std::uint64_t seed, int index);
+
+// The study with `count` instances of every generated network, from the seeds instance_seed
+// gives, each labelled "<label>-i<k>" (k = 1 .. count) when count > 1; a network without a
+// seed (a worst case, the same bytes for every seed) stays one. A piece of a real network
+// stays one instance here: its centres are chosen by the real family's own rule. count 1 is
+// with_seed. Throws std::invalid_argument for count < 1.
+Study with_instances(Study study, int count, std::uint64_t seed);
+
+// The family a study network's findings are stated for: its label without the instance
+// ("-i<k>") and, in a growing series, without the size ("-n<N>"): random-w1000, grid-wide,
+// road, gothenburg. Its size is the network's n.
+std::string family_of(std::string_view label);
 
 // What tells one instance of a family and size from another: the generator's seed, or the
 // centre a piece of a real network is cut around; "" for a network that has neither.
