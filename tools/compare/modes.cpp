@@ -21,6 +21,7 @@
 #include "tools/compare/run/process.h"
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
+#include "tools/compare/stats/findings.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
@@ -70,6 +71,14 @@ void settle_results(Results& results) {
 int finish_run(Results& results, const ResultOutputs& outputs, std::ostream& out,
                std::ostream& warnings) {
     settle_results(results);
+    if (!outputs.reference.empty()) {
+        const std::vector<std::string> ran = programs_of(results.records);
+        if (std::find(ran.begin(), ran.end(), outputs.reference) == ran.end()) {
+            throw std::runtime_error("--reference " + printable(outputs.reference) +
+                                     ": no such program in the results");
+        }
+        results.reference = outputs.reference;
+    }
     if (!present_results(out, warnings, results, outputs) || interrupt_requested()) {
         return 130;
     }
@@ -135,7 +144,7 @@ int run_study(const Study& chosen, const RunSettings& settings,
             return 130;
         }
         Network prepared = prepare_network(workspace, file, network.label);
-        prepared.family = network.family;
+        prepared.family = family_of(network.label);
         prepared.size = prepared.facts.n;
         prepared.instance = instance_of(network);
         results.networks.push_back(std::move(prepared));
@@ -327,6 +336,228 @@ std::string interval_text(const stats::Interval& interval, double coverage, doub
     return text;
 }
 
+bool same_machine(const Machine& a, const Machine& b) {
+    return a.processor == b.processor && a.cores == b.cores && a.host == b.host;
+}
+
+// One line per user program of both runs whose command or standard input changed.
+std::vector<std::string> own_program_changes(const Results& before, const Results& after) {
+    std::vector<std::string> lines;
+    for (const OwnProgram& now : after.own_programs) {
+        for (const OwnProgram& then : before.own_programs) {
+            if (now.name == then.name && (now.command != then.command || now.input != then.input)) {
+                std::string was;
+                std::string is;
+                for (const std::string& word : then.command) {
+                    was += (was.empty() ? "" : " ") + word;
+                }
+                for (const std::string& word : now.command) {
+                    is += (is.empty() ? "" : " ") + word;
+                }
+                lines.push_back(
+                    "your program " + printable(now.name) + " changed between the runs: " +
+                    (now.command != then.command
+                         ? "its command was '" + printable(was) + "', now '" + printable(is) + "'"
+                         : std::string("its standard input differs")));
+            }
+        }
+    }
+    return lines;
+}
+
+const char* const program_verdict_slower = "slower";
+
+bool any_program_slower(const DiffView& view) {
+    for (std::size_t r = 1; r < view.programs.rows.size(); ++r) {
+        if (view.programs.rows[r].back() == program_verdict_slower) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The table of program verdicts from their changes.
+void program_table(DiffView& view, const std::vector<std::string>& names,
+                   const std::vector<stats::ProgramChange>& changes, const char* over) {
+    Table& table = view.programs;
+    table.align = "lrrrl";
+    table.rows.push_back({"program", over, "new/old", "interval", "verdict"});
+    for (std::size_t p = 0; p < changes.size(); ++p) {
+        const stats::ProgramChange& c = changes[p];
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.3f", c.ratio);
+        const bool few = c.verdict == stats::Verdict::too_few_samples;
+        table.rows.push_back(
+            {names[p], std::to_string(c.networks), ratio, few ? "" : interval_text(c.interval),
+             few ? std::string("too few ") + over : stats::verdict_name(c.verdict)});
+    }
+}
+
+// Each program's verdict over the networks of a diff (stats::program_changes), into `view`.
+void program_verdicts(DiffView& view, const stats::RunDiff& diff,
+                      const std::vector<std::string>& cell_programs, bool same_machine) {
+    std::vector<std::string> names;
+    std::vector<int> index;
+    for (const std::string& program : cell_programs) {
+        auto at = std::find(names.begin(), names.end(), program);
+        if (at == names.end()) {
+            names.push_back(program);
+            at = names.end() - 1;
+        }
+        index.push_back(static_cast<int>(at - names.begin()));
+    }
+    const stats::CommonChange common =
+        same_machine ? stats::CommonChange::programs : stats::CommonChange::machine;
+    const stats::ProgramDiffOptions options;
+    const std::vector<stats::ProgramChange> changes =
+        stats::program_changes(stats::program_log_changes(diff, index, common), options);
+    program_table(view, names, changes, "networks");
+    char line[400];
+    std::snprintf(
+        line, sizeof line,
+        "A program's verdict: the geometric mean of its cells' new/old over the networks, "
+        "each against what its cell is judged against, with a Student t interval over "
+        "the networks at %.4f (95 %% family-wise, Bonferroni over %zu programs); `same` "
+        "within %.0f %%; at least %d networks.",
+        changes.empty() ? 0.95 : changes.front().adjusted_confidence, names.size(),
+        options.threshold * 100, options.min_networks);
+    view.program_notes.push_back(line);
+    if (diff.factor.moved_together) {
+        std::snprintf(line, sizeof line,
+                      same_machine
+                          ? "Every program moved together by %.3f on the same machine: read as "
+                            "a change of every program (a build or its flags), judged against 1."
+                          : "Every program moved together by %.3f between two machines: read "
+                            "as the machine's, each program judged against it.",
+                      diff.factor.factor);
+        view.program_notes.push_back(line);
+    }
+}
+
+// Per family and size, per instance, per program: the median of its cell (first network of
+// the instance that has one), without cells of a wrong sum.
+using FamilyMedians = std::map<std::pair<std::string, std::int32_t>,
+                               std::map<std::string, std::map<std::string, double>>>;
+
+FamilyMedians family_medians(const Results& results) {
+    FamilyMedians medians;
+    for (const RunRecord& record : results.records) {
+        const Network& network = results.networks[record.network];
+        const std::optional<double> median = stats::median_of(record.summary);
+        if (network.family.empty() || !median || record.unexplained) {
+            continue;
+        }
+        medians[{network.family, network.size}][network.instance].emplace(record.program, *median);
+    }
+    return medians;
+}
+
+// diff --families: the runs' instances differ; each program's log time relative to its
+// instance (less the median log time of the programs timed on every instance of both runs),
+// compared between the runs per family (Welch), and per program over the families.
+int diff_families(const Results& before, const Results& after, const stats::DiffOptions& options,
+                  DiffView& view) {
+    const FamilyMedians old_families = family_medians(before);
+    const FamilyMedians new_families = family_medians(after);
+    struct Row {
+        std::string family;
+        std::string program;
+        std::vector<double> old_values;
+        std::vector<double> new_values;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> log_changes;
+    for (const auto& [key, old_instances] : old_families) {
+        const auto found = new_families.find(key);
+        if (found == new_families.end()) {
+            view.unjudged.push_back(printable(key.first) + " n = " + std::to_string(key.second) +
+                                    ": only in the old run");
+            continue;
+        }
+        const auto& new_instances = found->second;
+        // The programs timed on every instance of both runs set each instance's level.
+        std::map<std::string, std::size_t> timed;
+        for (const auto* side : {&old_instances, &new_instances}) {
+            for (const auto& [instance, programs] : *side) {
+                for (const auto& [program, median] : programs) {
+                    ++timed[program];
+                }
+            }
+        }
+        const std::size_t everywhere = old_instances.size() + new_instances.size();
+        const auto relative = [&](const std::map<std::string, std::map<std::string, double>>& side,
+                                  const std::string& program) {
+            std::vector<double> values;
+            for (const auto& [instance, programs] : side) {
+                std::vector<double> level;
+                for (const auto& [other, median] : programs) {
+                    if (timed[other] == everywhere) {
+                        level.push_back(std::log(median));
+                    }
+                }
+                const auto at = programs.find(program);
+                if (level.size() >= 2 && at != programs.end()) {
+                    values.push_back(std::log(at->second) - stats::median(level));
+                }
+            }
+            return values;
+        };
+        for (const auto& [program, count] : timed) {
+            const std::vector<double> old_values = relative(old_instances, program);
+            const std::vector<double> new_values = relative(new_instances, program);
+            if (old_values.empty() || new_values.empty()) {
+                continue;
+            }
+            rows.push_back({key.first + (key.second > 0 ? " n=" + std::to_string(key.second) : ""),
+                            program, old_values, new_values});
+            auto at = std::find(names.begin(), names.end(), program);
+            if (at == names.end()) {
+                names.push_back(program);
+                log_changes.emplace_back();
+                at = names.end() - 1;
+            }
+            log_changes[static_cast<std::size_t>(at - names.begin())].push_back(
+                stats::family_shift(old_values, new_values, options.confidence).log_change);
+        }
+    }
+    if (rows.empty()) {
+        throw std::runtime_error(
+            "the two runs share no family and size with two or more programs timed on every "
+            "instance: diff --families compares runs of a study's families");
+    }
+    // Per family and program: Welch's interval at the family-wise level over the rows.
+    const double level = 1 - (1 - options.confidence) / static_cast<double>(rows.size());
+    Table& table = view.cells;
+    table.align = "llrrrl";
+    table.rows.push_back(
+        {"family", "program", "instances old/new", "new/old", "interval", "verdict"});
+    for (const Row& row : rows) {
+        const stats::FamilyShift shift = stats::family_shift(row.old_values, row.new_values, level);
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.3f", std::exp(shift.log_change));
+        table.rows.push_back(
+            {row.family, row.program,
+             std::to_string(row.old_values.size()) + "/" + std::to_string(row.new_values.size()),
+             ratio, shift.reached ? interval_text(shift.interval) : "",
+             shift.reached ? stats::verdict_name(stats::judge(std::exp(shift.log_change),
+                                                              shift.interval, 1, options.threshold))
+                           : "too few instances"});
+    }
+    const stats::ProgramDiffOptions program_options;
+    const std::vector<stats::ProgramChange> changes =
+        stats::program_changes(log_changes, program_options);
+    program_table(view, names, changes, "families");
+    view.program_notes.push_back(
+        "Across instances: each program's time relative to its instance (less the median log "
+        "time of the programs timed on every instance of both runs), new against old per family "
+        "with Welch's t interval (95 % family-wise, Bonferroni over the rows); a program's verdict "
+        "is the geometric mean over the families with a "
+        "Student t interval over them, Bonferroni over the programs. It speaks for the "
+        "families, not for a network.");
+    return any_program_slower(view) ? 1 : 0;
+}
+
 }  // namespace
 
 int diff_saved(const fs::path& old_run, const fs::path& new_run, const stats::DiffOptions& options,
@@ -342,6 +573,18 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const stats::Di
     }
     settle_results(before);
     settle_results(after);
+    if (options.families) {
+        DiffView view;
+        view.command = outputs.command;
+        view.old_run = printable(old_run.string()) + " (" + machine_text(before.machine) + ")";
+        view.new_run = printable(new_run.string()) + " (" + machine_text(after.machine) + ")";
+        const int status = diff_families(before, after, options, view);
+        view.notes = own_program_changes(before, after);
+        if (!present_diff(out, warnings, view, after, outputs)) {
+            return 130;
+        }
+        return status;
+    }
     // Both runs must be of the same networks: the same labels with the same n and m.
     const auto shape = [](const Results& results) {
         std::vector<std::string> networks;
@@ -463,6 +706,7 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const stats::Di
     view.new_run = run_text(new_run, after);
     view.differs = differences;
     view.unjudged = unjudged;
+    view.notes = own_program_changes(before, after);
     int slower = 0;
     if (!cells.empty()) {
         std::vector<stats::SamplePair> pairs;
@@ -472,6 +716,11 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const stats::Di
                              static_cast<int>(cell.new_record->network)});
         }
         const stats::RunDiff diff = stats::diff_runs(pairs, options);
+        std::vector<std::string> cell_programs;
+        for (const Cell& cell : cells) {
+            cell_programs.push_back(cell.program);
+        }
+        program_verdicts(view, diff, cell_programs, same_machine(before.machine, after.machine));
         // Twins apart in either run: the runs carry a bias the intervals do not see.
         std::vector<std::string> twins_apart;
         for (const auto& [run, results] : {std::pair{"old", &before}, std::pair{"new", &after}}) {
@@ -545,7 +794,73 @@ int diff_saved(const fs::path& old_run, const fs::path& new_run, const stats::Di
     if (!present_diff(out, warnings, view, after, outputs)) {
         return 130;
     }
-    return slower > 0 || !differences.empty() ? 1 : 0;
+    return slower > 0 || !differences.empty() || any_program_slower(view) ? 1 : 0;
+}
+
+Results merge_saved_results(const std::vector<Results>& runs, std::vector<std::string>& notes) {
+    Results merged;
+    merged.title = "Merged results of " + std::to_string(runs.size()) + " runs";
+    std::map<std::string, int> labels;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Results& run = runs[r];
+        if (r == 0) {
+            merged.machine = run.machine;
+        } else if (run.machine.processor != merged.machine.processor) {
+            notes.push_back("run " + std::to_string(r + 1) + " was made on " +
+                            printable(machine_text(run.machine)) + ", run 1 on " +
+                            printable(machine_text(merged.machine)) +
+                            ": their times do not compare");
+        }
+        merged.date = std::max(merged.date, run.date);
+        merged.run_seconds += run.run_seconds;
+        merged.sample_cap = std::max(merged.sample_cap, run.sample_cap);
+        const std::size_t offset = merged.networks.size();
+        for (Network network : run.networks) {
+            const int seen = ++labels[network.label];
+            if (seen > 1) {
+                network.label += "#" + std::to_string(seen);
+            }
+            merged.networks.push_back(std::move(network));
+        }
+        for (RunRecord record : run.records) {
+            record.network += offset;
+            merged.records.push_back(std::move(record));
+        }
+        for (const OwnProgram& program : run.own_programs) {
+            if (std::find(merged.own_programs.begin(), merged.own_programs.end(), program) ==
+                merged.own_programs.end()) {
+                merged.own_programs.push_back(program);
+            }
+        }
+        merged.network_notes.resize(merged.networks.size());
+    }
+    return merged;
+}
+
+int show_saved_files(const std::vector<fs::path>& saved, const ResultOutputs& outputs,
+                     std::ostream& out) {
+    if (saved.size() == 1) {
+        return show_saved(saved.front(), outputs, out);
+    }
+    std::vector<Results> runs;
+    for (const fs::path& file : saved) {
+        try {
+            runs.push_back(load_saved(file));
+        } catch (const Interrupted&) {
+            return 130;
+        }
+    }
+    std::vector<std::string> notes;
+    Results results = merge_saved_results(runs, notes);
+    results.command = outputs.command;
+    ResultOutputs shown = outputs;
+    shown.summary = true;
+    check_result_outputs(shown);
+    const int status = finish_run(results, shown, out, out);
+    for (const std::string& note : notes) {
+        out << "WARNING: " << note << '\n';
+    }
+    return status;
 }
 
 int show_saved(const fs::path& saved, const ResultOutputs& outputs, std::ostream& out) {

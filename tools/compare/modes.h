@@ -85,6 +85,18 @@ int diff_saved(const std::filesystem::path& old_run, const std::filesystem::path
                const stats::DiffOptions& options, std::ostream& out,
                const ResultOutputs& outputs = {}, std::ostream& warnings = std::cerr);
 
+// Several saved results as one: their networks side by side (a label that repeats takes a
+// "#2", "#3" of its file), their records, their user programs; the latest date, the first
+// machine, and a line in `notes` for each file whose processor differs from the first's.
+// Networks of one family, size and instance in several files are one instance of the
+// findings per family, their samples pooled.
+Results merge_saved_results(const std::vector<Results>& runs, std::vector<std::string>& notes);
+
+// Saved results: a file written by --json, or a campaign's results folder; with several,
+// their merge.
+int show_saved_files(const std::vector<std::filesystem::path>& saved, const ResultOutputs& outputs,
+                     std::ostream& out);
+
 // Saved results: a file written by --json, or a campaign's results folder.
 int show_saved(const std::filesystem::path& saved, const ResultOutputs& outputs, std::ostream& out);
 

@@ -335,9 +335,18 @@ struct CampaignCommands {
     SubmitOptions submit_options;
     std::string study;                   // plan: the study whose networks are planned
     std::uint64_t seed = 1;              // plan: the study's seed
+    int instances = 0;                   // plan: networks per family and size; 0: the study's
     std::vector<std::string> baselines;  // plan: baselines beside the programs
     ResultOutputs outputs;               // merge, and submit --wait
+    std::vector<std::string> merged;     // merge: the saved results
 };
+
+// The program the findings per family are ratios to.
+void add_reference_option(CLI::App& command, ResultOutputs& outputs) {
+    command.add_option("--reference", outputs.reference,
+                       "state the findings per family as ratios to this program (one of the "
+                       "nine, a baseline or your own) instead of multiples of the fastest");
+}
 
 // The report folder of merge and submit --wait.
 void add_report_options(CLI::App& command, ResultOutputs& outputs) {
@@ -347,6 +356,7 @@ void add_report_options(CLI::App& command, ResultOutputs& outputs) {
         "write report.md and report.html with the table, the summary and plots into this folder");
     command.add_option("--gnuplot", outputs.report.gnuplot, "gnuplot executable for --report")
         ->capture_default_str();
+    add_reference_option(command, outputs);
 }
 
 void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
@@ -368,6 +378,12 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
         ->transform(integer_in(0, UINT64_MAX))
         ->needs(plan_study);
     c.plan
+        ->add_option("--instances", c.instances,
+                     "study: networks per family and size, from seeds derived from --seed "
+                     "(default: the study's)")
+        ->transform(integer_in(1, 1000))
+        ->needs(plan_study);
+    c.plan
         ->add_option("--baselines", c.baselines,
                      "also plan baselines: all (those built) or a comma-separated list")
         ->type_name("all|NAME[,NAME...]")
@@ -387,7 +403,10 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
         "merge",
         "print the table of saved results: a campaign's results folder (jobs without a result "
         "show as missing) or a file written by --json");
-    c.merge->add_option("results", c.results, "the results folder, or a --json file")
+    c.merge
+        ->add_option("results", c.merged,
+                     "the results folder, or a --json file; several files or folders are "
+                     "merged into one run, their instances into findings per family")
         ->required()
         ->check(CLI::ExistingPath);
     add_report_options(*c.merge, c.outputs);
@@ -447,12 +466,15 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         CommonOptions o = c.plan_options;
         std::vector<CampaignNetwork> networks;
         if (!c.study.empty()) {
-            const Study study = with_seed(study_preset(c.study), c.seed);
+            const Study& preset = study_preset(c.study);
+            const Study study =
+                with_instances(preset, c.instances > 0 ? c.instances : preset.instances, c.seed);
             apply_study_defaults(*c.plan, study, o);
             for (const StudyNetwork& network : study.networks) {
                 // A piece of a real network is cut from a file of this machine's: not a job.
                 if (network.data.empty()) {
-                    networks.push_back({network.label, "", network.gen_args});
+                    networks.push_back({network.label, "", network.gen_args,
+                                        family_of(network.label), instance_of(network)});
                 }
             }
             if (networks.size() < study.networks.size()) {
@@ -495,7 +517,7 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         refuse_shared_outputs(c.outputs);
     }
     if (c.merge->parsed()) {
-        return show_saved(c.results, c.outputs, std::cout);
+        return show_saved_files({c.merged.begin(), c.merged.end()}, c.outputs, std::cout);
     }
     const JobList list = read_job_list(c.jobs);
     if (c.pending->parsed()) {
@@ -568,6 +590,7 @@ std::vector<std::string> top_level_options_given(const CLI::App& app) {
 struct StudyChoice {
     std::string name = "quick";
     std::uint64_t seed = 1;
+    int instances = 0;  // networks per family and size; 0: the study's own
     std::string cache_dir;
     bool no_cache = false;
 };
@@ -576,7 +599,9 @@ struct StudyChoice {
 // unless the command line gives them.
 int run_chosen_study(const CLI::App& app, const CommonOptions& given, const StudyChoice& choice,
                      const std::vector<std::string>& baseline_names, const ResultOutputs& outputs) {
-    const Study study = with_seed(study_preset(choice.name), choice.seed);
+    const Study& preset = study_preset(choice.name);
+    const Study study = with_instances(
+        preset, choice.instances > 0 ? choice.instances : preset.instances, choice.seed);
     CommonOptions o = given;
     apply_study_defaults(app, study, o);
     const fs::path bin_dir = bin_folder(o.bin_dir);
@@ -587,6 +612,11 @@ int run_chosen_study(const CLI::App& app, const CommonOptions& given, const Stud
     if (!wanted.empty()) {
         const std::vector<std::string> baselines = chosen_baselines(wanted, bin_dir);
         programs.insert(programs.end(), baselines.begin(), baselines.end());
+    }
+    if (!outputs.reference.empty() &&
+        std::find(programs.begin(), programs.end(), outputs.reference) == programs.end()) {
+        throw std::runtime_error("--reference " + outputs.reference +
+                                 " is not among the programs of the run");
     }
     NetworkCache cache;
     cache.folder =
@@ -656,6 +686,10 @@ void add_compare_options(CLI::App& app, CompareCommand& c) {
         app.add_option("--seed", c.choice.seed, "study: the seed of every generated network")
             ->capture_default_str()
             ->transform(integer_in(0, UINT64_MAX)),
+        app.add_option("--instances", c.choice.instances,
+                       "study: networks per family and size, from seeds derived from --seed "
+                       "(default: the study's; 3 in the quick study)")
+            ->transform(integer_in(1, 1000)),
         app.add_option("--cache", c.choice.cache_dir,
                        "study: folder of the generated networks and remembered iteration counts "
                        "(default: study-cache beside apsp-compare)"),
@@ -669,6 +703,7 @@ void add_compare_options(CLI::App& app, CompareCommand& c) {
         "write report.md and report.html with the table, the summary and plots into this folder");
     app.add_option("--gnuplot", c.outputs.report.gnuplot, "gnuplot executable for --report")
         ->capture_default_str();
+    add_reference_option(app, c.outputs);
 }
 
 int run_compare_command(const CLI::App& app, CompareCommand& c) {
@@ -841,13 +876,18 @@ void add_diff_command(CLI::App& app, DiffCommand& c) {
                     "judge every cell against 1 (or the run-wide factor), never against its "
                     "network's factor where the machine moved: for runs on a steady machine, "
                     "where a change may touch every program of a network alike");
+    c.app->add_flag("--families", c.options.families,
+                    "compare runs made on different instances of the same families and sizes "
+                    "(other seeds): per family and program, each program's time relative to "
+                    "its instance's programs, instead of cell by cell");
     c.app->add_option("--report", c.outputs.report.folder,
                       "write report.md and report.html with the verdicts into this folder");
     c.app->footer(
         "A cell whose samples cannot reach the corrected level reads `too few samples` (no "
         "verdict; the summary says how many samples a verdict needs). Exit status: 0 when no "
-        "cell is slower and every sum and work counter agrees, 1 when a cell is slower or a sum "
-        "or counter differs, 2 on bad use (a missing file, runs of different networks).");
+        "cell or program is slower and every sum and work counter agrees, 1 when a cell or a "
+        "program is slower or a sum or counter differs, 2 on bad use (a missing file, runs of "
+        "different networks).");
 }
 
 int run_diff_command(DiffCommand& c) {

@@ -49,9 +49,10 @@ struct Network {
     // spheap's sum from one run, when none of the nine ran and a user's program did: the sum
     // the user's programs are judged against.
     std::optional<std::int32_t> reference_sum;
-    // Where a study's network comes from: its family (random, grid, road, real, ...), its size
-    // as the study names it (nodes; empty family and 0 for a named file) and its instance (the
-    // generator's seed, or the centre of a piece of a real network), as text.
+    // Where a study's network comes from: its family (the study's label without instance and
+    // size: random-w1000, grid-wide, road, gothenburg, ...), its size (nodes; empty family and 0
+    // for a named file) and its instance (the generator's seed, or the centre of a piece of a real
+    // network), as text.
     std::string family;
     std::int32_t size = 0;
     std::string instance;
@@ -135,6 +136,9 @@ struct Results {
     std::optional<std::uint64_t> order_seed;  // of the samples' shuffled order; none: unknown
     std::vector<std::string> network_notes;   // per network, Markdown; may be empty
     std::vector<OwnProgram> own_programs;     // the user's programs among the records
+    // The program every multiple of the findings per family is a ratio to (--reference);
+    // empty: each instance's fastest.
+    std::string reference;
 };
 
 }  // namespace apsp::compare

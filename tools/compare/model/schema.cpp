@@ -321,6 +321,9 @@ Json results_json(const Results& results) {
     if (results.order_seed) {
         document["order_seed"] = *results.order_seed;
     }
+    if (!results.reference.empty()) {
+        document["reference"] = results.reference;
+    }
     return document;
 }
 
@@ -339,6 +342,9 @@ Results results_from_json(const Json& document) {
     Results results;
     results.title = string_field(document, "title");
     results.command = string_field(document, "command");
+    if (document.contains("reference")) {
+        results.reference = string_field(document, "reference");
+    }
     results.date = string_field(document, "date");
     results.machine = machine_from_json(field(document, "machine"));
     results.run_seconds = number_field(document, "run_seconds", 0, 1e12);

@@ -51,6 +51,8 @@ struct ResultOutputs {
     ReportSettings report;  // no report when report.folder is empty
     SeriesPlotFile plot;
     std::string command;  // the command line, recorded in the results and the report
+    // --reference: the program the findings per family are ratios to; empty: the fastest.
+    std::string reference;
 };
 
 // diff's comparison as rows: the cells with their verdicts and the lines around them.
@@ -59,8 +61,12 @@ struct DiffView {
     std::string old_run;  // the two files or folders compared, with their machine and date
     std::string new_run;
     std::vector<std::string> differs;  // a sum or work counter that differs, one per cell
-    Table cells;                       // header first; the last column is the verdict
-    std::vector<std::string> notes;    // the count of verdicts, the run-wide factor
+    // One verdict per program over the networks (or families) both runs share, header first,
+    // the last column the verdict; and the lines that say how it was reached.
+    Table programs;
+    std::vector<std::string> program_notes;
+    Table cells;                     // header first; the last column is the verdict
+    std::vector<std::string> notes;  // the count of verdicts, the run-wide factor
     std::vector<std::string> unjudged;
 };
 

@@ -5,6 +5,7 @@
 
 #include "tools/compare/model/schema.h"
 #include "tools/compare/present/exporters.h"
+#include "tools/compare/present/families.h"
 #include "tools/compare/present/format.h"
 #include "tools/compare/present/views.h"
 #include "tools/compare/text.h"
@@ -73,7 +74,15 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
 }
 
 void write_json(std::ostream& out, const Results& results) {
-    out << results_text(results);
+    const std::vector<FamilyFindings> families = family_findings(results);
+    if (families.empty()) {
+        out << results_text(results);
+        return;
+    }
+    // The findings are derived: recorded for a reader, not read back.
+    Json document = results_json(results);
+    document["findings"] = families_json(families);
+    out << dump(document, 2) << "\n";
 }
 
 void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,

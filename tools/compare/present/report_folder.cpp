@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tools/compare/present/families.h"
 #include "tools/compare/present/markup.h"
 #include "tools/compare/present/plots.h"
 #include "tools/compare/present/views.h"
@@ -160,6 +161,14 @@ void write_diff_markdown(std::ostream& out, const DiffView& diff) {
     for (const std::string& difference : diff.differs) {
         out << "**DIFFERS:** " << markdown_text(difference) << "\n\n";
     }
+    if (!diff.programs.rows.empty()) {
+        out << "## Per program\n\n";
+        print_markdown_table(out, diff.programs.rows, diff.programs.align);
+        out << '\n';
+        for (const std::string& note : diff.program_notes) {
+            out << markdown_text(note) << "\n\n";
+        }
+    }
     if (!diff.cells.rows.empty()) {
         out << "## Verdicts\n\n";
         print_markdown_table(out, diff.cells.rows, diff.cells.align);
@@ -196,6 +205,15 @@ void write_results_markdown(std::ostream& out, const Document& document) {
     print_markdown_table(out, rows, "lrrl", "---m");
     for (const std::string& line : run_notes(records, networks)) {
         out << "\n**Note:** " << markdown_text(line) << ".\n";
+    }
+    if (const auto families = family_findings(document.results); !families.empty()) {
+        out << "\n## Findings per family\n\n"
+            << markdown_text(families_heading(document.results)) << "\n";
+        for (const FamilyFindings& family : families) {
+            const Table table = family_table(family);
+            out << "\n" << markdown_text(family_title(family)) << ":\n\n";
+            print_markdown_table(out, table.rows, table.align);
+        }
     }
     out << "\n## Summary\n\n" << time_summary_heading << "\n\n";
     print_markdown_table(out, time_summary_rows(records, networks), time_summary_align);

@@ -4,7 +4,10 @@
 // escaped its escaping could neither run nor fetch anything. Every text from outside goes
 // through html_text. The tables of every run sort by a click on a header; without script the
 // page reads the same, in the runs' order.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -12,6 +15,7 @@
 #include <string_view>
 
 #include "tools/compare/present/exporters.h"
+#include "tools/compare/present/families.h"
 #include "tools/compare/present/markup.h"
 #include "tools/compare/present/report_folder.h"
 #include "tools/compare/present/views.h"
@@ -222,6 +226,72 @@ void write_plots(std::ostream& out, const Document& document) {
     }
 }
 
+// One family's findings drawn: a row per program on a logarithmic axis of the multiple, its
+// interval a bar, its geometric mean a tick and each instance's multiple a dot.
+void write_family_plot(std::ostream& out, const FamilyFindings& family) {
+    const auto& programs = family.finding.programs;
+    if (programs.empty()) {
+        return;
+    }
+    double low = 1;
+    double high = 1;
+    for (const stats::ProgramFinding& p : programs) {
+        low = std::min({low, p.interval.low, p.range.low});
+        high = std::max({high, p.interval.high, p.range.high});
+    }
+    const double span = std::max(std::log10(high / low), 0.3);
+    const double left = 110;
+    const double width = 440;
+    const auto x_of = [&](double value) { return left + width * std::log10(value / low) / span; };
+    const double row = 18;
+    const double height = row * static_cast<double>(programs.size()) + 30;
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 580 %.0f\" "
+                  "width=\"580\" height=\"%.0f\" role=\"img\">\n",
+                  height, height);
+    out << "<figure>" << buffer;
+    for (double tick = std::pow(10.0, std::floor(std::log10(low))); tick <= high * 1.0001;
+         tick *= 10) {
+        if (tick >= low * 0.9999) {
+            std::snprintf(buffer, sizeof buffer,
+                          "<line x1=\"%.1f\" y1=\"4\" x2=\"%.1f\" y2=\"%.0f\" stroke=\"#ccc\"/>"
+                          "<text x=\"%.1f\" y=\"%.0f\" font-size=\"10\" text-anchor=\"middle\">"
+                          "%g</text>\n",
+                          x_of(tick), x_of(tick), height - 20, x_of(tick), height - 6, tick);
+            out << buffer;
+        }
+    }
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const stats::ProgramFinding& p = programs[i];
+        const double y = 14 + row * static_cast<double>(i);
+        out << "<text x=\"" << left - 6 << "\" y=\"" << y + 4
+            << "\" font-size=\"11\" text-anchor=\"end\">"
+            << html_text(family.programs[static_cast<std::size_t>(p.program)]) << "</text>\n";
+        std::snprintf(buffer, sizeof buffer,
+                      "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+                      "stroke-width=\"3\"/><line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" "
+                      "y2=\"%.1f\" stroke=\"#000\"/>\n",
+                      x_of(p.interval.low), y, x_of(p.interval.high), y,
+                      p.wrong ? "#d62728" : "#9ecae1", x_of(p.ratio), y - 6, x_of(p.ratio), y + 6);
+        out << buffer;
+        for (const double m : family.multiples[static_cast<std::size_t>(p.program)]) {
+            if (m > 0) {
+                std::snprintf(buffer, sizeof buffer,
+                              "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"#1f77b4\" "
+                              "fill-opacity=\"0.7\"/>\n",
+                              x_of(m), y);
+                out << buffer;
+            }
+        }
+    }
+    out << "</svg>\n<figcaption>" << html_text(family_title(family)) << ": "
+        << (family.reference.empty() ? "multiple of the fastest"
+                                     : "ratio to " + html_text(family.reference))
+        << " on a log scale; bar: 95 % interval, tick: geometric mean, dot: one instance"
+        << "</figcaption></figure>\n";
+}
+
 void write_results(std::ostream& out, const Document& document) {
     const Results& results = document.results;
     const std::vector<RunRecord>& records = results.records;
@@ -245,6 +315,15 @@ void write_results(std::ostream& out, const Document& document) {
         out << "<p class=\"note\"><strong>Note:</strong> " << html_text(line) << ".</p>\n";
     }
 
+    if (const auto families = family_findings(results); !families.empty()) {
+        out << "<h2>Findings per family</h2>\n<p>" << html_text(families_heading(results))
+            << "</p>\n";
+        for (const FamilyFindings& family : families) {
+            out << "<h3>" << html_text(family_title(family)) << "</h3>\n";
+            write_table(out, family_table(family));
+            write_family_plot(out, family);
+        }
+    }
     out << "<h2>Summary</h2>\n<p>" << html_text(time_summary_heading) << "</p>\n";
     Table summary{time_summary_rows(records, networks), time_summary_align};
     const std::vector<std::string>& header = summary.rows[0];
@@ -315,6 +394,16 @@ void write_diff(std::ostream& out, const DiffView& diff) {
         << ".</p>\n<p>New: " << html_text(diff.new_run) << ".</p>\n";
     for (const std::string& difference : diff.differs) {
         out << "<p class=\"note\"><strong>DIFFERS:</strong> " << html_text(difference) << "</p>\n";
+    }
+    if (!diff.programs.rows.empty()) {
+        out << "<h2>Per program</h2>\n";
+        const std::size_t verdict = diff.programs.rows[0].size() - 1;
+        write_table(out, diff.programs, "programs", false, [&](std::size_t r, std::size_t c) {
+            return c == verdict ? verdict_classes(diff.programs.rows[r][c]) : std::string();
+        });
+        for (const std::string& note : diff.program_notes) {
+            out << "<p>" << html_text(note) << "</p>\n";
+        }
     }
     if (!diff.cells.rows.empty()) {
         out << "<h2>Verdicts</h2>\n";

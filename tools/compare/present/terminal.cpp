@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tools/compare/present/exporters.h"
+#include "tools/compare/present/families.h"
 #include "tools/compare/present/present.h"
 #include "tools/compare/present/views.h"
 #include "tools/compare/text.h"
@@ -46,6 +47,14 @@ void print_results(std::ostream& out, const Results& results, const ResultOutput
         print_aligned_table(out, ratios.rows, ratios.align);
     }
     if (outputs.summary || !outputs.report.folder.empty()) {
+        if (const auto families = family_findings(results); !families.empty()) {
+            out << '\n' << families_heading(results) << '\n';
+            for (const FamilyFindings& family : families) {
+                const Table table = family_table(family);
+                out << '\n' << printable(family_title(family)) << ":\n";
+                print_aligned_table(out, table.rows, table.align);
+            }
+        }
         out << '\n';
         print_summary(out, results.records, results.networks);
     }
@@ -62,6 +71,14 @@ void print_results(std::ostream& out, const Results& results, const ResultOutput
 void print_diff(std::ostream& out, const DiffView& diff) {
     for (const std::string& difference : diff.differs) {
         out << "DIFFERS: " << printable(difference) << '\n';
+    }
+    if (!diff.programs.rows.empty()) {
+        out << "Per program:\n";
+        print_aligned_table(out, diff.programs.rows, diff.programs.align);
+        for (const std::string& note : diff.program_notes) {
+            out << printable(note) << '\n';
+        }
+        out << '\n';
     }
     if (!diff.cells.rows.empty()) {
         print_aligned_table(out, diff.cells.rows, diff.cells.align);
