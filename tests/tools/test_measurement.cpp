@@ -237,6 +237,110 @@ TEST(Measurement, DiffVerdictsAndExitStatuses) {
         << moved.out;
 }
 
+// A study of four families, three instances each (seeds first_seed ..), three programs with
+// seven samples a cell; `bf_factor` multiplies bf's times, and each instance has its own
+// level so that only the programs' relative times carry over between instances.
+Results family_run(int first_seed, double bf_factor) {
+    Results results;
+    const char* programs[] = {"bf", "spheap", "fwg"};
+    for (const char* family : {"grid-wide", "road", "random-w10", "complete"}) {
+        for (int k = 0; k < 3; ++k) {
+            Network network;
+            network.label = std::string(family) + "-i" + std::to_string(k + 1);
+            network.path = network.label + ".gr";
+            network.facts.n = 400;
+            network.facts.m = 1600;
+            network.family = family;
+            network.size = 400;
+            network.instance = std::to_string(first_seed + k);
+            const std::size_t index = results.networks.size();
+            results.networks.push_back(network);
+            const double level = 1 + 0.1 * static_cast<double>((first_seed + k) % 4);
+            for (std::size_t p = 0; p < 3; ++p) {
+                RunRecord record;
+                record.network = index;
+                record.program = programs[p];
+                record.iterations = 10;
+                record.sum = 100;
+                for (int s = 0; s < 7; ++s) {
+                    const double noise = 1 + 0.01 * std::sin(1.3 * s + static_cast<double>(
+                                                                           p + 3 * index));
+                    const double seconds = 0.1 * level * (1 + static_cast<double>(p)) * noise *
+                                           (p == 0 ? bf_factor : 1);
+                    record.samples.push_back({seconds, seconds, seconds});
+                }
+                results.records.push_back(record);
+            }
+        }
+    }
+    compare::summarize_cells(results.records);
+    return results;
+}
+
+// Findings per family over several instances and files, a ratio to a chosen program, a
+// verdict per program in diff and diff across instances.
+TEST(Measurement, FindingsPerFamilyAndVerdictsPerProgram) {
+    TempDir dir;
+    const auto save = [&](const std::string& name, const Results& results) {
+        return dir.write(name, compare::results_text(results)).string();
+    };
+    const std::string seed1 = save("seed1.json", family_run(1, 1.0));
+    const std::string seed4 = save("seed4.json", family_run(4, 1.0));
+    const std::string again = save("again.json", family_run(1, 1.0));
+    const std::string slower = save("slower.json", family_run(1, 1.05));
+
+    const auto merged = run_tool(compare_exe, {"merge", seed1, seed4}, dir.path());
+    EXPECT_EQ(merged.exit_status, 0) << merged.err;
+    EXPECT_NE(merged.out.find("road, n = 400, 6 instances (1, 2, 3, 4, 5, 6)"), std::string::npos)
+        << merged.out;
+    EXPECT_NE(merged.out.find("road-i1#2"), std::string::npos);
+    EXPECT_NE(merged.out.find("6 of 6"), std::string::npos);  // bf fastest everywhere
+    const auto against = run_tool(
+        compare_exe, {"merge", seed1, "--reference", "spheap", "--json", "-"}, dir.path());
+    EXPECT_EQ(against.exit_status, 0) << against.err;
+    EXPECT_NE(against.out.find("ratio to spheap"), std::string::npos) << against.out;
+    EXPECT_NE(against.out.find("\"findings\""), std::string::npos);
+    EXPECT_NE(against.out.find("\"reference\": \"spheap\""), std::string::npos);
+    const auto unknown =
+        run_tool(compare_exe, {"merge", seed1, "--reference", "radix"}, dir.path());
+    EXPECT_EQ(unknown.exit_status, 2);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::vector<const char*> expected;
+    };
+    const Case cases[] = {
+        {"unchanged", {"diff", seed1, again}, 0, {"bf ", "12", "1.000", "same"}},
+        {"bf 5 % slower on every network", {"diff", seed1, slower}, 1, {"1.050", "slower"}},
+        {"other instances of the same families",
+         {"diff", "--families", seed1, seed4},
+         0,
+         {"families", "instances old/new", "3/3"}},
+        {"other networks without --families", {"diff", seed1, seed4}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run_tool(compare_exe, c.args, dir.path());
+        EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
+        for (const char* text : c.expected) {
+            EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
+        }
+        if (c.status == 0) {
+            EXPECT_EQ(result.out.find("slower\n"), std::string::npos) << result.out;
+        }
+    }
+    // The slowdown is bf's alone: spheap and fwg stay the same per program.
+    const auto slow = run_tool(compare_exe, {"diff", seed1, slower}, dir.path());
+    for (const char* program : {"spheap", "fwg"}) {
+        const std::size_t row = slow.out.find(std::string(program) + " ");
+        ASSERT_NE(row, std::string::npos);
+        const std::string line = slow.out.substr(row, slow.out.find('\n', row) - row);
+        EXPECT_NE(line.find("same"), std::string::npos) << line;
+    }
+}
+
 // pape and its batch form on one network, ten samples each; the batch form `apart` times
 // slower, and both `scale` times the first run.
 Results twin_run(double apart, double scale) {
