@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/compare/model/schema.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/findings.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -77,6 +80,138 @@ TEST(Findings, SavedRunRendersToTheGoldenBytes) {
             std::ofstream(golden, std::ios::binary) << output.bytes;
         }
         EXPECT_EQ(output.bytes, read_file(golden)) << output.file << " differs from " << golden;
+    }
+}
+
+// The terminal, report.md and report.html show the findings' sections in the findings' order:
+// each section's first words in each output, found one after the other.
+TEST(Findings, ReadableOutputsShowTheSectionsInOneOrder) {
+    compare::Results saved = compare::results_from_text(read_file(findings_dir / "saved-run.json"));
+    compare::settle_results(saved);
+    const compare::Findings findings = compare::build_findings(saved, true);
+    const Rendered rendered = render_saved(findings_dir / "saved-run.json");
+    using compare::SectionKind;
+    const struct {
+        SectionKind kind;
+        const char* terminal;
+        const char* markdown;
+        const char* html;
+    } starts[] = {
+        {SectionKind::runs, "network ", "## Networks", "<h2>Networks</h2>"},
+        {SectionKind::summary, "Time per iteration as a multiple", "## Summary",
+         "<h2>Summary</h2>"},
+        {SectionKind::twins, "Twins, the same computation", "## Twins", "<h2>Twins</h2>"},
+        {SectionKind::noise, "The machine was noisy", "The machine was noisy",
+         "The machine was noisy"},
+        {SectionKind::baselines, "Seconds per iteration as a ratio", "## Ratios",
+         "<h2>Ratios</h2>"},
+        {SectionKind::growth, "Growth exponents k over grid", "## Growth over grid",
+         "<h2>Growth over grid</h2>"},
+        {SectionKind::wrong_sums, "WRONG SUM, a sum", "**WRONG SUM, a sum",
+         "<strong>WRONG SUM, a sum"},
+    };
+    std::size_t at[3] = {0, 0, 0};
+    const std::string* outputs[3] = {&rendered.terminal, &rendered.report_md,
+                                     &rendered.report_html};
+    std::size_t shown = 0;
+    for (const compare::Section& section : findings.sections) {
+        for (const auto& start : starts) {
+            if (start.kind != section.kind) {
+                continue;
+            }
+            ++shown;
+            const char* words[3] = {start.terminal, start.markdown, start.html};
+            for (int output = 0; output < 3; ++output) {
+                const std::size_t found = outputs[output]->find(words[output], at[output]);
+                EXPECT_NE(found, std::string::npos)
+                    << compare::section_name(section.kind) << " missing or out of order in output "
+                    << output << " (terminal, report.md, report.html)";
+                at[output] = found == std::string::npos ? at[output] : found + 1;
+            }
+        }
+    }
+    EXPECT_EQ(shown, std::size(starts));  // the fixture shows every section the table names
+}
+
+// A sum that differs with no known reason is never fastest nor a reference, and is named in
+// one closing line; a clean cell below the clock leaves no program fastest on its network.
+TEST(Findings, WrongSumsAndCellsBelowTheClockNameNoFastest) {
+    struct Cell {
+        const char* program;
+        std::int32_t sum;
+        std::vector<double> seconds;  // over 10 iterations
+    };
+    const std::vector<double> slow = {0.020, 0.021, 0.022};
+    const std::vector<double> slower = {0.030, 0.031, 0.032};
+    const std::vector<double> tiny = {0.001, 0.001, 0.001};
+    const struct {
+        const char* name;
+        std::vector<Cell> cells;
+        std::string fastest;
+        std::string wrong_cell;    // how the wrong program's summary cell ends, "" when none
+        std::string closing_line;  // a part of it, "" when there is none
+        std::string note;          // a part of the summary's note, "" when none
+    } cases[] = {
+        {"a wrong sum with the least time",
+         {{"spheap", 10, slow}, {"pape", 10, slower}, {"bf", -1, tiny}},
+         "spheap",
+         " WRONG SUM",
+         "chain.gr bf (NO: differs from 10 with no known reason)",
+         ""},
+        {"a wrong sum below the clock",
+         {{"spheap", 10, slow}, {"pape", 10, slower}, {"bf", -1, {0, 0, 0}}},
+         "spheap",
+         "WRONG SUM",
+         "chain.gr bf",
+         ""},
+        {"a clean cell below the clock",
+         {{"spheap", 10, slow}, {"pape", 10, slower}, {"bf", 10, {0, 0, 0}}},
+         "-",
+         "",
+         "",
+         "chain.gr: no program is named fastest, since bf read <clock"},
+        {"every sum agrees",
+         {{"spheap", 10, slow}, {"pape", 10, slower}, {"bf", 10, tiny}},
+         "bf",
+         "",
+         "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        compare::Results results;
+        compare::Network network;
+        network.label = "chain.gr";
+        network.facts.n = 4;
+        network.facts.m = 4;
+        results.networks = {network};
+        for (const Cell& cell : c.cells) {
+            compare::RunRecord record;
+            record.program = cell.program;
+            record.iterations = 10;
+            record.sum = cell.sum;
+            record.samples = samples_of(cell.seconds);
+            results.records.push_back(record);
+        }
+        compare::settle_results(results);
+        const compare::Findings findings = compare::build_findings(results, true);
+        const compare::Section* summary =
+            compare::find_section(findings, compare::SectionKind::summary);
+        ASSERT_NE(summary, nullptr);
+        const compare::Rows& rows = summary->tables.at(0).rows;
+        EXPECT_EQ(rows.at(1).at(3), c.fastest);
+        EXPECT_TRUE(rows.at(1).at(7).ends_with(c.wrong_cell)) << rows.at(1).at(7);
+        const std::vector<std::string>& closing =
+            compare::find_section(findings, compare::SectionKind::wrong_sums)->lines;
+        if (c.closing_line.empty()) {
+            EXPECT_TRUE(closing.empty());
+        } else {
+            ASSERT_EQ(closing.size(), 1u);
+            EXPECT_NE(closing[0].find(c.closing_line), std::string::npos) << closing[0];
+        }
+        const std::string notes = summary->lines.empty() ? "" : summary->lines[0];
+        EXPECT_EQ(notes.find(c.note) != std::string::npos, true) << notes;
+        EXPECT_EQ(summary->lines.empty(), c.note.empty());
     }
 }
 
