@@ -284,13 +284,10 @@ void check_programs(const fs::path& bin_dir, const std::vector<std::string>& pro
         const ProgramInfo& info = program_info(program);
         if (info.role == Role::own) {
             const std::string& first = info.command.front();
-            if (first.find('{') == std::string::npos && find_executable(first).empty()) {
-                throw std::runtime_error("program '" + program + "': '" + first +
-                                         "' was not found on PATH");
-            }
-            if (first.find('/') != std::string::npos && access(first.c_str(), X_OK) != 0) {
-                throw std::runtime_error("program '" + program + "': '" + first +
-                                         "' is not an executable file");
+            if (first.find('{') == std::string::npos) {
+                if (const std::string problem = program_problem(first); !problem.empty()) {
+                    throw std::runtime_error("program '" + program + "': " + problem);
+                }
             }
             continue;
         }
@@ -332,6 +329,8 @@ struct CampaignCommands {
     std::string bin_dir;
     std::string gen;
     bool quiet = false;
+    OwnProgramOptions job_programs;   // run-job, submit: the user's programs a job may run
+    bool trust_job_commands = false;  // run-job, submit: any command the job list carries
     SubmitOptions submit_options;
     std::string study;                   // plan: the study whose networks are planned
     std::uint64_t seed = 1;              // plan: the study's seed
@@ -438,6 +437,19 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
                          "folder of the nine programs (default: the folder of apsp-compare)")
             ->check(CLI::ExistingDirectory);
         command->add_option("--gen", c.gen, "apsp-gen executable (default: beside apsp-compare)");
+        command
+            ->add_option("--program", c.job_programs.named,
+                         "a user's program the jobs may run, NAME=COMMAND as given to plan; "
+                         "a job whose command matches none is refused; repeatable")
+            ->type_name("NAME=COMMAND")
+            ->allow_extra_args(false);
+        command
+            ->add_option("--program-file", c.job_programs.file,
+                         "the user's programs the jobs may run, a JSON array as given to plan")
+            ->check(CLI::ExistingFile);
+        command->add_flag("--trust-job-commands", c.trust_job_commands,
+                          "run the user's programs the job list carries without naming them "
+                          "(only for a job list you wrote)");
     }
 }
 
@@ -509,8 +521,23 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
     }
     const fs::path bin_dir = bin_folder(c.bin_dir);
     const std::string gen = c.gen.empty() ? (own_folder() / "apsp-gen").string() : c.gen;
+    // The programs of a job list run only when the user names them here.
+    JobTools tools{bin_dir, gen, {}, c.trust_job_commands};
+    for (const std::string& text : c.job_programs.named) {
+        tools.named.push_back(own_program_from_text(text));
+    }
+    if (!c.job_programs.file.empty()) {
+        const std::vector<OwnProgram> listed = own_programs_from_file(c.job_programs.file);
+        tools.named.insert(tools.named.end(), listed.begin(), listed.end());
+    }
     if (c.submit->parsed()) {
+        for (const Job& job : list.jobs) {
+            accept_job_program(job, tools);
+        }
         SubmitOptions& o = c.submit_options;
+        o.programs = c.job_programs.named;
+        o.program_file = c.job_programs.file;
+        o.trust_job_commands = c.trust_job_commands;
         o.jobs = c.jobs;
         o.results = c.results;
         o.compare_exe = own_folder() / "apsp-compare";
@@ -528,8 +555,9 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
         throw std::runtime_error("--index " + std::to_string(c.index) + " is outside 0.." +
                                  std::to_string(list.jobs.size() - 1));
     }
+    accept_job_program(list.jobs[static_cast<std::size_t>(c.index)], tools);
     adopt_job_list(list, c.results);
-    const JobResult result = run_job(list, c.index, c.results, {bin_dir, gen});
+    const JobResult result = run_job(list, c.index, c.results, tools);
     const RunRecord& record = result.record;
     if (!c.quiet) {
         const Job& job = list.jobs[c.index];
