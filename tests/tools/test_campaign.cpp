@@ -55,7 +55,7 @@ JobList job_list(const std::vector<CampaignNetwork>& networks,
     return compare::job_list_from_text(text);
 }
 
-const compare::JobTools tools{bin_dir, gen_exe};
+const compare::JobTools tools{bin_dir, gen_exe, {}, false};
 
 void run_all(const JobList& list, const fs::path& results) {
     compare::adopt_job_list(list, results);
@@ -420,6 +420,42 @@ void run_tasks(const std::string& call, const fs::path& workdir) {
             ASSERT_EQ(ran.exit_status, 0) << call;
         }
     }
+}
+
+TEST(Submit, AUsersProgramIsSubmittedOnlyWhenNamedAndEachTaskIsToldSo) {
+    FakeSlurm slurm(10);
+    TempDir dir;
+    const auto chain = dir.write("chain.gr", chain_network);
+    const auto script = write_script(dir, "mine.sh", "echo 'Sum of distances: 10'");
+    const std::string named = "mine=" + script.string() + " {network}";
+    const auto jobs = dir.path() / "jobs.jsonl";
+    ASSERT_EQ(run_tool(compare_exe,
+                       {"plan", "-p", "bf", "--program", named, "-i", "1", chain.string(), "-o",
+                        jobs.string()},
+                       dir.path())
+                  .exit_status,
+              0);
+    const fs::path results = dir.path() / "results";
+    const auto submit = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"submit",   jobs.string(),  "--results", results.string(),
+                                         "--sbatch", slurm.sbatch(), "--bin-dir", bin_dir.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_tool(compare_exe, args, dir.path());
+    };
+    // Not named: refused before anything is submitted.
+    const auto refused = submit({});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_NE(refused.err.find("runs the command of program 'mine' from the job list"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(slurm.bin.path() / "calls"));
+    // Named: each task's run-job is given the program too, and both jobs run.
+    const auto submitted = submit({"--program", named});
+    ASSERT_EQ(submitted.exit_status, 0) << submitted.err;
+    ASSERT_EQ(slurm.calls().size(), 1u);
+    run_tasks(slurm.calls()[0], dir.path());
+    const auto merged = run_tool(compare_exe, {"merge", results.string()}, dir.path());
+    EXPECT_EQ(merged.exit_status, 0) << merged.out << merged.err;
 }
 
 TEST(Submit, ArraysRunEveryJobOnceAndResumeOnlyTheUnfinished) {

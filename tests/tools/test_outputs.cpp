@@ -172,7 +172,9 @@ TEST(Outputs, AReadingOfZeroHasNoValueOfItsOwn) {
     EXPECT_NE(lines.at(5).find(",2,1,10,0,,"), std::string::npos) << lines.at(5);
 
     const auto rows = compare::time_summary_rows(results.records, results.networks);
-    EXPECT_EQ(rows.at(1).at(3), "bf");  // the only cell with a median is the fastest
+    // Cells below the clock may be faster than bf: no program is named fastest, bf shows its
+    // seconds per iteration instead of a multiple.
+    EXPECT_EQ(rows.at(1).at(3), "-");
     EXPECT_EQ(rows.at(1).at(6), "<clock");
     EXPECT_EQ(rows.at(1).at(7), "<clock");
 }

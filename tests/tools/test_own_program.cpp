@@ -57,6 +57,15 @@ TEST_F(OwnProgramRun, JudgedBesideSpheap) {
          check + "head -c 20000000 /dev/zero | tr '\\0' x; echo; "
                  "echo 'Sum of distances: 10'",
          0, "yes"},
+        {"infinite", check + "echo 'Sum of distances: 10'; echo 'Running time: inf'", 1,
+         "'inf', not a time in seconds"},
+        {"not-a-number", check + "echo 'Sum of distances: 10'; echo 'Running time: nan'", 1,
+         "'nan', not a time in seconds"},
+        // It writes to the network it was given: the user's file stays as it was (below).
+        {"appending", check + "echo 'a 1 4 1' >> \"$1\"; echo 'Sum of distances: 10'", 1,
+         "changed the network file it was given (its size went from 49 to 57 bytes)"},
+        {"holding", check + "sleep 30 & echo 'Sum of distances: 10'", 1,
+         "exited; a child kept its output open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +77,7 @@ TEST_F(OwnProgramRun, JudgedBesideSpheap) {
         EXPECT_NE(line_of(result.out, c.name).find(c.cell), std::string::npos) << result.out;
         const std::string spheap = line_of(result.out, "spheap");
         EXPECT_TRUE(spheap.ends_with("  yes") || spheap.ends_with("  only run")) << result.out;
+        EXPECT_EQ(read_file(network), chain_network);
     }
 }
 
@@ -90,6 +100,7 @@ TEST_F(OwnProgramRun, HangingProgramIsStoppedWithWhatItStarted) {
     const auto result = compare({"-p", "none", "--program", "hang=" + script.string()});
     EXPECT_NE(line_of(result.out, "hang").find("timeout after 2 s"), std::string::npos)
         << result.out;
+    EXPECT_EQ(result.exit_status, 1);  // a user's program that does not finish is its fault
     const pid_t helper = std::stoi(read_file(pid_file));
     // The whole process group got SIGKILL: the helper is gone (or a zombie about to go).
     bool gone = false;
@@ -165,7 +176,11 @@ TEST_F(OwnProgramRun, RefusedBeforeAnythingRuns) {
         {{"--program", "a="}, "'a' has an empty command"},
         {{"--program", "a=" + script + " {net}"}, "unknown placeholder {net}"},
         {{"--program", "a=" + script + " 'open"}, "unclosed single quote"},
-        {{"--program", "a=no-such-program-here"}, "'no-such-program-here' was not found"},
+        {{"--program", "a=no-such-program-here"}, "'no-such-program-here' was not found on PATH"},
+        // A word with a '/' is the file itself, never looked up on PATH.
+        {{"--program", "a=/etc"}, "'/etc' is a folder"},
+        {{"--program", "a=/etc/passwd"}, "'/etc/passwd' is not executable"},
+        {{"--program", "a=./missing"}, "'./missing' does not exist"},
         {{"--program-file", list.string()}, "entry 1: unknown kind 'fast'"},
         {{"--program-file", nul.string()}, "entry 1: \"command\" holds a word with a NUL"},
         {{"--program-file", crowd.string()}, "200000 programs; at most 1000 are run at once"},
@@ -201,21 +216,63 @@ TEST_F(OwnProgramRun, CarriedByResultsAndJobLists) {
     EXPECT_EQ(merged.exit_status, 0) << merged.err;
     EXPECT_NE(line_of(merged.out, "mine").find("yes"), std::string::npos) << merged.out;
 
-    // A campaign's job carries the command; run-job runs it from the list alone.
+    // A campaign's job carries the command; run-job runs it when the user names it too.
     const auto jobs = dir.path() / "jobs.jsonl";
     const auto plan = run_tool(compare_exe,
                                {"plan", "-p", "spheap", "--program", named, "-i", "1", "-r", "1",
                                 network.string(), "-o", jobs.string()},
                                dir.path());
     ASSERT_EQ(plan.exit_status, 0) << plan.err;
-    EXPECT_NE(read_file(jobs).find("\"own_program\":{\"name\":\"mine\""), std::string::npos);
+    const std::string planned = read_file(jobs);
+    EXPECT_NE(planned.find("\"own_program\":{\"name\":\"mine\""), std::string::npos);
+    const auto run_job = [&](const std::filesystem::path& list, const char* index,
+                             const std::filesystem::path& results,
+                             const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"run-job",   list.string(),    "--index",
+                                         index,       "--results",      results.string(),
+                                         "--bin-dir", bin_dir.string(), "-q"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_tool(compare_exe, args, dir.path());
+    };
     for (const char* index : {"0", "1"}) {
-        const auto job =
-            run_tool(compare_exe,
-                     {"run-job", jobs.string(), "--index", index, "--results",
-                      (dir.path() / "results").string(), "--bin-dir", bin_dir.string(), "-q"},
-                     dir.path());
+        const auto job = run_job(jobs, index, dir.path() / "results", {"--program", named});
         EXPECT_EQ(job.exit_status, 0) << job.err;
+    }
+    // A job list from elsewhere brings no command of its own: an edited command, or one the
+    // user does not name, is refused in one line before anything runs.
+    const auto marker = dir.path() / "PWNED";
+    std::string edited = planned;
+    const std::string command = "[\"" + script.string() + "\",\"{network}\"]";
+    ASSERT_NE(edited.find(command), std::string::npos);
+    edited.replace(
+        edited.find(command), command.size(),
+        "[\"/bin/sh\",\"-c\",\"touch " + marker.string() + "; echo 'Sum of distances: 10'\"]");
+    const auto edited_jobs = dir.write("edited.jsonl", edited);
+    struct Case {
+        std::filesystem::path list;
+        std::vector<std::string> extra;
+        int status;
+    };
+    const Case cases[] = {
+        {edited_jobs, {"--program", named}, 2},
+        {edited_jobs, {}, 2},
+        {jobs, {}, 2},
+        {jobs, {"--program", "mine=" + script.string()}, 2},  // other words
+        {edited_jobs, {"--trust-job-commands"}, 0},           // the user's explicit word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list.filename().string() + " " + std::to_string(c.extra.size()));
+        const auto results = dir.path() / "refused";
+        const auto job = run_job(c.list, "1", results, c.extra);
+        EXPECT_EQ(job.exit_status, c.status) << job.err;
+        EXPECT_EQ(std::filesystem::exists(marker), c.status == 0);
+        if (c.status != 0) {
+            EXPECT_EQ(lines_of(job.err).size(), 1u) << job.err;
+            EXPECT_NE(job.err.find("runs the command of program 'mine' from the job list"),
+                      std::string::npos)
+                << job.err;
+            EXPECT_FALSE(std::filesystem::exists(results));
+        }
     }
     const auto campaign =
         run_tool(compare_exe, {"merge", (dir.path() / "results").string()}, dir.path());

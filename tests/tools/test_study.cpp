@@ -400,7 +400,8 @@ TEST(Summary, FastestProgramMultiplesAndWorkPerNetwork) {
         compare::time_summary_rows(f.records, f.networks),
         (Rows{{"network", "n", "m", "fastest", "s/iteration", "bf", "spheap", "pape", "fwg"},
               {"grid-n100", "100", "360", "bf", "0.003", "x1.0", "x2.0", "timeout", "x40"},
-              {"grid-n400", "400", "1520", "fwg", "0.64", "FAILED", "skipped", "<clock", "x1.0"}}));
+              // pape reads <clock: fwg is not named fastest over it, its time stands alone.
+              {"grid-n400", "400", "1520", "-", "-", "FAILED", "skipped", "<clock", "0.64"}}));
     EXPECT_EQ(compare::work_summary_rows(f.records, f.networks),
               (Rows{{"network", "bf", "spheap", "pape", "fwg"},
                     {"grid-n100", "5k", "2.5k", "timeout", "1M"},

@@ -178,16 +178,30 @@ TEST(ToolFaults, AStudyInterruptedWhileGeneratingEndsWith130AndACleanCache) {
 
 TEST(ToolFaults, NoProgramOrWorkspaceOutlivesAStoppedComparison) {
     // The stand-in program says where it runs and then waits; the workspace is the folder
-    // above its working folder.
+    // above its working folder (a user's program, which runs in the tool's folder, finds it
+    // above its network's folder).
     TempDir programs;
     const fs::path pid_file = programs.path() / "bf.pid";
     const fs::path cwd_file = programs.path() / "bf.cwd";
-    write_script(programs, "bf",
-                 "pwd > '" + cwd_file.string() + ".new'; mv '" + cwd_file.string() + ".new' '" +
-                     cwd_file.string() + "'; echo $$ > '" + pid_file.string() + "'\nexec sleep 60");
-    for (const bool job : {false, true}) {
+    write_script(
+        programs, "bf",
+        "if [ -n \"$1\" ]; then (cd \"$(dirname \"$1\")/../work\" && pwd); else pwd; fi > '" +
+            cwd_file.string() + ".new'; mv '" + cwd_file.string() + ".new' '" + cwd_file.string() +
+            "'; echo $$ > '" + pid_file.string() + "'\nexec sleep 60");
+    // A user's program given far more standard input than a pipe holds, which it never
+    // reads: the tool must still hear the signal.
+    const nlohmann::json unread_input = {
+        {{"name", "mine"},
+         {"command", {(programs.path() / "bf").string(), "{network}"}},
+         {"stdin", std::string(1 << 20, 'x')}}};
+    enum class Way { comparison, job, unread_input };
+    for (const Way way : {Way::comparison, Way::job, Way::unread_input}) {
+        const bool job = way == Way::job;
         for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-            SCOPED_TRACE(std::string(job ? "run-job, " : "comparison, ") + signal_label(s));
+            SCOPED_TRACE(std::string(job                        ? "run-job, "
+                                     : way == Way::unread_input ? "unread input, "
+                                                                : "comparison, ") +
+                         signal_label(s));
             fs::remove(pid_file);
             fs::remove(cwd_file);
             TempDir dir;
@@ -201,7 +215,8 @@ TEST(ToolFaults, NoProgramOrWorkspaceOutlivesAStoppedComparison) {
                 list_text += compare::job_line(j) + "\n";
             }
             const auto jobs = dir.write("jobs.jsonl", list_text);
-            const std::vector<std::string> args =
+            const auto own = dir.write("own.json", unread_input.dump());
+            std::vector<std::string> args =
                 job ? std::vector<std::string>{compare_exe,
                                                "run-job",
                                                jobs.string(),
@@ -216,6 +231,13 @@ TEST(ToolFaults, NoProgramOrWorkspaceOutlivesAStoppedComparison) {
                           compare_exe,   "-q", "-i",        "1",
                           "-p",          "bf", "--bin-dir", programs.path().string(),
                           chain.string()};
+            if (way == Way::unread_input) {
+                args = {compare_exe,   "-q",        "-i",
+                        "1",           "-t",        "0",
+                        "-p",          "none",      "--program-file",
+                        own.string(),  "--bin-dir", bin_dir.string(),
+                        chain.string()};
+            }
             const pid_t tool = start(args, dir.path(), dir.path() / "err");
             ASSERT_TRUE(wait_until(
                 [&] { return fs::exists(pid_file) && !read_file(pid_file).empty(); }, 60));
@@ -248,6 +270,81 @@ TEST(ToolFaults, NoProgramOrWorkspaceOutlivesAStoppedComparison) {
             if (job) {
                 EXPECT_FALSE(holds_temporary(results));
             }
+        }
+    }
+}
+
+// What run_process does with a program whatever it does: input it never reads, children
+// that outlive it (holding its output or not), and programs that cannot start, each said
+// plainly and none left running.
+TEST(ToolFaults, AProgramRunEndsWithEverythingItStartedAndSaysWhy) {
+    TempDir dir;
+    const fs::path pid_file = dir.path() / "child.pid";
+    const std::string remember_child = "echo $! > '" + pid_file.string() + "'; ";
+    struct Case {
+        const char* what;
+        std::vector<std::string> command;
+        std::string input;
+        bool started;
+        bool held;         // a child kept the output open
+        const char* says;  // in standard output, or in the launch error
+    };
+    const Case cases[] = {
+        {"a large input it never reads while it writes a large output",
+         {"/bin/sh", "-c", "head -c 200000 /dev/zero; echo; echo done"},
+         std::string(700000, 'x'),
+         true,
+         false,
+         "done"},
+        {"a child detached from its output",
+         {"/bin/sh", "-c", "sleep 300 >/dev/null 2>&1 & " + remember_child + "echo done"},
+         "",
+         true,
+         false,
+         "done"},
+        {"a child holding its output",
+         {"/bin/sh", "-c", "sleep 300 & " + remember_child + "echo done"},
+         "",
+         true,
+         true,
+         "done"},
+        {"an argument longer than the system allows",
+         {"/bin/echo", std::string(200000, 'x')},
+         "",
+         false,
+         false,
+         "longer than the system allows"},
+        {"a folder", {"/etc"}, "", false, false, "'/etc': it is a folder"},
+        {"a file that is not executable",
+         {"/etc/passwd"},
+         "",
+         false,
+         false,
+         "'/etc/passwd': it is not executable"},
+        {"a missing file", {"./missing"}, "", false, false, "'./missing': it does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(pid_file);
+        const auto began = std::chrono::steady_clock::now();
+        const auto result = compare::run_process(
+            c.command[0], std::vector<std::string>(c.command.begin() + 1, c.command.end()), c.input,
+            dir.path().string(), 20);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_LT(took, 10);
+        EXPECT_EQ(result.started, c.started) << result.launch_error;
+        EXPECT_EQ(result.output_held, c.held);
+        EXPECT_NE((c.started ? result.out : result.launch_error).find(c.says), std::string::npos)
+            << result.out << result.launch_error;
+        if (c.started) {
+            EXPECT_EQ(result.exit_status, 0) << result.err;
+        }
+        if (fs::exists(pid_file)) {
+            const pid_t child = std::stoi(read_file(pid_file));
+            EXPECT_TRUE(wait_until([&] { return process_gone(child); }, 5));
+            kill(child, SIGKILL);
         }
     }
 }

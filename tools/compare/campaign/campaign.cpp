@@ -336,9 +336,32 @@ std::optional<fs::path> generate(const Workspace& workspace, const CampaignNetwo
 
 }  // namespace
 
+void accept_job_program(const Job& job, const JobTools& tools) {
+    // The catalogue's entry is what runs: a job line without "own_program" may name a
+    // program an earlier line of the list brought in.
+    const ProgramInfo& info = program_info(job.program);
+    if (info.role != Role::own || tools.listed_commands_trusted) {
+        return;
+    }
+    for (const OwnProgram& named : tools.named) {
+        if (named.name == job.program && named.command == info.command &&
+            named.input == info.input) {
+            return;
+        }
+    }
+    const bool known = std::any_of(tools.named.begin(), tools.named.end(),
+                                   [&](const OwnProgram& p) { return p.name == job.program; });
+    throw std::runtime_error(
+        "job " + std::to_string(job.index) + " runs the command of program '" +
+        printable(job.program) + "' from the job list" +
+        (known ? ", which differs from the one named here" : "") +
+        ": name it with --program or --program-file (or pass --trust-job-commands)");
+}
+
 JobResult run_job(const JobList& list, std::size_t index, const fs::path& results,
                   const JobTools& tools) {
     const Job& job = list.jobs.at(index);
+    accept_job_program(job, tools);
     JobResult result;
     result.campaign = list.id;
     result.index = index;

@@ -78,11 +78,21 @@ void adopt_job_list(const JobList& list, const std::filesystem::path& results);
 // timeout, calibration runs and a minute of start-up. 0 when the timeout is 0 (no limit).
 double job_time_limit(const Job& job);
 
-// Where run_job finds the programs and apsp-gen.
+// Where run_job finds the programs and apsp-gen, and which user's programs it may run.
 struct JobTools {
     std::filesystem::path bin_dir;
     std::string gen;
+    // A job list may come from another machine: a user's program it carries runs only when
+    // the user names the same command here (run-job's --program, --program-file), or with
+    // `listed_commands_trusted` (--trust-job-commands).
+    std::vector<OwnProgram> named;
+    bool listed_commands_trusted = false;
 };
+
+// Throws std::runtime_error, one line, when `job` would run a command of the job list that
+// `tools` does not accept: a user's program whose command and standard input match none of
+// `tools.named` of its name. The nine and the baselines always run, from the catalogue.
+void accept_job_program(const Job& job, const JobTools& tools);
 
 // What one job left behind.
 struct JobResult {

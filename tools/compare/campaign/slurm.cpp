@@ -116,6 +116,15 @@ std::string task_script(const SubmitOptions& options, const fs::path& results) {
     if (!options.gen.empty()) {
         command += " --gen " + shell_quoted(fs::absolute(options.gen).string());
     }
+    for (const std::string& program : options.programs) {
+        command += " --program " + shell_quoted(program);
+    }
+    if (!options.program_file.empty()) {
+        command += " --program-file " + shell_quoted(fs::absolute(options.program_file).string());
+    }
+    if (options.trust_job_commands) {
+        command += " --trust-job-commands";
+    }
     return "#!/bin/sh\n"
            "# One task of an apsp-compare campaign: runs one job of the list and writes its\n"
            "# result into the results folder.\n"

@@ -24,6 +24,11 @@ struct SubmitOptions {
     std::filesystem::path compare_exe;      // the apsp-compare every task runs
     std::string bin_dir;                    // passed on to run-job when set
     std::string gen;                        // passed on to run-job when set
+    // The user's programs a task may run, passed on to run-job: --program texts, a
+    // --program-file, --trust-job-commands.
+    std::vector<std::string> programs;
+    std::string program_file;
+    bool trust_job_commands = false;
 };
 
 // "0-4,7,9-12": the indices, sorted, in the form sbatch --array takes.

@@ -19,6 +19,8 @@ struct RunJobCommand {
     std::string bin_dir;
     std::string gen;
     bool quiet = false;
+    OwnProgramOptions programs;       // the user's programs a job may run
+    bool trust_job_commands = false;  // or any the job list carries
 };
 
 // One line on standard error: the job and what came of it.
@@ -52,9 +54,12 @@ int run_job_command(const RunJobCommand& c) {
         throw std::runtime_error("--index " + std::to_string(c.index) + " is outside 0.." +
                                  std::to_string(list.jobs.size() - 1));
     }
+    const JobTools tools{bin_folder(c.bin_dir), gen_executable(c.gen), named_programs(c.programs),
+                         c.trust_job_commands};
+    // Refused before the results folder is touched.
+    accept_job_program(list.jobs[static_cast<std::size_t>(c.index)], tools);
     adopt_job_list(list, c.results);
-    const JobResult result =
-        run_job(list, c.index, c.results, {bin_folder(c.bin_dir), gen_executable(c.gen)});
+    const JobResult result = run_job(list, c.index, c.results, tools);
     if (!c.quiet) {
         print_job_line(list.jobs[c.index], result.record);
     }
@@ -74,6 +79,7 @@ void add_run_job_command(CLI::App& app, Tool& tool) {
     run_job->add_option("--results", c->results, "the results folder")->required();
     run_job->add_flag("-q,--quiet", c->quiet, "no line about the job on standard error");
     add_program_folder_options(*run_job, c->bin_dir, c->gen);
+    add_job_program_options(*run_job, c->programs, c->trust_job_commands);
     run_job->callback([run_job, &tool, c] {
         refuse_options_before(*run_job);
         tool.status = run_job_command(*c);

@@ -144,6 +144,22 @@ void add_program_folder_options(CLI::App& command, std::string& bin_dir, std::st
     command.add_option("--gen", gen, "apsp-gen executable (default: beside apsp-compare)");
 }
 
+void add_job_program_options(CLI::App& command, OwnProgramOptions& o, bool& trusted) {
+    command
+        .add_option("--program", o.named,
+                    "a user's program the jobs may run, NAME=COMMAND as given to plan; a job "
+                    "whose command matches none is refused; repeatable")
+        ->type_name("NAME=COMMAND")
+        ->allow_extra_args(false);
+    command
+        .add_option("--program-file", o.file,
+                    "the user's programs the jobs may run, a JSON array as given to plan")
+        ->check(CLI::ExistingFile);
+    command.add_flag("--trust-job-commands", trusted,
+                     "run the user's programs the job list carries without naming them (only "
+                     "for a job list you wrote)");
+}
+
 void apply_study_defaults(const CLI::App& command, const Study& study, CommonOptions& o) {
     const auto given = [&](const char* name) { return command.get_option(name)->count() > 0; };
     if (!given("--min-time") && !given("--iterations")) {
@@ -222,7 +238,7 @@ void refuse_shared_outputs(const ResultOutputs& outputs) {
                                        {"--plot", outputs.plot.file}});
 }
 
-std::vector<OwnProgram> own_programs(const OwnProgramOptions& o) {
+std::vector<OwnProgram> named_programs(const OwnProgramOptions& o) {
     std::vector<OwnProgram> own;
     for (const std::string& text : o.named) {
         own.push_back(own_program_from_text(text));
@@ -231,6 +247,11 @@ std::vector<OwnProgram> own_programs(const OwnProgramOptions& o) {
         const std::vector<OwnProgram> listed = own_programs_from_file(o.file);
         own.insert(own.end(), listed.begin(), listed.end());
     }
+    return own;
+}
+
+std::vector<OwnProgram> own_programs(const OwnProgramOptions& o) {
+    const std::vector<OwnProgram> own = named_programs(o);
     register_own_programs(own);
     return own;
 }
@@ -265,13 +286,10 @@ void check_programs(const fs::path& bin_dir, const std::vector<std::string>& pro
         const ProgramInfo& info = program_info(program);
         if (info.role == Role::own) {
             const std::string& first = info.command.front();
-            if (first.find('{') == std::string::npos && find_executable(first).empty()) {
-                throw std::runtime_error("program '" + program + "': '" + first +
-                                         "' was not found on PATH");
-            }
-            if (first.find('/') != std::string::npos && access(first.c_str(), X_OK) != 0) {
-                throw std::runtime_error("program '" + program + "': '" + first +
-                                         "' is not an executable file");
+            if (first.find('{') == std::string::npos) {
+                if (const std::string problem = program_problem(first); !problem.empty()) {
+                    throw std::runtime_error("program '" + program + "': " + problem);
+                }
             }
             continue;
         }

@@ -58,6 +58,9 @@ void add_report_options(CLI::App& command, ResultOutputs& outputs);
 void add_reference_option(CLI::App& command, ResultOutputs& outputs);
 // --bin-dir and --gen of the commands that start programs without the run options.
 void add_program_folder_options(CLI::App& command, std::string& bin_dir, std::string& gen);
+// --program, --program-file and --trust-job-commands of run-job and submit: the user's
+// programs the jobs of a job list may run.
+void add_job_program_options(CLI::App& command, OwnProgramOptions& o, bool& trusted);
 
 // A study's own settings wherever the command line does not give them: its calibration
 // target, the most samples and the budget of a cell, its repeats (a campaign's jobs) and its
@@ -85,6 +88,9 @@ void refuse_shared_outputs(const ResultOutputs& outputs);
 // The user's programs of --program and --program-file, added to the catalogue; refused with
 // one line before anything runs.
 std::vector<OwnProgram> own_programs(const OwnProgramOptions& o);
+// The programs of --program and --program-file, read and checked but not added to the
+// catalogue (what run-job compares a job list's commands with).
+std::vector<OwnProgram> named_programs(const OwnProgramOptions& o);
 // -p with the user's programs placed by kind.
 std::vector<std::string> chosen_programs(const CommonOptions& o);
 // Every chosen program must be present before anything runs.

@@ -19,13 +19,24 @@ struct SubmitCommand {
     std::string results;
     std::string bin_dir;
     std::string gen;
-    ResultOutputs outputs;  // --wait: the merge's
+    OwnProgramOptions programs;       // the user's programs the jobs may run
+    bool trust_job_commands = false;  // or any the job list carries
+    ResultOutputs outputs;            // --wait: the merge's
 };
 
 int run_submit_command(SubmitCommand& c) {
     refuse_shared_outputs(c.outputs);
-    (void)read_job_list(c.jobs);  // a list that cannot be read is refused before sbatch runs
+    // A list that cannot be read, or that holds a command the user did not name, is refused
+    // before sbatch runs.
+    const JobList list = read_job_list(c.jobs);
+    const JobTools tools{{}, {}, named_programs(c.programs), c.trust_job_commands};
+    for (const Job& job : list.jobs) {
+        accept_job_program(job, tools);
+    }
     SubmitOptions& o = c.options;
+    o.programs = c.programs.named;
+    o.program_file = c.programs.file;
+    o.trust_job_commands = c.trust_job_commands;
     o.jobs = c.jobs;
     o.results = c.results;
     o.compare_exe = own_folder() / "apsp-compare";
@@ -93,6 +104,7 @@ void add_submit_command(CLI::App& app, Tool& tool, const std::vector<std::string
         ->capture_default_str();
     add_report_options(*submit, c->outputs);
     add_program_folder_options(*submit, c->bin_dir, c->gen);
+    add_job_program_options(*submit, c->programs, c->trust_job_commands);
     submit->callback([submit, &tool, c] {
         refuse_options_before(*submit);
         tool.status = run_submit_command(*c);

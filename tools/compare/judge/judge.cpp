@@ -78,9 +78,14 @@ void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>
                     known_rejection(program_info(record.program), networks[record.network].facts) +
                     " (" + record.message + ")";
                 break;
-            case Outcome::timeout:
+            case Outcome::timeout: {
                 record.agreement = record.message;
+                // A program of the nine past its time limit is a known limit of the run; a
+                // user's program that does not finish is the program's fault.
+                const ProgramInfo* info = find_program(record.program);
+                record.unexplained = info != nullptr && info->role == Role::own;
                 break;
+            }
             case Outcome::skipped:
                 record.agreement = "skipped: " + record.message;
                 break;

@@ -34,15 +34,15 @@ const std::vector<Exporter>& exporters() {
     return list;
 }
 
-Document::Document(const Results& results_, const ResultOutputs& outputs_, const DiffView* diff_,
-                   std::ostream& warnings)
-    : results(results_), outputs(outputs_), diff(diff_), warnings_(warnings) {}
+Document::Document(const Results& results_, const Findings& findings_,
+                   const ResultOutputs& outputs_, const DiffView* diff_, std::ostream& warnings)
+    : results(results_), findings(findings_), outputs(outputs_), diff(diff_), warnings_(warnings) {}
 
 const std::vector<DrawnPlot>& Document::report_plots() const {
     if (!plots_) {
         plots_ = std::make_unique<std::vector<DrawnPlot>>();
         if (diff == nullptr && !outputs.report.folder.empty()) {
-            *plots_ = draw_report_plots(results, outputs.report.gnuplot, warnings_);
+            *plots_ = draw_report_plots(results, findings, outputs.report.gnuplot, warnings_);
             gnuplot_missing_ = find_executable(outputs.report.gnuplot).empty();
         }
     }

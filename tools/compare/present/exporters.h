@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tools/compare/model/results.h"
+#include "tools/compare/present/findings.h"
 #include "tools/compare/present/gnuplot.h"
 #include "tools/compare/present/table.h"
 
@@ -78,14 +79,16 @@ struct DrawnPlot {
     std::string failure;  // empty: drawn
 };
 
-// What the exporters render: the results (for diff, the new run's), what the command line
-// asked for, and for diff its comparison. The report's plots are drawn once, when the first
-// exporter asks for them.
+// What the exporters render: the results (for diff, the new run's), their findings (every
+// number the outputs show, computed once: findings.h), what the command line asked for, and
+// for diff its comparison. The report's plots are drawn once, when the first exporter asks for
+// them.
 class Document {
   public:
-    Document(const Results& results, const ResultOutputs& outputs, const DiffView* diff,
-             std::ostream& warnings);
+    Document(const Results& results, const Findings& findings, const ResultOutputs& outputs,
+             const DiffView* diff, std::ostream& warnings);
     const Results& results;
+    const Findings& findings;
     const ResultOutputs& outputs;
     const DiffView* diff;  // diff only
     // The report's plots: the time and work bars and one log-log plot per growing series
@@ -146,9 +149,17 @@ void render_report_html(const Document& document, std::vector<Rendered>& rendere
 // The writers behind --csv, --json and --markdown.
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks);
+// The same with each record's ratio cells already taken (Findings::csv_ratio_cells).
+void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
+               const std::vector<Network>& networks, const std::vector<std::string>& ratio_cells);
 void write_json(std::ostream& out, const Results& results);
+// The same with the findings per family already taken (Findings::families): recorded beside
+// the results when there are any.
+void write_json(std::ostream& out, const Results& results,
+                const std::vector<FamilyFindings>& families);
 // The table of every run and, when a baseline ran, the ratios.
 void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
                     const std::vector<Network>& networks);
+void write_markdown(std::ostream& out, const Findings& findings);
 
 }  // namespace apsp::compare

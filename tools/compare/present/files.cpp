@@ -29,18 +29,28 @@ std::string csv_field(const std::string& text) {
 
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks) {
+    std::vector<std::string> cells;
+    for (const RunRecord& record : records) {
+        cells.push_back(ratio_csv_cells(records, record));
+    }
+    write_csv(out, records, networks, cells);
+}
+
+void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
+               const std::vector<Network>& networks, const std::vector<std::string>& ratio_cells) {
     out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
            "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,"
            "median_seconds_per_iteration,interval_low,interval_high,agrees,"
         << ratio_csv_header() << "\n";
-    for (const RunRecord& record : records) {
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const RunRecord& record = records[index];
         const Network& network = networks[record.network];
         const std::string head = csv_field(network.label) + "," + csv_field(network.path) + "," +
                                  std::to_string(network.facts.n) + "," +
                                  std::to_string(network.facts.m) + "," + record.program + "," +
                                  outcome_name(record.outcome) + ",";
         const std::string ratios =
-            std::string(",") + csv_field(record.agreement) + "," + ratio_csv_cells(records, record);
+            std::string(",") + csv_field(record.agreement) + "," + ratio_cells.at(index);
         if (record.outcome != Outcome::ok) {
             out << head << ",,,,,,,,,,," << ratios.substr(1) << "\n";
             continue;
@@ -74,7 +84,11 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
 }
 
 void write_json(std::ostream& out, const Results& results) {
-    const std::vector<FamilyFindings> families = family_findings(results);
+    write_json(out, results, family_findings(results));
+}
+
+void write_json(std::ostream& out, const Results& results,
+                const std::vector<FamilyFindings>& families) {
     if (families.empty()) {
         out << results_text(results);
         return;
@@ -87,13 +101,20 @@ void write_json(std::ostream& out, const Results& results) {
 
 void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
                     const std::vector<Network>& networks) {
-    const Table runs = runs_table(records, networks);
+    Results results;
+    results.records = records;
+    results.networks = networks;
+    write_markdown(out, build_findings(results, false));
+}
+
+void write_markdown(std::ostream& out, const Findings& findings) {
+    const Table& runs = find_section(findings, SectionKind::runs)->tables.at(0);
     print_markdown_table(out, runs.rows, runs.align);
-    if (any_baseline(records)) {
-        const Table ratios = ratios_table(records, networks);
+    if (!findings.ratios.rows.empty()) {
+        const Table& ratios = findings.ratios;
         out << '\n' << ratios_heading << ":\n\n";
         print_markdown_table(out, ratios.rows, ratios.align);
-        const Table libraries = library_ratios_table(records, networks);
+        const Table& libraries = findings.library_ratios;
         if (libraries.rows.size() > 1) {
             out << '\n' << library_ratios_heading << ":\n\n";
             print_markdown_table(out, libraries.rows, libraries.align);
@@ -121,19 +142,20 @@ void render_file(const std::string& target, std::vector<Rendered>& rendered,
 
 void render_csv(const Document& document, std::vector<Rendered>& rendered) {
     const Results& results = document.results;
-    render_file(document.diff ? "" : document.outputs.files.csv, rendered,
-                [&](std::ostream& out) { write_csv(out, results.records, results.networks); });
+    render_file(document.diff ? "" : document.outputs.files.csv, rendered, [&](std::ostream& out) {
+        write_csv(out, results.records, results.networks, document.findings.csv_ratio_cells);
+    });
 }
 
 void render_json(const Document& document, std::vector<Rendered>& rendered) {
-    render_file(document.diff ? "" : document.outputs.files.json, rendered,
-                [&](std::ostream& out) { write_json(out, document.results); });
+    render_file(document.diff ? "" : document.outputs.files.json, rendered, [&](std::ostream& out) {
+        write_json(out, document.results, document.findings.families);
+    });
 }
 
 void render_markdown(const Document& document, std::vector<Rendered>& rendered) {
-    const Results& results = document.results;
     render_file(document.diff ? "" : document.outputs.files.markdown, rendered,
-                [&](std::ostream& out) { write_markdown(out, results.records, results.networks); });
+                [&](std::ostream& out) { write_markdown(out, document.findings); });
 }
 
 }  // namespace apsp::compare

@@ -133,13 +133,20 @@ Plot work_bar_plot(const std::vector<RunRecord>& records, const std::vector<Netw
 
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
                  const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+    return series_plot(series, file, title, records, networks,
+                       growth_of(series, records, networks));
+}
+
+Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
+                 const std::vector<RunRecord>& records, const std::vector<Network>& networks,
+                 const std::vector<Growth>& fitted) {
     Plot plot;
     plot.file = file;
     plot.caption = title;
     std::set<double> sizes;  // the n of every point: the x axis is marked at each
     std::ostringstream lines;
     std::size_t count = 0;
-    for (const Growth& growth : growth_of(series, records, networks)) {
+    for (const Growth& growth : fitted) {
         std::ostringstream data;
         std::size_t points = 0;
         for (std::size_t index = 0; index < networks.size(); ++index) {

@@ -8,6 +8,7 @@
 
 #include "tools/compare/model/results.h"
 #include "tools/compare/present/gnuplot.h"
+#include "tools/compare/present/views.h"
 
 namespace apsp::compare {
 
@@ -19,5 +20,9 @@ Plot work_bar_plot(const std::vector<RunRecord>& records, const std::vector<Netw
 // An empty plot (file "") when no run of the series took a measurable time.
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
                  const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+// The same with the series' exponents already fitted (growth_of).
+Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
+                 const std::vector<RunRecord>& records, const std::vector<Network>& networks,
+                 const std::vector<Growth>& growth);
 
 }  // namespace apsp::compare

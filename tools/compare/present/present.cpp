@@ -10,13 +10,16 @@ void check_result_outputs(const ResultOutputs& outputs) {
 
 bool present_results(std::ostream& out, std::ostream& warnings, const Results& results,
                      const ResultOutputs& outputs) {
-    const Document document(results, outputs, nullptr, warnings);
+    const Findings findings =
+        build_findings(results, outputs.summary || !outputs.report.folder.empty());
+    const Document document(results, findings, outputs, nullptr, warnings);
     return export_document(document, out, warnings);
 }
 
 bool present_diff(std::ostream& out, std::ostream& warnings, const DiffView& diff,
                   const Results& results, const ResultOutputs& outputs) {
-    const Document document(results, outputs, &diff, warnings);
+    const Findings none;
+    const Document document(results, none, outputs, &diff, warnings);
     return export_document(document, out, warnings);
 }
 

@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "tools/compare/present/families.h"
 #include "tools/compare/present/markup.h"
 #include "tools/compare/present/plots.h"
 #include "tools/compare/present/views.h"
@@ -53,12 +52,15 @@ std::string load_text() {
 
 }  // namespace
 
-std::vector<DrawnPlot> draw_report_plots(const Results& results, const std::string& gnuplot_name,
-                                         std::ostream& warnings) {
+std::vector<DrawnPlot> draw_report_plots(const Results& results, const Findings& findings,
+                                         const std::string& gnuplot_name, std::ostream& warnings) {
     const std::vector<RunRecord>& records = results.records;
     const std::vector<Network>& networks = results.networks;
     std::vector<Plot> plots = {time_bar_plot(records, networks), work_bar_plot(records, networks)};
-    for (const std::string& series : series_in(networks)) {
+    const Section* growth = find_section(findings, SectionKind::growth);
+    for (const SeriesGrowth& fitted :
+         growth != nullptr ? growth->growth : std::vector<SeriesGrowth>{}) {
+        const std::string& series = fitted.series;
         // The file's name keeps only plain characters of the series: no folder, no dots first.
         std::string name = "scaling-" + series;
         for (char& c : name) {
@@ -67,7 +69,7 @@ std::vector<DrawnPlot> draw_report_plots(const Results& results, const std::stri
             c = plain ? c : '_';
         }
         Plot plot = series_plot(series, name + ".png", "Seconds per iteration against n, " + series,
-                                records, networks);
+                                records, networks, fitted.growth);
         if (!plot.file.empty()) {
             plot.caption = "Scaling of " + series + " (log-log)";
             plots.push_back(plot);
@@ -185,9 +187,7 @@ void write_diff_markdown(std::ostream& out, const DiffView& diff) {
     }
 }
 
-void write_results_markdown(std::ostream& out, const Document& document) {
-    const Results& results = document.results;
-    const std::vector<RunRecord>& records = results.records;
+void write_networks_markdown(std::ostream& out, const Results& results) {
     const std::vector<Network>& networks = results.networks;
     out << "## Networks\n\n";
     Rows rows = {{"network", "n", "m", "what it is"}};
@@ -203,26 +203,88 @@ void write_results_markdown(std::ostream& out, const Document& document) {
                  : markdown_text(network.path)});
     }
     print_markdown_table(out, rows, "lrrl", "---m");
-    for (const std::string& line : run_notes(records, networks)) {
-        out << "\n**Note:** " << markdown_text(line) << ".\n";
+}
+
+void write_growth_markdown(std::ostream& out, const SeriesGrowth& series) {
+    out << "\n## Growth over " << markdown_text(series.series)
+        << "\n\nSeconds per iteration ~ n^k, least-squares fit on log-log:\n\n";
+    Rows rows = {{"program", "k", "sizes"}};
+    for (const Growth& g : series.growth) {
+        char exponent[32];
+        std::snprintf(exponent, sizeof exponent, "%.2f", g.exponent.value_or(0));
+        rows.push_back({g.wrong_sum ? g.program + " " + wrong_sum_mark : g.program,
+                        g.exponent ? exponent : "n/a", std::to_string(g.sizes)});
     }
-    if (const auto families = family_findings(document.results); !families.empty()) {
-        out << "\n## Findings per family\n\n"
-            << markdown_text(families_heading(document.results)) << "\n";
-        for (const FamilyFindings& family : families) {
-            const Table table = family_table(family);
-            out << "\n" << markdown_text(family_title(family)) << ":\n\n";
-            print_markdown_table(out, table.rows, table.align);
-        }
+    print_markdown_table(out, rows, "lrr");
+}
+
+// One section of a run's findings in report.md.
+void write_section_markdown(std::ostream& out, const Section& section, const Results& results) {
+    switch (section.kind) {
+        case SectionKind::runs:
+            write_networks_markdown(out, results);  // every run follows the plots
+            break;
+        case SectionKind::notes:
+            for (const std::string& line : section.lines) {
+                out << "\n**Note:** " << markdown_text(line) << ".\n";
+            }
+            break;
+        case SectionKind::summary:
+            out << "\n## Summary\n\n" << time_summary_heading << "\n\n";
+            print_markdown_table(out, section.tables[0].rows, section.tables[0].align);
+            for (const std::string& line : section.lines) {
+                out << "\n**Note:** " << markdown_text(line) << ".\n";
+            }
+            out << '\n' << work_summary_heading << "\n\n";
+            print_markdown_table(out, section.tables[1].rows, section.tables[1].align);
+            break;
+        case SectionKind::twins:
+            if (!section.tables.empty()) {
+                out << "\n## Twins\n\n" << twins_heading << "\n\n";
+                print_markdown_table(out, section.tables[0].rows, section.tables[0].align);
+            }
+            break;
+        case SectionKind::baselines:
+            if (!section.tables.empty()) {
+                out << "\n## Ratios\n\n" << ratios_heading << ":\n\n";
+                print_markdown_table(out, section.tables[0].rows, section.tables[0].align);
+            }
+            if (section.tables.size() > 1) {
+                out << '\n' << library_ratios_heading << ":\n\n";
+                print_markdown_table(out, section.tables[1].rows, section.tables[1].align);
+            }
+            break;
+        case SectionKind::growth:
+            for (const SeriesGrowth& series : section.growth) {
+                write_growth_markdown(out, series);
+            }
+            break;
+        case SectionKind::families:
+            for (std::size_t i = 0; i < section.families.size(); ++i) {
+                if (i == 0) {
+                    out << "\n## Findings per family\n\n"
+                        << markdown_text(section.lines.at(0)) << "\n";
+                }
+                out << "\n" << markdown_text(family_title(section.families[i])) << ":\n\n";
+                print_markdown_table(out, section.tables[i].rows, section.tables[i].align);
+            }
+            break;
+        case SectionKind::noise:
+            for (const std::string& line : section.lines) {
+                out << '\n' << markdown_text(line) << '\n';
+            }
+            break;
+        case SectionKind::wrong_sums:
+            for (const std::string& line : section.lines) {
+                out << "\n**" << markdown_text(line) << "**\n";
+            }
+            break;
     }
-    out << "\n## Summary\n\n" << time_summary_heading << "\n\n";
-    print_markdown_table(out, time_summary_rows(records, networks), time_summary_align);
-    out << '\n' << work_summary_heading << "\n\n";
-    print_markdown_table(out, work_summary_rows(records, networks), "l");
-    if (const std::vector<TwinCheck> twins = twin_checks(records); !twins.empty()) {
-        const Table table = twins_table(twins, networks);
-        out << "\n## Twins\n\n" << twins_heading << "\n\n";
-        print_markdown_table(out, table.rows, table.align);
+}
+
+void write_results_markdown(std::ostream& out, const Document& document) {
+    for (const Section& section : document.findings.sections) {
+        write_section_markdown(out, section, document.results);
     }
     out << "\n## Plots\n\n";
     if (document.gnuplot_missing()) {
@@ -240,7 +302,8 @@ void write_results_markdown(std::ostream& out, const Document& document) {
         }
     }
     out << "\n## Every run\n\n";
-    write_markdown(out, records, networks);
+    const Table& runs = find_section(document.findings, SectionKind::runs)->tables.at(0);
+    print_markdown_table(out, runs.rows, runs.align);
 }
 
 }  // namespace
@@ -276,8 +339,15 @@ void render_series_plot(const Document& document, std::vector<Rendered>& rendere
         return;
     }
     const Results& results = document.results;
-    const Plot plot =
-        series_plot(asked.series, asked.file, asked.title, results.records, results.networks);
+    // The series' exponents from the findings; a series of one size has none there.
+    std::vector<Growth> growth;
+    if (const Section* fitted = find_section(document.findings, SectionKind::growth)) {
+        for (const SeriesGrowth& series : fitted->growth) {
+            growth = series.series == asked.series ? series.growth : growth;
+        }
+    }
+    const Plot plot = series_plot(asked.series, asked.file, asked.title, results.records,
+                                  results.networks, growth);
     if (plot.file.empty()) {
         throw std::runtime_error(
             "no run took a measurable time, so there is nothing to plot: calibrate with "

@@ -21,8 +21,8 @@ void prepare_report_folder(const std::string& folder);
 // PNG and SVG. Without gnuplot: none, and one line on `warnings` says what to install; a plot
 // that fails carries its reason and one line on `warnings`. After an interrupt no further plot
 // is drawn.
-std::vector<DrawnPlot> draw_report_plots(const Results& results, const std::string& gnuplot,
-                                         std::ostream& warnings);
+std::vector<DrawnPlot> draw_report_plots(const Results& results, const Findings& findings,
+                                         const std::string& gnuplot, std::ostream& warnings);
 
 // The report's title, command, machine and date, as plain text (the renderers escape them).
 struct ReportHeading {

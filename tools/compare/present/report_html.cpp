@@ -77,6 +77,8 @@ constexpr std::string_view style =
     "td.less-certain{font-weight:normal;font-style:italic;border:2px dashed #999}\n"
     "td.too-few{color:#777;font-style:italic}\n"
     "td.apart{background:#f8d7da;color:#8a1c24;font-weight:bold}\n"
+    "td.wrong-sum{background:#f8d7da;color:#8a1c24;font-weight:bold}\n"
+    "p.wrong-sum{border-left-color:#8a1c24;color:#8a1c24}\n"
     "code{background:#f4f4f4;padding:0 0.2em;word-break:break-all}\n"
     "figure{margin:1em 0}svg{max-width:100%;height:auto;border:1px solid #eee}\n"
     "p.note{border-left:4px solid #e0a800;padding-left:0.6em}\n"
@@ -292,11 +294,8 @@ void write_family_plot(std::ostream& out, const FamilyFindings& family) {
         << "</figcaption></figure>\n";
 }
 
-void write_results(std::ostream& out, const Document& document) {
-    const Results& results = document.results;
-    const std::vector<RunRecord>& records = results.records;
+void write_networks(std::ostream& out, const Results& results) {
     const std::vector<Network>& networks = results.networks;
-
     out << "<h2>Networks</h2>\n<table>\n<thead><tr><th>network</th><th class=\"number\">n</th>"
            "<th class=\"number\">m</th><th>what it is</th></tr></thead>\n<tbody>\n";
     for (std::size_t index = 0; index < networks.size(); ++index) {
@@ -311,68 +310,133 @@ void write_results(std::ostream& out, const Document& document) {
             << "</td></tr>\n";
     }
     out << "</tbody>\n</table>\n";
-    for (const std::string& line : run_notes(records, networks)) {
+}
+
+void write_notes(std::ostream& out, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
         out << "<p class=\"note\"><strong>Note:</strong> " << html_text(line) << ".</p>\n";
     }
+}
 
-    if (const auto families = family_findings(results); !families.empty()) {
-        out << "<h2>Findings per family</h2>\n<p>" << html_text(families_heading(results))
-            << "</p>\n";
-        for (const FamilyFindings& family : families) {
-            out << "<h3>" << html_text(family_title(family)) << "</h3>\n";
-            write_table(out, family_table(family));
-            write_family_plot(out, family);
+void write_families(std::ostream& out, const Section& section) {
+    for (std::size_t i = 0; i < section.families.size(); ++i) {
+        if (i == 0) {
+            out << "<h2>Findings per family</h2>\n<p>" << html_text(section.lines.at(0))
+                << "</p>\n";
         }
+        out << "<h3>" << html_text(family_title(section.families[i])) << "</h3>\n";
+        write_table(out, section.tables[i]);
+        write_family_plot(out, section.families[i]);
     }
+}
+
+void write_summary(std::ostream& out, const Section& section) {
     out << "<h2>Summary</h2>\n<p>" << html_text(time_summary_heading) << "</p>\n";
-    Table summary{time_summary_rows(records, networks), time_summary_align};
+    const Table& summary = section.tables[0];
     const std::vector<std::string>& header = summary.rows[0];
     write_table(out, summary, "summary", false, [&](std::size_t r, std::size_t c) {
         // The "fastest" column names the tied-fastest set; the programs' columns follow.
         if (c < 5 || summary.rows[r].size() < 4) {
             return std::string(c == 3 ? "tied" : "");
         }
+        if (summary.rows[r][c].ends_with(wrong_sum_mark)) {
+            return std::string("wrong-sum");
+        }
         const std::string tied = ", " + summary.rows[r][3] + ",";
         return tied.find(", " + header[c] + ",") != std::string::npos ? std::string("tied")
                                                                       : std::string();
     });
+    write_notes(out, section.lines);
     out << "<p>Shaded: the fastest program on each network and every program tied with it "
            "(their 95 % intervals overlap).</p>\n<p>"
         << html_text(work_summary_heading) << "</p>\n";
-    write_table(out, {work_summary_rows(records, networks), "l"}, "work");
-    if (const std::vector<TwinCheck> twins = twin_checks(records); !twins.empty()) {
-        const Table table = twins_table(twins, networks);
-        out << "<h2>Twins</h2>\n<p>" << html_text(twins_heading) << "</p>\n";
-        const std::size_t last = table.rows[0].size() - 1;
-        write_table(out, table, "twins", false, [&](std::size_t r, std::size_t c) {
-            return c != last                               ? std::string()
-                   : table.rows[r][c] == "APART"           ? std::string("apart")
-                   : table.rows[r][c] == "too few samples" ? std::string("too-few")
-                                                           : std::string();
-        });
+    write_table(out, section.tables[1], "work");
+}
+
+void write_twins(std::ostream& out, const Section& section) {
+    if (section.tables.empty()) {
+        return;
     }
-    if (const std::string noise = noise_paragraph(results); !noise.empty()) {
-        out << "<p class=\"note\">" << html_text(noise) << "</p>\n";
+    const Table& table = section.tables[0];
+    out << "<h2>Twins</h2>\n<p>" << html_text(twins_heading) << "</p>\n";
+    const std::size_t last = table.rows[0].size() - 1;
+    write_table(out, table, "twins", false, [&](std::size_t r, std::size_t c) {
+        return c != last                               ? std::string()
+               : table.rows[r][c] == "APART"           ? std::string("apart")
+               : table.rows[r][c] == "too few samples" ? std::string("too-few")
+                                                       : std::string();
+    });
+}
+
+void write_baselines(std::ostream& out, const Section& section) {
+    if (section.tables.empty()) {
+        return;
     }
-    if (any_baseline(records)) {
-        out << "<h2>Ratios</h2>\n<p>" << html_text(ratios_heading) << "</p>\n";
-        write_table(out, ratios_table(records, networks), "ratios", true);
-        const Table libraries = library_ratios_table(records, networks);
-        if (libraries.rows.size() > 1) {
-            out << "<p>" << html_text(library_ratios_heading) << "</p>\n";
-            write_table(out, libraries, "library-ratios", true);
-        }
+    out << "<h2>Ratios</h2>\n<p>" << html_text(ratios_heading) << "</p>\n";
+    write_table(out, section.tables[0], "ratios", true);
+    if (section.tables.size() > 1) {
+        out << "<p>" << html_text(library_ratios_heading) << "</p>\n";
+        write_table(out, section.tables[1], "library-ratios", true);
     }
-    for (const std::string& series : series_in(networks)) {
+}
+
+void write_growth(std::ostream& out, const Section& section) {
+    for (const SeriesGrowth& series : section.growth) {
         std::ostringstream growth;
-        print_growth(growth, growth_of(series, records, networks));
-        out << "<h2>Growth over " << html_text(series) << "</h2>\n<p>Seconds per iteration ~ "
+        print_growth(growth, series.growth);
+        out << "<h2>Growth over " << html_text(series.series)
+            << "</h2>\n<p>Seconds per iteration ~ "
             << "n<sup>k</sup>, least-squares fit on log-log:</p>\n<pre>" << html_text(growth.str())
             << "</pre>\n";
     }
+}
+
+// One section of a run's findings in report.html.
+void write_section(std::ostream& out, const Section& section, const Results& results) {
+    switch (section.kind) {
+        case SectionKind::runs:
+            write_networks(out, results);  // every run follows the plots
+            break;
+        case SectionKind::notes:
+            write_notes(out, section.lines);
+            break;
+        case SectionKind::families:
+            write_families(out, section);
+            break;
+        case SectionKind::summary:
+            write_summary(out, section);
+            break;
+        case SectionKind::twins:
+            write_twins(out, section);
+            break;
+        case SectionKind::baselines:
+            write_baselines(out, section);
+            break;
+        case SectionKind::growth:
+            write_growth(out, section);
+            break;
+        case SectionKind::noise:
+            for (const std::string& line : section.lines) {
+                out << "<p class=\"note\">" << html_text(line) << "</p>\n";
+            }
+            break;
+        case SectionKind::wrong_sums:
+            for (const std::string& line : section.lines) {
+                out << "<p class=\"note wrong-sum\"><strong>" << html_text(line)
+                    << "</strong></p>\n";
+            }
+            break;
+    }
+}
+
+void write_results(std::ostream& out, const Document& document) {
+    for (const Section& section : document.findings.sections) {
+        write_section(out, section, document.results);
+    }
     write_plots(out, document);
     out << "<h2>Every run</h2>\n<p>Click a column's header to sort by it.</p>\n";
-    write_table(out, runs_table(records, networks), "runs", true);
+    write_table(out, find_section(document.findings, SectionKind::runs)->tables.at(0), "runs",
+                true);
 }
 
 // The classes of a verdict's cell: its word (faster, slower, same), "less-certain" when a twin

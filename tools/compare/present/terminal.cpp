@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "tools/compare/present/exporters.h"
-#include "tools/compare/present/families.h"
 #include "tools/compare/present/present.h"
 #include "tools/compare/present/views.h"
 #include "tools/compare/text.h"
@@ -30,41 +29,61 @@ void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
 
 namespace {
 
-void print_results(std::ostream& out, const Results& results, const ResultOutputs& outputs) {
-    print_table(out, results.records, results.networks);
-    // What a reader must know to read the sums, once, under the table they concern.
-    for (const std::string& line : run_notes(results.records, results.networks)) {
-        out << "NOTE: " << printable(line) << '\n';
-    }
-    if (const std::vector<TwinCheck> twins = twin_checks(results.records); !twins.empty()) {
-        const Table table = twins_table(twins, results.networks);
-        out << '\n' << twins_heading << '\n';
-        print_aligned_table(out, table.rows, table.align);
-    }
-    if (any_baseline(results.records)) {
-        const Table ratios = ratios_table(results.records, results.networks);
-        out << '\n' << ratios_heading << '\n';
-        print_aligned_table(out, ratios.rows, ratios.align);
-    }
-    if (outputs.summary || !outputs.report.folder.empty()) {
-        if (const auto families = family_findings(results); !families.empty()) {
-            out << '\n' << families_heading(results) << '\n';
-            for (const FamilyFindings& family : families) {
-                const Table table = family_table(family);
-                out << '\n' << printable(family_title(family)) << ":\n";
-                print_aligned_table(out, table.rows, table.align);
+// One section of a run's findings, in the terminal's words.
+void print_section(std::ostream& out, const Section& section) {
+    switch (section.kind) {
+        case SectionKind::runs:
+            print_aligned_table(out, section.tables[0].rows, section.tables[0].align);
+            break;
+        case SectionKind::notes:
+            // What a reader must know to read the sums, once, under the table they concern.
+            for (const std::string& line : section.lines) {
+                out << "NOTE: " << printable(line) << '\n';
             }
-        }
-        out << '\n';
-        print_summary(out, results.records, results.networks);
-    }
-    if (const std::string noise = noise_paragraph(results); !noise.empty()) {
-        out << '\n' << noise << '\n';
-    }
-    for (const std::string& series : series_in(results.networks)) {
-        out << "\nGrowth exponents k over " << printable(series)
-            << " (seconds per iteration ~ n^k, least-squares fit on log-log):\n";
-        print_growth(out, growth_of(series, results.records, results.networks));
+            break;
+        case SectionKind::summary:
+            out << '\n' << time_summary_heading << "\n\n";
+            print_aligned_table(out, section.tables[0].rows, section.tables[0].align);
+            for (const std::string& line : section.lines) {
+                out << "NOTE: " << printable(line) << '\n';
+            }
+            out << '\n' << work_summary_heading << "\n\n";
+            print_aligned_table(out, section.tables[1].rows, section.tables[1].align);
+            break;
+        case SectionKind::twins:
+            if (!section.tables.empty()) {
+                out << '\n' << twins_heading << '\n';
+                print_aligned_table(out, section.tables[0].rows, section.tables[0].align);
+            }
+            break;
+        case SectionKind::baselines:
+            if (!section.tables.empty()) {
+                out << '\n' << ratios_heading << '\n';
+                print_aligned_table(out, section.tables[0].rows, section.tables[0].align);
+            }
+            break;
+        case SectionKind::growth:
+            for (const SeriesGrowth& series : section.growth) {
+                out << "\nGrowth exponents k over " << printable(series.series)
+                    << " (seconds per iteration ~ n^k, least-squares fit on log-log):\n";
+                print_growth(out, series.growth);
+            }
+            break;
+        case SectionKind::families:
+            for (std::size_t i = 0; i < section.families.size(); ++i) {
+                if (i == 0) {
+                    out << '\n' << printable(section.lines.at(0)) << '\n';
+                }
+                out << '\n' << printable(family_title(section.families[i])) << ":\n";
+                print_aligned_table(out, section.tables[i].rows, section.tables[i].align);
+            }
+            break;
+        case SectionKind::noise:
+        case SectionKind::wrong_sums:
+            for (const std::string& line : section.lines) {
+                out << '\n' << printable(line) << '\n';
+            }
+            break;
     }
 }
 
@@ -99,7 +118,9 @@ void render_terminal(const Document& document, std::vector<Rendered>& rendered) 
     if (document.diff != nullptr) {
         print_diff(text, *document.diff);
     } else {
-        print_results(text, document.results, document.outputs);
+        for (const Section& section : document.findings.sections) {
+            print_section(text, section);
+        }
     }
     rendered.push_back({"", text.str()});
 }

@@ -120,6 +120,42 @@ std::string multiple_cell(const stats::SampleSummary& own, const stats::SampleSu
 
 }  // namespace
 
+namespace {
+
+// A cell that ran cleanly but whose sum differs with no known reason.
+bool wrong_sum(const RunRecord* record) {
+    return record != nullptr && record->outcome == Outcome::ok && record->unexplained;
+}
+
+// A cell that ran cleanly and whose sum agrees, but reads <clock: its time per iteration
+// lies anywhere below one clock step, so no other cell can be called faster than it.
+bool below_clock(const RunRecord* record) {
+    return record != nullptr && record->outcome == Outcome::ok && !record->unexplained &&
+           !record->summary.timing;
+}
+
+// The cells of one network in the programs' order.
+std::vector<const RunRecord*> network_cells(const std::vector<RunRecord>& records,
+                                            std::size_t network,
+                                            const std::vector<std::string>& programs) {
+    std::vector<const RunRecord*> cells;
+    for (const std::string& program : programs) {
+        cells.push_back(find_record(records, network, program));
+    }
+    return cells;
+}
+
+// A wrong sum's cell: its multiple of the fastest when both have a time, and the mark.
+std::string wrong_sum_cell(const RunRecord& record, const stats::SampleSummary* best) {
+    if (best == nullptr || !record.summary.timing) {
+        return wrong_sum_mark;
+    }
+    return multiple_text(stats::multiple_of_fastest(*record.summary.timing, *best).ratio) + " " +
+           wrong_sum_mark;
+}
+
+}  // namespace
+
 Rows time_summary_rows(const std::vector<RunRecord>& records,
                        const std::vector<Network>& networks) {
     const std::vector<std::string> programs = programs_of(records);
@@ -127,14 +163,15 @@ Rows time_summary_rows(const std::vector<RunRecord>& records,
     rows.push_back({"network", "n", "m", "fastest", "s/iteration"});
     rows[0].insert(rows[0].end(), programs.begin(), programs.end());
     for (std::size_t index = 0; index < networks.size(); ++index) {
-        std::vector<const RunRecord*> cells;
+        const std::vector<const RunRecord*> cells = network_cells(records, index, programs);
+        // A wrong sum takes no part; a cell below the clock leaves no program fastest.
         std::vector<const stats::CellSummary*> summaries;
-        for (const std::string& program : programs) {
-            cells.push_back(find_record(records, index, program));
-            summaries.push_back(cells.back() != nullptr ? &cells.back()->summary : nullptr);
+        for (const RunRecord* cell : cells) {
+            summaries.push_back(cell != nullptr && !wrong_sum(cell) ? &cell->summary : nullptr);
         }
+        const bool unknown = std::any_of(cells.begin(), cells.end(), below_clock);
         // The fastest and every program whose interval overlaps its interval.
-        const stats::Fastest fastest = stats::fastest_cells(summaries);
+        const stats::Fastest fastest = unknown ? stats::Fastest{} : stats::fastest_cells(summaries);
         const stats::SampleSummary* best =
             fastest.best >= 0 ? &*summaries[static_cast<std::size_t>(fastest.best)]->timing
                               : nullptr;
@@ -152,14 +189,59 @@ Rows time_summary_rows(const std::vector<RunRecord>& records,
             const int cell = static_cast<int>(p);
             const bool tied =
                 std::find(fastest.set.begin(), fastest.set.end(), cell) != fastest.set.end();
-            row.push_back(
-                best != nullptr && summaries[p] != nullptr && summaries[p]->timing
-                    ? multiple_cell(*summaries[p]->timing, *best, cell == fastest.best, tied)
-                    : no_time_text(cells[p]));
+            if (wrong_sum(cells[p])) {
+                row.push_back(wrong_sum_cell(*cells[p], best));
+            } else if (best != nullptr && summaries[p] != nullptr && summaries[p]->timing) {
+                row.push_back(
+                    multiple_cell(*summaries[p]->timing, *best, cell == fastest.best, tied));
+            } else if (unknown && summaries[p] != nullptr && summaries[p]->timing) {
+                row.push_back(format_seconds(summaries[p]->timing->median));
+            } else {
+                row.push_back(no_time_text(cells[p]));
+            }
         }
         rows.push_back(row);
     }
     return rows;
+}
+
+std::vector<std::string> summary_notes(const std::vector<RunRecord>& records,
+                                       const std::vector<Network>& networks) {
+    const std::vector<std::string> programs = programs_of(records);
+    std::vector<std::string> lines;
+    for (std::size_t index = 0; index < networks.size(); ++index) {
+        std::string clocked;
+        for (const RunRecord* cell : network_cells(records, index, programs)) {
+            if (below_clock(cell)) {
+                clocked += (clocked.empty() ? "" : ", ") + cell->program;
+            }
+        }
+        if (!clocked.empty()) {
+            lines.push_back(networks[index].label + ": no program is named fastest, since " +
+                            clocked +
+                            " read <clock (below the clock's step per iteration, its time "
+                            "unknown below it); times are shown as seconds per iteration");
+        }
+    }
+    return lines;
+}
+
+std::string wrong_sums_line(const std::vector<RunRecord>& records,
+                            const std::vector<Network>& networks) {
+    std::string line;
+    for (const RunRecord& record : records) {
+        if (wrong_sum(&record)) {
+            line += (line.empty() ? "" : "; ") + networks[record.network].label + " " +
+                    record.program + " (" + record.agreement + ")";
+        }
+    }
+    if (line.empty()) {
+        return line;
+    }
+    return std::string(wrong_sum_mark) +
+           ", a sum that differs with no known reason, its time neither fastest nor a "
+           "reference: " +
+           line;
 }
 
 std::vector<std::string> network_warnings(const std::vector<Network>& networks) {
@@ -308,6 +390,10 @@ std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
 }
 
 std::string noise_paragraph(const Results& results) {
+    return noise_paragraph(results, twin_checks(results.records));
+}
+
+std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>& twins) {
     stats::NoiseReport report;
     stats::SamplingRule rule;
     rule.target_half_width = results.target_width;
@@ -327,7 +413,7 @@ std::string noise_paragraph(const Results& results) {
     report.stolen_seconds = std::max(results.stolen_seconds, 0.0);
     report.run_seconds = results.run_seconds;
     std::vector<std::string> apart;
-    for (const TwinCheck& twin : twin_checks(results.records)) {
+    for (const TwinCheck& twin : twins) {
         if (twin.apart) {
             apart.push_back(twin_text(twin, results.networks));
         }
@@ -386,7 +472,9 @@ Rows work_summary_rows(const std::vector<RunRecord>& records,
         std::vector<std::string> row = {networks[index].label};
         for (const std::string& program : programs) {
             const RunRecord* record = find_record(records, index, program);
-            if (record && record->outcome == Outcome::ok && record->work_per_iteration) {
+            if (wrong_sum(record)) {
+                row.push_back(wrong_sum_mark);
+            } else if (record && record->outcome == Outcome::ok && record->work_per_iteration) {
                 row.push_back(work_text(*record->work_per_iteration));
             } else {
                 row.push_back(record && record->outcome == Outcome::ok ? "-"
@@ -444,6 +532,7 @@ ProgramRatios ratios_of(const std::vector<RunRecord>& records, const RunRecord& 
     ratios.program = record.program;
     ratios.kind = program_kind(record.program);
     ratios.plain_port = plain_port_of(record.program);
+    ratios.wrong_sum = wrong_sum(&record);
     const std::optional<double> own = clean_seconds(record);
     ratios.seconds = own.value_or(0);
     const RunRecord* library = nullptr;
@@ -506,14 +595,18 @@ const char* const ratios_heading =
     "(a bootstrap of both cells' samples)";
 
 Table ratios_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+    return ratios_table(program_ratios(records), networks);
+}
+
+Table ratios_table(const std::vector<ProgramRatios>& ratios, const std::vector<Network>& networks) {
     Table table;
     table.align = "lllrlrrlrr";
     table.rows.push_back({"network", "program", "kind", "s/iteration", "fastest library",
                           "s/iteration", "ratio", "plain port", "s/iteration", "ratio"});
-    for (const ProgramRatios& r : program_ratios(records)) {
+    for (const ProgramRatios& r : ratios) {
         table.rows.push_back({
             networks[r.network].label,
-            r.program,
+            r.wrong_sum ? r.program + " " + wrong_sum_mark : r.program,
             std::string(kind_name(r.kind)),
             seconds_text(r.seconds),
             r.fastest_library.empty() ? "-" : r.fastest_library,
@@ -565,9 +658,17 @@ std::string ratio_csv_header() {
 
 std::string ratio_csv_cells(const std::vector<RunRecord>& records, const RunRecord& record) {
     if (record.outcome != Outcome::ok || !is_program(record.program)) {
+        return ratio_csv_cells(nullptr);
+    }
+    const ProgramRatios ratios = ratios_of(records, record);
+    return ratio_csv_cells(&ratios);
+}
+
+std::string ratio_csv_cells(const ProgramRatios* ratios) {
+    if (ratios == nullptr) {
         return ",,,,,,,";
     }
-    const ProgramRatios r = ratios_of(records, record);
+    const ProgramRatios& r = *ratios;
     const auto number = [](const std::optional<double>& ratio, double value) {
         if (!ratio) {
             return std::string();
@@ -630,15 +731,17 @@ std::vector<Growth> growth_of(const std::string& series, const std::vector<RunRe
     std::vector<Growth> growth;
     for (const std::string& program : programs_of(records)) {
         std::vector<stats::Point> points;
+        bool wrong = false;
         for (const RunRecord& record : records) {
             if (record.program != program || series_of(networks[record.network].label) != series) {
                 continue;
             }
             if (const auto seconds = stats::median_of(record.summary)) {
                 points.push_back({static_cast<double>(networks[record.network].facts.n), *seconds});
+                wrong = wrong || wrong_sum(&record);
             }
         }
-        growth.push_back({program, stats::growth_exponent(points), points.size()});
+        growth.push_back({program, stats::growth_exponent(points), points.size(), wrong});
     }
     return growth;
 }
@@ -654,7 +757,8 @@ void print_growth(std::ostream& out, const std::vector<Growth>& growth) {
         const std::string program = printable(g.program);  // from a results file, maybe
         out << "  " << program
             << std::string(14 - std::min<std::size_t>(display_width(program), 13), ' ') << buffer
-            << "  (" << g.sizes << " sizes)\n";
+            << "  (" << g.sizes << " sizes)"
+            << (g.wrong_sum ? std::string("  ") + wrong_sum_mark : "") << '\n';
     }
 }
 

@@ -30,6 +30,15 @@ Table runs_table(const std::vector<RunRecord>& records, const std::vector<Networ
 // and every program whose median's interval overlaps its interval (a tie); a multiple carries
 // its interval when both cells have several samples, or "(tie)" when the intervals overlap.
 Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+// The lines under the summary: each network on which no program is named fastest because a
+// program's cell reads <clock (its time per iteration lies anywhere below one clock step).
+std::vector<std::string> summary_notes(const std::vector<RunRecord>& records,
+                                       const std::vector<Network>& networks);
+// One line naming every cell whose sum differs with no known reason ("WRONG SUM: ..."), or
+// empty. Such a cell is marked in every table, never named fastest and never a reference.
+std::string wrong_sums_line(const std::vector<RunRecord>& records,
+                            const std::vector<Network>& networks);
+inline constexpr const char* wrong_sum_mark = "WRONG SUM";
 Rows work_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 extern const char* const time_summary_heading;
 // What a reader must know about a network to read its sums: no arcs at all, or shortest paths
@@ -65,6 +74,8 @@ extern const char* const twins_heading;
 // wide at the sample cap, time stolen by the host, twins apart), saying so and what to do;
 // else empty.
 std::string noise_paragraph(const Results& results);
+// The same from the twins already judged (twin_checks of the results' records).
+std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>& twins);
 extern const char* const work_summary_heading;
 extern const char* const time_summary_align;
 
@@ -84,12 +95,14 @@ struct ProgramRatios {
     double plain_port_seconds = 0;
     std::optional<double> to_plain_port;
     stats::Interval to_plain_port_interval;
+    bool wrong_sum = false;  // the program's own sum differs with no known reason
 };
 // One entry per record of the nine programs that ran, in the records' order.
 std::vector<ProgramRatios> program_ratios(const std::vector<RunRecord>& records);
 // True when some record is a baseline's: only then are ratios shown.
 bool any_baseline(const std::vector<RunRecord>& records);
 Table ratios_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+Table ratios_table(const std::vector<ProgramRatios>& ratios, const std::vector<Network>& networks);
 extern const char* const ratios_heading;
 // Each of the nine programs against every library baseline of its kind that ran cleanly on
 // the same network: the library's seconds per iteration and the ratio with its interval.
@@ -100,6 +113,8 @@ extern const char* const library_ratios_heading;
 // a record that is not one of the nine programs or has no yardstick).
 std::string ratio_csv_header();
 std::string ratio_csv_cells(const std::vector<RunRecord>& records, const RunRecord& record);
+// The same from the record's ratios (nullptr: a record with none).
+std::string ratio_csv_cells(const ProgramRatios* ratios);
 
 // A growing series: networks whose labels are "<name>-n<digits>", a ".gr" or ".gr.gz" ending
 // allowed. The series' name, or nothing.
@@ -113,6 +128,7 @@ struct Growth {
     std::string program;
     std::optional<double> exponent;
     std::size_t sizes = 0;
+    bool wrong_sum = false;  // a size's sum differs with no known reason
 };
 std::vector<Growth> growth_of(const std::string& series, const std::vector<RunRecord>& records,
                               const std::vector<Network>& networks);

@@ -1,6 +1,7 @@
 #include "tools/compare/run/report_parser.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace apsp::compare {
@@ -48,7 +49,9 @@ double read_seconds(std::string_view output, std::string_view label) {
     const std::string_view text = require_value(output, label);
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || value < 0) {
+    // inf and nan read as numbers, but no run takes them; a results file could not hold them.
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() ||
+        !std::isfinite(value) || value < 0) {
         throw ReportError("\"" + std::string(label) + "\" is followed by '" + std::string(text) +
                           "', not a time in seconds");
     }

@@ -126,7 +126,7 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
     Attempt out;
     if (call.executable.empty()) {
         record.outcome = Outcome::failed;
-        record.message = "cannot run '" + printable(program.command.front()) + "': not found";
+        record.message = "cannot run: " + printable(program_problem(program.command.front()));
         return out;
     }
     const ProcessResult result =
@@ -134,6 +134,13 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
     if (!result.started) {
         record.outcome = Outcome::failed;
         record.message = result.launch_error;
+        return out;
+    }
+    // A program that wrote to its network would change what every later run reads.
+    if (const std::string change = workspace.restore_if_changed(network.link); !change.empty()) {
+        record.outcome = Outcome::failed;
+        record.message =
+            "changed the network file it was given (" + change + "); the run's copy is restored";
         return out;
     }
     if (result.interrupted) {
@@ -146,6 +153,11 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
         std::ostringstream text;
         text << "timeout after " << settings.limits.timeout << " s at " << count << " iterations";
         record.message = text.str();
+        return out;
+    }
+    if (result.output_held) {
+        record.outcome = Outcome::failed;
+        record.message = "exited; a child kept its output open";
         return out;
     }
     if (result.exit_status != 0) {

@@ -89,6 +89,32 @@ Workspace::~Workspace() {
     }
 }
 
+namespace {
+
+// Copies `source` to `copy`, read-only, and notes what the copy looks like.
+Workspace::CopyState make_copy(const fs::path& source, const fs::path& copy) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(copy, ec))) {
+        fs::remove(copy);
+    }
+    fs::copy_file(source, copy);
+    fs::permissions(copy, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    struct stat info {};
+    if (lstat(copy.c_str(), &info) != 0) {
+        throw std::runtime_error("cannot read the copy " + copy.string() + ": " +
+                                 std::strerror(errno));
+    }
+    Workspace::CopyState state;
+    state.source = source;
+    state.size = info.st_size;
+    state.inode = static_cast<long long>(info.st_ino);
+    state.modified_ns = info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    state.changed_ns = info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec;
+    return state;
+}
+
+}  // namespace
+
 std::string Workspace::add_network(const fs::path& file) {
     std::string base = file.filename().string();
     for (char& c : base) {
@@ -103,8 +129,33 @@ std::string Workspace::add_network(const fs::path& file) {
     for (int copy = 2; fs::exists(fs::symlink_status(inputs() / name)); ++copy) {
         name = std::to_string(copy) + "-" + base;
     }
-    fs::create_symlink(fs::absolute(file), inputs() / name);
+    copies[name] = make_copy(fs::absolute(file), inputs() / name);
     return name;
+}
+
+std::string Workspace::restore_if_changed(const std::string& name) const {
+    const auto known = copies.find(name);
+    if (known == copies.end()) {
+        return {};
+    }
+    const CopyState& was = known->second;
+    const fs::path copy = inputs() / name;
+    struct stat info {};
+    std::string change;
+    if (lstat(copy.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<long long>(info.st_ino) != was.inode) {
+        change = "it was replaced or removed";
+    } else if (info.st_size != was.size) {
+        change = "its size went from " + std::to_string(was.size) + " to " +
+                 std::to_string(info.st_size) + " bytes";
+    } else if (info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec != was.modified_ns ||
+               info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec != was.changed_ns) {
+        change = "its contents or mode changed";
+    }
+    if (!change.empty()) {
+        known->second = make_copy(was.source, copy);
+    }
+    return change;
 }
 
 }  // namespace apsp::compare

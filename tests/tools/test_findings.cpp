@@ -1,0 +1,262 @@
+// The findings of a saved run, rendered: the same results file gives the same terminal text,
+// report.md, report.html, CSV and JSON bytes every time (the golden files under
+// tests/tools/findings/expected/), the three readable outputs show the same sections in the
+// same order, and a program whose sum is wrong is marked everywhere and never named fastest.
+//
+// APSP_UPDATE_GOLDEN=1 rewrites the golden files from the current build; review the diff.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/tools/tool_test_support.h"
+#include "tools/compare/model/schema.h"
+#include "tools/compare/modes.h"
+#include "tools/compare/present/findings.h"
+
+namespace apsp::tool_tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path findings_dir = fs::path(APSP_SOURCE_DIR) / "tests/tools/findings";
+
+// `text` with every occurrence of `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+struct Rendered {
+    std::string terminal;
+    std::string report_md;
+    std::string report_html;
+    std::string csv;
+    std::string json;
+    int status = -1;
+};
+
+// `merge FILE` with every output asked for, in a scratch folder. gnuplot is named but absent,
+// so that the report says "No plots" instead of carrying a drawing whose bytes depend on the
+// installed gnuplot. The terminal's "Report written to" line names the scratch folder, which
+// differs per run: it reads TMP instead.
+Rendered render_saved(const fs::path& saved) {
+    const TempDir dir;
+    fs::copy_file(saved, dir.path() / "saved.json");
+    const auto result = run_tool(compare_exe,
+                                 {"merge", "saved.json", "--csv", "run.csv", "--json", "run.json",
+                                  "--report", "report", "--gnuplot", "./no-gnuplot-here"},
+                                 dir.path());
+    Rendered rendered;
+    rendered.status = result.exit_status;
+    rendered.terminal = replaced(result.out, dir.path().string(), "TMP");
+    rendered.report_md = read_file(dir.path() / "report/report.md");
+    rendered.report_html = read_file(dir.path() / "report/report.html");
+    rendered.csv = read_file(dir.path() / "run.csv");
+    rendered.json = read_file(dir.path() / "run.json");
+    return rendered;
+}
+
+TEST(Findings, SavedRunRendersToTheGoldenBytes) {
+    const Rendered rendered = render_saved(findings_dir / "saved-run.json");
+    EXPECT_EQ(rendered.status, 1);  // a failed run and a wrong sum
+    const bool update = std::getenv("APSP_UPDATE_GOLDEN") != nullptr;
+    const struct {
+        const char* file;
+        const std::string& bytes;
+    } outputs[] = {
+        {"terminal.txt", rendered.terminal},   {"report.md", rendered.report_md},
+        {"report.html", rendered.report_html}, {"run.csv", rendered.csv},
+        {"run.json", rendered.json},
+    };
+    for (const auto& output : outputs) {
+        const fs::path golden = findings_dir / "expected" / output.file;
+        if (update) {
+            fs::create_directories(golden.parent_path());
+            std::ofstream(golden, std::ios::binary) << output.bytes;
+        }
+        EXPECT_EQ(output.bytes, read_file(golden)) << output.file << " differs from " << golden;
+    }
+}
+
+// A run of one family over three instances (the study's networks carry family, size and
+// instance), two programs: the findings per family lead its summary.
+compare::Results families_run() {
+    compare::Results results;
+    for (int instance = 1; instance <= 3; ++instance) {
+        compare::Network network;
+        network.label = "road-n16-i" + std::to_string(instance);
+        network.path = network.label + ".gr";
+        network.facts.n = 16;
+        network.facts.m = 48;
+        network.family = "road";
+        network.size = 16;
+        network.instance = std::to_string(instance);
+        results.networks.push_back(network);
+        const double level = 1 + 0.1 * instance;
+        for (const auto& [program, factor] : {std::pair{"spheap", 1.0}, std::pair{"bf", 1.5}}) {
+            compare::RunRecord record;
+            record.network = results.networks.size() - 1;
+            record.program = program;
+            record.iterations = 10;
+            record.sum = 100;
+            record.samples = samples_of(
+                {0.010 * level * factor, 0.0101 * level * factor, 0.0102 * level * factor});
+            results.records.push_back(record);
+        }
+    }
+    return results;
+}
+
+// The terminal, report.md and report.html show the findings' sections in the findings' order:
+// each section's first words in each output, found one after the other, over two fixtures
+// that between them show every section.
+TEST(Findings, ReadableOutputsShowTheSectionsInOneOrder) {
+    using compare::SectionKind;
+    const struct {
+        SectionKind kind;
+        const char* terminal;
+        const char* markdown;
+        const char* html;
+    } starts[] = {
+        {SectionKind::runs, "network ", "## Networks", "<h2>Networks</h2>"},
+        {SectionKind::families, "Findings per family: each program", "## Findings per family",
+         "<h2>Findings per family</h2>"},
+        {SectionKind::summary, "Time per iteration as a multiple", "## Summary",
+         "<h2>Summary</h2>"},
+        {SectionKind::twins, "Twins, the same computation", "## Twins", "<h2>Twins</h2>"},
+        {SectionKind::noise, "The machine was noisy", "The machine was noisy",
+         "The machine was noisy"},
+        {SectionKind::baselines, "Seconds per iteration as a ratio", "## Ratios",
+         "<h2>Ratios</h2>"},
+        {SectionKind::growth, "Growth exponents k over grid", "## Growth over grid",
+         "<h2>Growth over grid</h2>"},
+        {SectionKind::wrong_sums, "WRONG SUM, a sum", "**WRONG SUM, a sum",
+         "<strong>WRONG SUM, a sum"},
+    };
+    TempDir dir;
+    const fs::path families = dir.write("families.json", compare::results_text(families_run()));
+    std::set<SectionKind> shown;
+    for (const fs::path& fixture : {findings_dir / "saved-run.json", families}) {
+        SCOPED_TRACE(fixture.string());
+        compare::Results saved = compare::results_from_text(read_file(fixture));
+        compare::settle_results(saved);
+        const compare::Findings findings = compare::build_findings(saved, true);
+        const Rendered rendered = render_saved(fixture);
+        std::size_t at[3] = {0, 0, 0};
+        const std::string* outputs[3] = {&rendered.terminal, &rendered.report_md,
+                                         &rendered.report_html};
+        for (const compare::Section& section : findings.sections) {
+            if (section.lines.empty() && section.tables.empty() && section.growth.empty()) {
+                continue;  // nothing to show
+            }
+            for (const auto& start : starts) {
+                if (start.kind != section.kind) {
+                    continue;
+                }
+                shown.insert(section.kind);
+                const char* words[3] = {start.terminal, start.markdown, start.html};
+                for (int output = 0; output < 3; ++output) {
+                    const std::size_t found = outputs[output]->find(words[output], at[output]);
+                    EXPECT_NE(found, std::string::npos)
+                        << compare::section_name(section.kind)
+                        << " missing or out of order in output " << output
+                        << " (terminal, report.md, report.html)";
+                    at[output] = found == std::string::npos ? at[output] : found + 1;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(shown.size(), std::size(starts));  // the fixtures show every section the table names
+}
+
+// A sum that differs with no known reason is never fastest nor a reference, and is named in
+// one closing line; a clean cell below the clock leaves no program fastest on its network.
+TEST(Findings, WrongSumsAndCellsBelowTheClockNameNoFastest) {
+    struct Cell {
+        const char* program;
+        std::int32_t sum;
+        std::vector<double> seconds;  // over 10 iterations
+    };
+    const std::vector<double> slow = {0.020, 0.021, 0.022};
+    const std::vector<double> slower = {0.030, 0.031, 0.032};
+    const std::vector<double> tiny = {0.001, 0.001, 0.001};
+    const struct {
+        const char* name;
+        std::vector<Cell> cells;
+        std::string fastest;
+        std::string wrong_cell;    // how the wrong program's summary cell ends, "" when none
+        std::string closing_line;  // a part of it, "" when there is none
+        std::string note;          // a part of the summary's note, "" when none
+    } cases[] = {
+        {"a wrong sum with the least time",
+         {{"spheap", 10, slow}, {"pape", 10, slower}, {"bf", -1, tiny}},
+         "spheap",
+         " WRONG SUM",
+         "chain.gr bf (NO: differs from 10 with no known reason)",
+         ""},
+        {"a wrong sum below the clock",
+         {{"spheap", 10, slow}, {"pape", 10, slower}, {"bf", -1, {0, 0, 0}}},
+         "spheap",
+         "WRONG SUM",
+         "chain.gr bf",
+         ""},
+        {"a clean cell below the clock",
+         {{"spheap", 10, slow}, {"pape", 10, slower}, {"bf", 10, {0, 0, 0}}},
+         "-",
+         "",
+         "",
+         "chain.gr: no program is named fastest, since bf read <clock"},
+        {"every sum agrees",
+         {{"spheap", 10, slow}, {"pape", 10, slower}, {"bf", 10, tiny}},
+         "bf",
+         "",
+         "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        compare::Results results;
+        compare::Network network;
+        network.label = "chain.gr";
+        network.facts.n = 4;
+        network.facts.m = 4;
+        results.networks = {network};
+        for (const Cell& cell : c.cells) {
+            compare::RunRecord record;
+            record.program = cell.program;
+            record.iterations = 10;
+            record.sum = cell.sum;
+            record.samples = samples_of(cell.seconds);
+            results.records.push_back(record);
+        }
+        compare::settle_results(results);
+        const compare::Findings findings = compare::build_findings(results, true);
+        const compare::Section* summary =
+            compare::find_section(findings, compare::SectionKind::summary);
+        ASSERT_NE(summary, nullptr);
+        const compare::Rows& rows = summary->tables.at(0).rows;
+        EXPECT_EQ(rows.at(1).at(3), c.fastest);
+        EXPECT_TRUE(rows.at(1).at(7).ends_with(c.wrong_cell)) << rows.at(1).at(7);
+        const std::vector<std::string>& closing =
+            compare::find_section(findings, compare::SectionKind::wrong_sums)->lines;
+        if (c.closing_line.empty()) {
+            EXPECT_TRUE(closing.empty());
+        } else {
+            ASSERT_EQ(closing.size(), 1u);
+            EXPECT_NE(closing[0].find(c.closing_line), std::string::npos) << closing[0];
+        }
+        const std::string notes = summary->lines.empty() ? "" : summary->lines[0];
+        EXPECT_EQ(notes.find(c.note) != std::string::npos, true) << notes;
+        EXPECT_EQ(summary->lines.empty(), c.note.empty());
+    }
+}
+
+}  // namespace
+}  // namespace apsp::tool_tests
