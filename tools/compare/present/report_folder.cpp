@@ -201,6 +201,10 @@ void write_results_markdown(std::ostream& out, const Document& document) {
     print_markdown_table(out, time_summary_rows(records, networks), time_summary_align);
     out << '\n' << work_summary_heading << "\n\n";
     print_markdown_table(out, work_summary_rows(records, networks), "l");
+    if (const Rows memory = memory_summary_rows(records, networks); !memory.empty()) {
+        out << '\n' << markdown_text(memory_summary_heading(records, networks)) << "\n\n";
+        print_markdown_table(out, memory, "lrrr");
+    }
     if (const std::vector<TwinCheck> twins = twin_checks(records); !twins.empty()) {
         const Table table = twins_table(twins, networks);
         out << "\n## Twins\n\n" << twins_heading << "\n\n";

@@ -261,6 +261,10 @@ void write_results(std::ostream& out, const Document& document) {
            "(their 95 % intervals overlap).</p>\n<p>"
         << html_text(work_summary_heading) << "</p>\n";
     write_table(out, {work_summary_rows(records, networks), "l"}, "work");
+    if (const Rows memory = memory_summary_rows(records, networks); !memory.empty()) {
+        out << "<p>" << html_text(memory_summary_heading(records, networks)) << "</p>\n";
+        write_table(out, {memory, "lrrr"}, "memory");
+    }
     if (const std::vector<TwinCheck> twins = twin_checks(records); !twins.empty()) {
         const Table table = twins_table(twins, networks);
         out << "<h2>Twins</h2>\n<p>" << html_text(twins_heading) << "</p>\n";

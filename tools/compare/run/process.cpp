@@ -274,6 +274,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         if (done == pid) {
             const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
             result.child_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+            result.peak_bytes = std::int64_t{usage.ru_maxrss} * 1024;  // Linux counts KiB
             result.wall_seconds = std::chrono::duration<double>(clock::now() - started).count();
         }
         if (done == pid || (done < 0 && errno != EINTR)) {
