@@ -145,9 +145,9 @@ TEST(StudyPresets, TheRealStudyDrawsItsCentresAndEndsWithTheWholeCity) {
         EXPECT_EQ(arg_after(*second, "--center-seed"), "9");
         EXPECT_EQ(arg_after(*second, "--center-draw"), "2");
         EXPECT_EQ(compare::instance_of(*second), "2");
-        EXPECT_EQ(arg_after(compare::with_seed(Study{"s", "", {network}}, 5).networks[0],
-                            "--center-seed"),
-                  "5");
+        Study one;
+        one.networks = {network};
+        EXPECT_EQ(arg_after(compare::with_seed(one, 5).networks[0], "--center-seed"), "5");
     }
     EXPECT_EQ(pieces, (std::set<std::string>{"distance 200", "distance 400", "distance 800",
                                              "distance 1600", "distance 14288", "time 200",
