@@ -176,6 +176,7 @@ Json record_json(const RunRecord& record, const Network& network) {
             samples.push_back({{"seconds", sample.seconds},
                                {"child_seconds", sample.child_seconds},
                                {"wall_seconds", sample.wall_seconds},
+                               {"peak_memory_bytes", sample.peak_bytes},
                                {"mark", i < cell.flags.size() ? cell.flags[i] : std::string()}});
         }
         run["seconds"] = seconds;
@@ -244,6 +245,11 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
                 }
                 sample.child_seconds = number_field(samples[i], "child_seconds", -1, 1e12);
                 sample.wall_seconds = number_field(samples[i], "wall_seconds", -1, 1e12);
+                // Older files have no memory.
+                if (samples[i].contains("peak_memory_bytes")) {
+                    sample.peak_bytes = static_cast<std::int64_t>(
+                        number_field(samples[i], "peak_memory_bytes", -1, 1e18));
+                }
             }
             record.samples.push_back(sample);
         }

@@ -38,7 +38,7 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks, const std::vector<std::string>& ratio_cells) {
     out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
-           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,"
+           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,peak_memory_bytes,"
            "median_seconds_per_iteration,interval_low,interval_high,agrees,"
         << ratio_csv_header() << "\n";
     for (std::size_t index = 0; index < records.size(); ++index) {
@@ -51,7 +51,7 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
         const std::string ratios =
             std::string(",") + csv_field(record.agreement) + "," + ratio_cells.at(index);
         if (record.outcome != Outcome::ok) {
-            out << head << ",,,,,,,,,,," << ratios.substr(1) << "\n";
+            out << head << ",,,,,,,,,,,," << ratios.substr(1) << "\n";
             continue;
         }
         // The cell's median and its 95 % interval, per iteration, on each of its rows; empty
@@ -77,7 +77,8 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                 << number_text(sample.seconds) << ',' << per_iteration << ','
                 << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "")
                 << ',' << measured(sample.child_seconds) << ',' << measured(sample.wall_seconds)
-                << ',' << cell << ratios << '\n';
+                << ',' << (sample.peak_bytes >= 0 ? std::to_string(sample.peak_bytes) : "") << ','
+                << cell << ratios << '\n';
         }
     }
 }

@@ -39,9 +39,10 @@ struct SeriesGrowth {
 
 struct Section {
     SectionKind kind = SectionKind::runs;
-    std::vector<std::string> lines;    // notes, a paragraph, the closing line
-    std::vector<Table> tables;         // summary: time, work; baselines: ratios, libraries
+    std::vector<std::string> lines;  // notes, a paragraph, the closing line
+    std::vector<Table> tables;  // summary: time, work, peak memory; baselines: ratios, libraries
     std::vector<SeriesGrowth> growth;  // growth only
+    std::string memory_heading;        // summary: the peak memory table's, when one was measured
 };
 
 struct Findings {
