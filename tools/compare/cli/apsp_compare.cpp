@@ -336,6 +336,8 @@ struct CampaignCommands {
     std::string study;                   // plan: the study whose networks are planned
     std::uint64_t seed = 1;              // plan: the study's seed
     std::vector<std::string> baselines;  // plan: baselines beside the programs
+    std::string cut = "block";           // plan: a job per block of programs, or per program
+    int rounds_per_job = 1;              // plan: the rounds of a block job
     ResultOutputs outputs;               // merge, and submit --wait
 };
 
@@ -350,8 +352,9 @@ void add_report_options(CLI::App& command, ResultOutputs& outputs) {
 }
 
 void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
-    c.plan = app.add_subcommand(
-        "plan", "write a campaign's job list: one job per network, program and repeat");
+    c.plan = app.add_subcommand("plan",
+                                "write a campaign's job list: a job per network and block of "
+                                "rounds of every program, or per network, program and repeat");
     add_run_options(*c.plan, c.plan_options);
     CLI::Option* plan_networks =
         c.plan->add_option("networks", c.networks,
@@ -373,6 +376,17 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
         ->type_name("all|NAME[,NAME...]")
         ->delimiter(',')
         ->allow_extra_args(false);
+    c.plan
+        ->add_option("--cut", c.cut,
+                     "block: a job runs every program on one network, interleaved, for "
+                     "--rounds-per-job rounds; program: a job runs one program once")
+        ->check(CLI::IsMember({"block", "program"}))
+        ->capture_default_str();
+    c.plan
+        ->add_option("--rounds-per-job", c.rounds_per_job,
+                     "block cut: the rounds (samples of every program) of one job")
+        ->capture_default_str()
+        ->transform(integer_in(1, 1000));
 
     c.run_job = app.add_subcommand(
         "run-job", "run one job of a job list here and write its result into the results folder");
@@ -476,7 +490,10 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
                 chosen_baselines(c.baselines, bin_folder(o.bin_dir));
             programs.insert(programs.end(), baselines.begin(), baselines.end());
         }
-        const std::vector<Job> jobs = plan_campaign(networks, programs, o.repeat, o.limits);
+        const std::vector<Job> jobs =
+            cut_named(c.cut) == Cut::block
+                ? plan_blocks(networks, programs, o.repeat, c.rounds_per_job, o.limits)
+                : plan_campaign(networks, programs, o.repeat, o.limits);
         std::string text;
         for (const Job& job : jobs) {
             text += job_line(job) + "\n";
@@ -530,28 +547,10 @@ int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
     }
     adopt_job_list(list, c.results);
     const JobResult result = run_job(list, c.index, c.results, {bin_dir, gen});
-    const RunRecord& record = result.record;
     if (!c.quiet) {
-        const Job& job = list.jobs[c.index];
-        std::cerr << "job " << job.index << ": " << printable(job.program) << " on "
-                  << printable(job.source.label) << ", repeat " << job.repeat << " of "
-                  << job.repeats << ": " << outcome_name(record.outcome);
-        if (record.outcome == Outcome::ok) {
-            std::cerr << ", sum " << record.sum << ", " << record.iterations << " iterations";
-        } else {
-            std::cerr << ": " << printable(record.message);
-        }
-        std::cerr << std::endl;
+        std::cerr << job_result_text(list.jobs[c.index], result) << std::flush;
     }
-    switch (record.outcome) {
-        case Outcome::failed:
-            return 1;
-        case Outcome::cancelled:
-        case Outcome::interrupted:
-            return 130;
-        default:
-            return 0;
-    }
+    return job_exit_status(result);
 }
 
 // The options given on the command line itself, not in a subcommand.
