@@ -689,9 +689,7 @@ struct Share {
     std::size_t position = 0;
     const std::string* problem = nullptr;
 
-    const RunRecord* record() const {
-        return *result ? &(*result)->records[position] : nullptr;
-    }
+    const RunRecord* record() const { return *result ? &(*result)->records[position] : nullptr; }
 };
 
 // The runs of one program on one network as one record: every job must have run it and agree

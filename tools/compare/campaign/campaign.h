@@ -109,7 +109,7 @@ struct JobNode {
     std::string slurm_job;
     std::string slurm_array_job;
     std::string slurm_array_task;
-    std::string restarts;  // SLURM_RESTART_COUNT: how often Slurm requeued the job
+    std::string restarts;    // SLURM_RESTART_COUNT: how often Slurm requeued the job
     double memory_mib = -1;  // MemTotal; negative: unknown
 };
 JobNode this_node(const Machine& machine);
@@ -157,7 +157,7 @@ int job_exit_status(const JobResult& result);
 // The campaign as one comparison: a record per network and program, its repeats merged.
 struct MergedCampaign {
     std::vector<Network> networks;
-    std::vector<RunRecord> records;  // each sample's node in `sample_nodes`
+    std::vector<RunRecord> records;                 // each sample's node in `sample_nodes`
     std::size_t results = 0;                        // jobs with a readable result
     std::map<std::string, std::size_t> processors;  // processor model: jobs run on it
     std::map<std::string, NodeShare> nodes;         // node name ("" for older results)
