@@ -452,27 +452,36 @@ TEST(Campaign, ACancelledJobLeavesACancelledResult) {
         {"the program runs on", "exec sleep 30", "sleep 0.5; kill -TERM $!"},
         {"the program ends first", "kill -TERM $PPID; kill -TERM $$", "true"},
     };
+    // A job of bf alone, and a block of bf and pape: the block's stopped programs make the
+    // whole job run again.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir programs;
-        write_script(programs, "bf", c.program);
-        TempDir dir;
-        const auto chain = dir.write("chain.gr", chain_network);
-        const JobList list = job_list({{"chain.gr", chain.string(), {}}}, {"bf"}, 1);
-        const auto jobs = dir.write("jobs.jsonl", list.text);
-        const auto result = run_tool(
-            "/bin/sh",
-            {"-c", "'" + compare_exe + "' run-job '" + jobs.string() + "' --index 0 --results '" +
-                       (dir.path() / "results").string() + "' --bin-dir '" +
-                       programs.path().string() + "' & " + c.then + "; wait $!"},
-            dir.path());
-        EXPECT_EQ(result.exit_status, 130) << result.err;
-        EXPECT_NE(result.err.find("cancelled: stopped by a signal"), std::string::npos)
-            << result.err;
-        const auto merged = compare::merge_results(list, dir.path() / "results");
-        EXPECT_EQ(merged.records[0].outcome, Outcome::cancelled);
-        EXPECT_EQ(compare::unfinished_jobs(list, dir.path() / "results"),
-                  std::vector<std::size_t>{0});
+        for (const int rounds : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (rounds == 0 ? ", one program" : ", a block"));
+            TempDir programs;
+            write_script(programs, "bf", c.program);
+            fs::create_symlink(bin_dir / "pape", programs.path() / "pape");
+            TempDir dir;
+            const auto chain = dir.write("chain.gr", chain_network);
+            const JobList list = job_list({{"chain.gr", chain.string(), {}}},
+                                          rounds == 0 ? std::vector<std::string>{"bf"}
+                                                      : std::vector<std::string>{"bf", "pape"},
+                                          1, 2, rounds);
+            const auto jobs = dir.write("jobs.jsonl", list.text);
+            const auto result =
+                run_tool("/bin/sh",
+                         {"-c", "'" + compare_exe + "' run-job '" + jobs.string() +
+                                    "' --index 0 --results '" + (dir.path() / "results").string() +
+                                    "' --bin-dir '" + programs.path().string() + "' & " + c.then +
+                                    "; wait $!"},
+                         dir.path());
+            EXPECT_EQ(result.exit_status, 130) << result.err;
+            EXPECT_NE(result.err.find("cancelled: stopped by a signal"), std::string::npos)
+                << result.err;
+            const auto merged = compare::merge_results(list, dir.path() / "results");
+            EXPECT_EQ(merged.records[0].outcome, Outcome::cancelled);
+            EXPECT_EQ(compare::unfinished_jobs(list, dir.path() / "results"),
+                      std::vector<std::size_t>{0});
+        }
     }
 }
 
