@@ -678,6 +678,9 @@ TEST(Submit, CampaignCommandsRefuseWhatTheyCannotDo) {
         {{"plan", "-o", "x.jsonl", "--study", "quick", chain.string()}, "excludes"},
         {{"plan", "-o", "x.jsonl", "--seed", "3"}, "requires --study"},
         {{"plan", "-o", "x.jsonl", "--baselines", "lib-nothing"}, "lib-nothing"},
+        {{"plan", "-o", "x.jsonl", "--cut", "round"}, "--cut: round not in {block,program}"},
+        {{"plan", "-o", "x.jsonl", "--cut", "program", "--rounds-per-job", "2"}, "has none"},
+        {{"plan", "-o", "x.jsonl", "--rounds-per-job", "0"}, "--rounds-per-job"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -458,6 +458,9 @@ void add_campaign_commands(CLI::App& app, CampaignCommands& c) {
 int run_campaign_command(CampaignCommands& c, const std::string& inputs_dir) {
     if (c.plan->parsed()) {
         check_sample_bounds(*c.plan, c.plan_options);
+        if (c.cut == "program" && c.plan->get_option("--rounds-per-job")->count() > 0) {
+            throw std::runtime_error("--rounds-per-job cuts blocks; --cut program has none");
+        }
         CommonOptions o = c.plan_options;
         std::vector<CampaignNetwork> networks;
         if (!c.study.empty()) {
