@@ -117,6 +117,14 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->transform(integer_in(0, INT32_MAX));
     cut->add_option("-o,--output", output, "file to write (default: standard output)");
+    std::string cut_coordinates_out;
+    cut->add_option("--coordinates", cut_options.coordinates,
+                    "the network's coordinates file (\"v ID X Y\" lines, as import "
+                    "--coordinates writes); with --coordinates-out")
+        ->check(CLI::ExistingFile);
+    cut->add_option("--coordinates-out", cut_coordinates_out,
+                    "write the coordinates of the cut's nodes, renumbered as the cut, to this "
+                    "file (needs --coordinates and -o FILE)");
 
     apsp::gen::RoadOptions road_options;
     std::string coordinates;
@@ -290,8 +298,23 @@ try {
                                       : apsp::gen::fifo_hard(hard_nodes);
         comments = {"made by: apsp-gen " + name + " --nodes " + std::to_string(hard_nodes)};
     } else if (cut->parsed()) {
+        if (cut_options.coordinates.empty() != cut_coordinates_out.empty() ||
+            (!cut_coordinates_out.empty() && (output.empty() || output == "-"))) {
+            throw std::invalid_argument(
+                "--coordinates and --coordinates-out go together, with -o FILE: the two "
+                "files are written together");
+        }
         apsp::gen::Cut made = apsp::gen::cut_network(cut_options, std::cerr);
         comments = apsp::gen::cut_comments(cut_options, made);
+        if (!cut_coordinates_out.empty()) {
+            std::ostringstream text;
+            apsp::gen::write_network(text, made.network, comments);
+            apsp::io::write_files_atomically(
+                {{output, text.str()},
+                 {cut_coordinates_out,
+                  apsp::gen::cut_coordinates_text(cut_options, made, comments)}});
+            return 0;
+        }
         network = std::move(made.network);
     } else {
         network = apsp::gen::generate(o);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -158,6 +159,8 @@ Cut cut_piece(const CutOptions& o, std::ostream& progress) {
     }
 
     Cut cut;
+    cut.original.push_back(0);
+    cut.original.insert(cut.original.end(), order.begin(), order.end());
     cut.whole_n = whole.n;
     cut.whole_arc_lines = static_cast<std::int64_t>(whole.arcs.size());
     cut.network.n = o.nodes;
@@ -183,6 +186,64 @@ Cut cut_network(const CutOptions& o, std::ostream& progress) {
     } catch (const std::bad_alloc&) {
         fail("not enough memory to hold the network of '" + o.from + "'");
     }
+}
+
+std::string cut_coordinates_text(const CutOptions& o, const Cut& cut,
+                                 const std::vector<std::string>& comments) {
+    std::ifstream in(o.coordinates);
+    if (!in) {
+        fail("cannot open the coordinates file '" + o.coordinates + "'");
+    }
+    std::vector<std::int32_t> new_id(static_cast<std::size_t>(cut.whole_n) + 1, 0);
+    for (std::size_t v = 1; v < cut.original.size(); ++v) {
+        new_id[static_cast<std::size_t>(cut.original[v])] = static_cast<std::int32_t>(v);
+    }
+    std::vector<std::string> places(cut.original.size());
+    std::int64_t line_number = 0;
+    bool counted = false;
+    for (std::string line; std::getline(in, line);) {
+        ++line_number;
+        const auto at = [&] { return o.coordinates + ", line " + std::to_string(line_number); };
+        std::istringstream words(line);
+        std::string kind, a, b, c, d, more;
+        words >> kind;
+        if (kind.empty() || kind == "c") {
+            continue;
+        }
+        if (kind == "p" && words >> a >> b >> c >> d && !(words >> more) && a == "aux" &&
+            b == "sp" && c == "co") {
+            if (d != std::to_string(cut.whole_n)) {
+                fail(at() + ": coordinates for " + d + " nodes, the network has " +
+                     std::to_string(cut.whole_n));
+            }
+            counted = true;
+            continue;
+        }
+        std::int64_t id = 0;
+        if (kind != "v" || !counted || !(words >> id >> a >> b) || (words >> more) || id < 1 ||
+            id > cut.whole_n) {
+            fail(at() +
+                 ": not a coordinates line ('p aux sp co N' first, then 'v ID X Y' with "
+                 "ID in 1.." +
+                 std::to_string(cut.whole_n) + ")");
+        }
+        if (const std::int32_t v = new_id[static_cast<std::size_t>(id)]; v != 0) {
+            places[static_cast<std::size_t>(v)] = a + " " + b;
+        }
+    }
+    std::ostringstream out;
+    for (const std::string& comment : comments) {
+        out << "c " << comment << '\n';
+    }
+    out << "p aux sp co " << cut.network.n << '\n';
+    for (std::size_t v = 1; v < places.size(); ++v) {
+        if (places[v].empty()) {
+            fail(o.coordinates + ": node " + std::to_string(cut.original[v]) +
+                 " has no coordinates");
+        }
+        out << "v " << v << ' ' << places[v] << '\n';
+    }
+    return out.str();
 }
 
 std::vector<std::string> cut_comments(const CutOptions& o, const Cut& cut) {

@@ -23,6 +23,7 @@ struct CutOptions {
     std::string from;         // the network file, plain or .gz
     std::int32_t nodes = 0;   // K
     std::int32_t center = 1;  // the node the search starts from
+    std::string coordinates;  // the network's coordinates file ("v ID X Y" lines), or empty
 };
 
 // Throws std::runtime_error with a one-line reason when the file cannot be read, has no
@@ -31,10 +32,18 @@ struct CutOptions {
 // For files of at least a million arc lines, progress lines go to `progress`.
 struct Cut {
     GeneratedNetwork network;
-    std::int32_t whole_n = 0;          // n of the file it was cut from
-    std::int64_t whole_arc_lines = 0;  // and its arc lines
+    std::int32_t whole_n = 0;            // n of the file it was cut from
+    std::int64_t whole_arc_lines = 0;    // and its arc lines
+    std::vector<std::int32_t> original;  // index 1..K: the node's number in the file
 };
 Cut cut_network(const CutOptions& options, std::ostream& progress);
+
+// The coordinates of the cut's nodes 1..K, taken from options.coordinates (the whole
+// network's "p aux sp co N" and "v ID X Y" lines, each X and Y kept as written), after the
+// comment lines. Throws std::runtime_error naming the file and line for a count that is not
+// the network's n, a line of another kind, or a node of the cut without coordinates.
+std::string cut_coordinates_text(const CutOptions& options, const Cut& cut,
+                                 const std::vector<std::string>& comments);
 
 // The comment lines of a cut: the apsp-gen command line that makes it again, and the size of
 // the network it was cut from.

@@ -91,9 +91,10 @@ std::string embedded_json(const json& data) {
     return out;
 }
 
-// Where the page draws each node 1..n, and how it found the places. A map in degrees (every
-// x within -180..180 and y within -90..90, spanning less than 10 degrees) has its longitude
-// scaled by the cosine of its middle latitude, so that the map keeps its shape.
+// Where the page draws each node 1..n, and how it found the places. A map in degrees or in
+// millionths of a degree (every x within -180..180 and y within -90..90 degrees, spanning
+// less than 10 degrees) has its longitude scaled by the cosine of its middle latitude, so
+// that the map keeps its shape; on plane coordinates near 0 the scale stays about 1.
 struct Places {
     std::vector<double> x;
     std::vector<double> y;  // downwards on the page
@@ -121,10 +122,15 @@ Places places_of(const Layout& layout, std::int32_t n, const std::string& coordi
             min_y = std::min(min_y, layout.y[v]);
             max_y = std::max(max_y, layout.y[v]);
         }
-        const bool degrees = min_x >= -180 && max_x <= 180 && min_y >= -90 && max_y <= 90 &&
-                             max_x - min_x < 10 && max_y - min_y < 10;
+        // Degrees, or millionths of a degree as apsp-gen import writes them.
+        const auto geographic = [&](double unit) {
+            return min_x >= -180 * unit && max_x <= 180 * unit && min_y >= -90 * unit &&
+                   max_y <= 90 * unit && max_x - min_x < 10 * unit && max_y - min_y < 10 * unit;
+        };
+        const double unit = geographic(1) ? 1 : geographic(1e6) ? 1e6 : 0;
+        const bool degrees = unit != 0;
         const double scale =
-            degrees ? std::cos((min_y + max_y) / 2 * 3.14159265358979323846 / 180) : 1;
+            degrees ? std::cos((min_y + max_y) / 2 / unit * 3.14159265358979323846 / 180) : 1;
         for (std::int32_t v = 1; v <= n; ++v) {
             p.x[v] = layout.x[v] * scale;
             p.y[v] = -layout.y[v];
