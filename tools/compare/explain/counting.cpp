@@ -75,18 +75,15 @@ struct HeapSearch {
                     std::push_heap(heap.begin(), heap.end(), later);
                 }
             }
+            // The live entries in the order the heap would give them up (a copy popped).
             hooks.after_scan([&](std::vector<std::int64_t>& out) {
-                std::vector<Entry> live;
-                for (const Entry& e : heap) {
-                    if (e.distance == label[e.node]) {
-                        live.push_back(e);
+                std::vector<Entry> copy = heap;
+                while (!copy.empty()) {
+                    std::pop_heap(copy.begin(), copy.end(), later);
+                    if (copy.back().distance == label[copy.back().node]) {
+                        out.insert(out.end(), {copy.back().node, copy.back().distance});
                     }
-                }
-                std::sort(live.begin(), live.end(), [](const Entry& a, const Entry& b) {
-                    return a.distance != b.distance ? a.distance < b.distance : a.node < b.node;
-                });
-                for (const Entry& e : live) {
-                    out.insert(out.end(), {e.node, e.distance});
+                    copy.pop_back();
                 }
             });
         }

@@ -37,7 +37,7 @@ std::string container_name(const std::string& program) {
 // The order in which a container is written down.
 std::string container_order(const std::string& program) {
     if (program == "spheap") {
-        return "heap (by label)";
+        return "heap (in the order it gives them up)";
     }
     if (program == "bf") {
         return "queue (front first)";
@@ -128,9 +128,11 @@ Places places_of(const Layout& layout, std::int32_t n, const std::string& coordi
                    max_y <= 90 * unit && max_x - min_x < 10 * unit && max_y - min_y < 10 * unit;
         };
         const double unit = geographic(1) ? 1 : geographic(1e6) ? 1e6 : 0;
-        const bool degrees = unit != 0;
+        // Near the equator (and on small plane coordinates that merely look like degrees)
+        // the scale stays 1.
         const double scale =
-            degrees ? std::cos((min_y + max_y) / 2 / unit * 3.14159265358979323846 / 180) : 1;
+            unit != 0 ? std::cos((min_y + max_y) / 2 / unit * 3.14159265358979323846 / 180) : 1;
+        const bool degrees = scale < 0.99;
         for (std::int32_t v = 1; v <= n; ++v) {
             p.x[v] = layout.x[v] * scale;
             p.y[v] = -layout.y[v];

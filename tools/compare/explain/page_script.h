@@ -262,13 +262,19 @@ constexpr std::string_view page_script = R"js(
     }
     ctx.stroke();
     if (n <= data.smallNodes) {
-      ctx.fillStyle = '#444'; ctx.font = '13px sans-serif'; ctx.textAlign = 'center'; ctx.textBaseline = 'middle';
-      for (var b = 0; b < data.arcs.length; b += 3) {
-        var tt = data.arcs[b], hh = data.arcs[b + 1];
+      // Each weight once: a road both ways with one weight in its middle, else near the tail.
+      var both = {};
+      for (var b = 0; b < data.arcs.length; b += 3) both[data.arcs[b] + ' ' + data.arcs[b + 1] + ' ' + data.arcs[b + 2]] = true;
+      ctx.font = '14px sans-serif'; ctx.textAlign = 'center'; ctx.textBaseline = 'middle';
+      for (var b2 = 0; b2 < data.arcs.length; b2 += 3) {
+        var tt = data.arcs[b2], hh = data.arcs[b2 + 1], ww = data.arcs[b2 + 2];
         if (tt < 1 || hh < 1 || tt === hh) continue;
-        var mx = this.px[tt] * 0.4 + this.px[hh] * 0.6, my = this.py[tt] * 0.4 + this.py[hh] * 0.6;
-        ctx.fillStyle = '#fff'; ctx.fillRect(mx - 13, my - 9, 26, 18);
-        ctx.fillStyle = '#444'; ctx.fillText(String(data.arcs[b + 2]), mx, my);
+        var twin = both[hh + ' ' + tt + ' ' + ww];
+        if (twin && tt > hh) continue;
+        var f = twin ? 0.5 : 0.35;
+        var mx = this.px[tt] * (1 - f) + this.px[hh] * f, my = this.py[tt] * (1 - f) + this.py[hh] * f;
+        ctx.fillStyle = '#fff'; ctx.fillRect(mx - 11, my - 9, 22, 18);
+        ctx.fillStyle = '#333'; ctx.fillText(String(ww), mx, my);
       }
     }
     this.background = back;
