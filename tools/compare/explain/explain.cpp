@@ -559,10 +559,11 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
             err << "apsp-compare: " << note << std::endl;
         }
         files.push_back({folder.path() / "work.csv", work_csv(counts)});
+        const Layout drawn = drawn_layout(layout);
         PictureInput input;
         input.network_label = fs::path(settings.network).filename().string();
         input.network = &network;
-        input.layout = &layout;
+        input.layout = &drawn;
         input.source = source;
         input.traced = traced;
         input.counts = &counts;

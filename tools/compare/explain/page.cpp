@@ -91,10 +91,8 @@ std::string embedded_json(const json& data) {
     return out;
 }
 
-// Where the page draws each node 1..n, and how it found the places. A map in degrees or in
-// millionths of a degree (every x within -180..180 and y within -90..90 degrees, spanning
-// less than 10 degrees) has its longitude scaled by the cosine of its middle latitude, so
-// that the map keeps its shape; on plane coordinates near 0 the scale stays about 1.
+// Where the page draws each node 1..n, and how it found the places; a map keeps its shape
+// (longitude_scale).
 struct Places {
     std::vector<double> x;
     std::vector<double> y;  // downwards on the page
@@ -115,24 +113,8 @@ Places places_of(const Layout& layout, std::int32_t n, const std::string& coordi
         return p;
     }
     if (layout.kind == Layout::Kind::points) {
-        double min_x = 1e300, max_x = -1e300, min_y = 1e300, max_y = -1e300;
-        for (std::int32_t v = 1; v <= n; ++v) {
-            min_x = std::min(min_x, layout.x[v]);
-            max_x = std::max(max_x, layout.x[v]);
-            min_y = std::min(min_y, layout.y[v]);
-            max_y = std::max(max_y, layout.y[v]);
-        }
-        // Degrees, or millionths of a degree as apsp-gen import writes them.
-        const auto geographic = [&](double unit) {
-            return min_x >= -180 * unit && max_x <= 180 * unit && min_y >= -90 * unit &&
-                   max_y <= 90 * unit && max_x - min_x < 10 * unit && max_y - min_y < 10 * unit;
-        };
-        const double unit = geographic(1) ? 1 : geographic(1e6) ? 1e6 : 0;
-        // Near the equator (and on small plane coordinates that merely look like degrees)
-        // the scale stays 1.
-        const double scale =
-            unit != 0 ? std::cos((min_y + max_y) / 2 / unit * 3.14159265358979323846 / 180) : 1;
-        const bool degrees = scale < 0.99;
+        const double scale = longitude_scale(layout);
+        const bool degrees = scale != 1;
         for (std::int32_t v = 1; v <= n; ++v) {
             p.x[v] = layout.x[v] * scale;
             p.y[v] = -layout.y[v];
