@@ -172,26 +172,44 @@ Plot progress_plot(const PictureInput& in) {
     plot.caption = "Nodes whose label is not yet final against the step count, source " +
                    std::to_string(in.traced);
     std::ostringstream script;
+    // The key stands below the plot, off the curves; each program has its own dash and
+    // marker besides its colour, so that equal curves and colour-blind readers tell them
+    // apart.
     script << "set title " << gnuplot_quoted(in.network_label + ": " + plot.caption) << "\n"
            << "set logscale x\nset xlabel 'steps (a step is one scan; Floyd-Warshall: one middle "
-           << "node)'\nset ylabel 'nodes not yet final'\nset yrange [0:*]\nset key top right\n"
-           << "set grid\nplot ";
+           << "node)'\nset ylabel 'nodes not yet final'\nset yrange [0:*]\n"
+           << "set key outside below center horizontal\nset grid\nplot ";
+    static const int markers[] = {6, 4, 8, 12, 10, 2};
     bool first = true;
+    int index = 0;
     for (const NodeCounts& c : *in.counts) {
         std::ostringstream data;
         std::int64_t last = 0;
+        std::size_t rows = 0;
         for (const auto& [step, not_final] : not_final_by_step(c)) {
             if (step >= 1) {
                 data << step << ' ' << not_final << '\n';
+                ++rows;
             }
             last = not_final;
         }
         data << std::max<std::uint64_t>(c.traced_steps, 1) << ' ' << last << '\n';
+        ++rows;
         plot.data.emplace_back(c.program + "-progress.dat", data.str());
-        script << (first ? "" : ", ") << "'" << c.program
-               << "-progress.dat' using 1:2 with steps lw 2 lc rgb "
-               << gnuplot_quoted(colour_of(c.program)) << " title " << gnuplot_quoted(c.program);
+        const std::string file = "'" + c.program + "-progress.dat'";
+        const std::string colour = gnuplot_quoted(colour_of(c.program));
+        const std::string dash = std::to_string(index % 6 + 1);
+        const std::string marker = std::to_string(markers[index % 6]);
+        // Markers on about a dozen points of each curve, starting at a different one.
+        const std::size_t every = std::max<std::size_t>(1, rows / 12);
+        script << (first ? "" : ", ") << file << " using 1:2 with steps lw 2 dt " << dash
+               << " lc rgb " << colour << " notitle, " << file << " using 1:2 every " << every
+               << "::" << (static_cast<std::size_t>(index) * every / 6) << " with points pt "
+               << marker << " ps 1.4 lc rgb " << colour
+               << " notitle, keyentry with linespoints lw 2 dt " << dash << " pt " << marker
+               << " ps 1.4 lc rgb " << colour << " title " << gnuplot_quoted(c.program);
         first = false;
+        ++index;
     }
     script << "\n";
     plot.script = script.str();
