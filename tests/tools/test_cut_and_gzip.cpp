@@ -68,6 +68,20 @@ TEST(Cut, KeepsTheFirstNodesReachedEitherWayRenumberedInOrder) {
             EXPECT_EQ(result.err, "");
         }
     }
+    // With the network's coordinates, the piece's come along, renumbered as the piece: from
+    // 2, node 1 of the piece is node 2, node 2 is node 1 and node 3 is node 4.
+    dir.write("net.co",
+              "c places\np aux sp co 6\nv 1 10 -1.5\nv 2 20 -2.5\nv 3 30 -3.5\n"
+              "v 4 40 -4.5\nv 5 50 -5.5\nv 6 60 -6.5\n");
+    const auto with =
+        run_tool(gen_exe,
+                 {"cut", "--from", plain.string(), "--nodes", "3", "--center", "2", "--coordinates",
+                  "net.co", "-o", "piece.gr", "--coordinates-out", "piece.co"},
+                 dir.path());
+    ASSERT_EQ(with.exit_status, 0) << with.err;
+    EXPECT_EQ(body(read_file(dir.path() / "piece.gr")), cases[0].expected);
+    EXPECT_EQ(body(read_file(dir.path() / "piece.co")),
+              "p aux sp co 3\nv 1 20 -2.5\nv 2 10 -1.5\nv 3 40 -4.5\n");
 }
 
 TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
@@ -80,6 +94,9 @@ TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
     packed[packed.size() / 2] ^= 0x55;
     packed[packed.size() / 2 + 1] ^= 0x55;
     dir.write("corrupt.gr.gz", packed);
+    const auto short_co = dir.write("short.co", "p aux sp co 5\nv 1 0 0\n").string();
+    const auto holes_co =
+        dir.write("holes.co", "p aux sp co 6\nv 1 0 0\nv 2 0 0\nv 3 0 0\n").string();
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -95,6 +112,12 @@ TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
         {{"--from", (dir.path() / "truncated.gr.gz").string(), "--nodes", "2"},
          "the gzip data ends early"},
         {{"--from", (dir.path() / "corrupt.gr.gz").string(), "--nodes", "2"}, "corrupt gzip data"},
+        {{"--from", net, "--nodes", "3", "--coordinates-out", "out.co"}, "go together"},
+        {{"--from", net, "--nodes", "3", "--coordinates", short_co, "--coordinates-out", "out.co"},
+         "coordinates for 5 nodes, the network has 6"},
+        {{"--from", net, "--nodes", "3", "--center", "2", "--coordinates", holes_co,
+          "--coordinates-out", "out.co"},
+         "node 4 has no coordinates"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"cut"};
@@ -108,7 +131,7 @@ TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
         EXPECT_FALSE(fs::exists(dir.path() / "out.gr"));
     }
     // Only the files written above: no temporary file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 8);
 }
 
 // Nodes 1..n joined when arcs are followed either way.
