@@ -89,7 +89,7 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
         const bool grid = layout.kind == Layout::Kind::grid;
         for (std::size_t v = 1; v < c.scans.size(); ++v) {
             if (grid) {
-                // Every cell of the image, row by row; an unscanned node shows the background.
+                // Every cell, row by row; an unscanned node shows the background.
                 scanned << number(layout.x[v]) << ' ' << number(layout.y[v]) << ' ';
                 if (c.scans[v] > 0) {
                     scanned << c.scans[v] << '\n';
@@ -112,8 +112,11 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
         if (grid) {
             script << "set xrange [0.5:" << layout.cols << ".5]\nset yrange [" << layout.rows
                    << ".5:0.5]\nset object 1 rectangle from graph 0,0 to graph 1,1 fillcolor "
-                   << "rgb '" << unscanned_colour << "' behind\nplot '" << name
-                   << ".dat' using 1:2:3 with image notitle";
+                   << "rgb '" << unscanned_colour << "' behind\nplot '"
+                   << name
+                   // Each cell a vector rectangle, sharp in print at any size (a little wider than
+                   // half a cell, so that no seam shows between neighbours).
+                   << ".dat' using 1:2:(0.52):(0.52):3 with boxxyerror fillcolor palette notitle";
             if (!unscanned.str().empty()) {
                 script << ", keyentry with boxes fillcolor rgb '" << unscanned_colour
                        << "' title 'not scanned'";
