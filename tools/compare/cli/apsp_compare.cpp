@@ -954,6 +954,8 @@ void add_explain_command(CLI::App& app, ExplainCommand& c) {
                       "writes) to draw the nodes at");
     c.app->add_option("--out", s.out, "the output folder")->capture_default_str();
     c.app->add_option("--gnuplot", s.gnuplot, "gnuplot executable")->capture_default_str();
+    c.app->add_flag("--own-scale", s.own_scale,
+                    "draw each program on its own colour scale (default: one scale for all)");
     c.app->add_flag("--html", s.html,
                     "also write explain.html: a page that plays each search from the source step "
                     "by step");

@@ -567,6 +567,7 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
         input.source = source;
         input.traced = traced;
         input.counts = &counts;
+        input.own_scale = settings.own_scale;
         pictures = draw_pictures(settings, input, folder.path(), files, notes, err);
         if (settings.html) {
             PageInput page;

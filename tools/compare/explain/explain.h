@@ -27,9 +27,10 @@ struct ExplainSettings {
     std::string coordinates;            // a .co file; empty: a grid's made-by line, if any
     std::string out = "explain";
     std::string gnuplot = "gnuplot";
-    std::string command;  // the command line, for explain.md
-    bool html = false;    // also explain.html, the page that plays the search
-    std::string trace;    // "md" or "csv": print the step tables instead of writing files
+    std::string command;     // the command line, for explain.md
+    bool html = false;       // also explain.html, the page that plays the search
+    bool own_scale = false;  // each program's pictures on its own colour scale
+    std::string trace;       // "md" or "csv": print the step tables instead of writing files
 };
 
 // Above this many nodes the default programs leave out Floyd-Warshall (n^3 steps).

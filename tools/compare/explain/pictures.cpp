@@ -70,6 +70,14 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
            << "]\nset cblabel 'scans per node' offset 1.5,0\nset format cb '%.0s%c'\n"
            << "set style fill solid 1.0 noborder\n"
            << (single ? "set key below\n" : "unset key\n");
+    if (top < 10) {
+        // A short scale (one program's own) labels each count; the default only powers of 10.
+        script << "set cbtics (";
+        for (std::uint64_t t = 1; t <= std::max<std::uint64_t>(top, 2); ++t) {
+            script << (t > 1 ? ", " : "") << '"' << t << "\" " << t;
+        }
+        script << ")\n";
+    }
     if (layout.kind == Layout::Kind::none) {
         const std::vector<std::int32_t> order = nodes_by_scans(c);
         for (std::size_t rank = 0; rank < order.size(); ++rank) {
@@ -223,10 +231,15 @@ Plot progress_plot(const PictureInput& in) {
 
 std::vector<Plot> explain_plots(const PictureInput& in) {
     const std::vector<NodeCounts>& counts = *in.counts;
-    const std::uint64_t top = largest_scans(counts);
+    const std::uint64_t shared_top = largest_scans(counts);
+    const auto top_of = [&](const NodeCounts& c) {
+        return in.own_scale ? largest_scans({c}) : shared_top;
+    };
+    const std::string scale =
+        in.own_scale ? "each program on its own colour scale" : "every program on one colour scale";
     std::vector<Plot> plots;
     for (const NodeCounts& c : counts) {
-        const Body body = picture_body(in, c, top, true);
+        const Body body = picture_body(in, c, top_of(c), true);
         for (const char* extension : {".png", ".svg"}) {
             Plot plot;
             plot.file = c.program + extension;
@@ -242,8 +255,16 @@ std::vector<Plot> explain_plots(const PictureInput& in) {
     if (!counts.empty()) {
         Plot panel;
         panel.file = "panel.png";
-        panel.caption = "Scans per node, every program on one colour scale, " + source_text(in) +
-                        (in.source != 0 ? " (circled)" : "");
+        bool unscanned = false;
+        for (const NodeCounts& c : counts) {
+            for (std::size_t v = 1; v < c.scans.size(); ++v) {
+                unscanned = unscanned || c.scans[v] == 0;
+            }
+        }
+        panel.caption =
+            "Scans per node, " + scale + ", " + source_text(in) +
+            (in.source != 0 ? " (circled)" : "") +
+            (unscanned && in.layout->kind != Layout::Kind::none ? "; light grey: not scanned" : "");
         // Two columns for up to four programs, three for more.
         const std::size_t columns = counts.size() <= 2 ? counts.size() : counts.size() <= 4 ? 2 : 3;
         const std::size_t rows = (counts.size() + columns - 1) / columns;
@@ -253,12 +274,13 @@ std::vector<Plot> explain_plots(const PictureInput& in) {
         script << "set multiplot layout " << rows << "," << columns << " title "
                << gnuplot_quoted(in.network_label + ": " + panel.caption) << "\n";
         for (const NodeCounts& c : counts) {
-            const Body body = picture_body(in, c, top, false);
+            const Body body = picture_body(in, c, top_of(c), false);
             // Each cell starts from what the cell before it set.
-            script << "unset logscale\nunset object 1\nset xtics\nset ytics\nset border\n"
-                   << "unset xlabel\nunset ylabel\nset size noratio\nset autoscale\nset title "
-                   << gnuplot_quoted(c.program) << "\n"
-                   << body.script;
+            script
+                << "unset logscale\nunset object 1\nset xtics\nset ytics\nset cbtics autofreq\nset border\n"
+                << "unset xlabel\nunset ylabel\nset size noratio\nset autoscale\nset title "
+                << gnuplot_quoted(c.program) << "\n"
+                << body.script;
             panel.data.insert(panel.data.end(), body.data.begin(), body.data.end());
         }
         script << "unset multiplot\n";
