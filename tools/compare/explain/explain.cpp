@@ -437,6 +437,21 @@ std::vector<std::string> draw_pictures(const ExplainSettings& settings, const Pi
     return pictures;
 }
 
+// explain.html: the counted programs' steps from `source`. Throws Interrupted.
+std::string page_text(const ExplainSettings& settings, const NetworkArcs& network,
+                      const Layout& layout, const std::vector<NodeCounts>& counts,
+                      std::int32_t source) {
+    PageInput page;
+    page.network_label = fs::path(settings.network).filename().string();
+    page.coordinates_label = fs::path(settings.coordinates).filename().string();
+    page.command = settings.command;
+    page.network = &network;
+    page.layout = &layout;
+    page.source = source;
+    page.traces = record_programs(counts, network, source, page.limits);
+    return explain_page(page);
+}
+
 // The names of every file explain writes. The output folder holds one run's set: files of
 // this set that a run does not write (pictures without gnuplot, the programs not chosen, the
 // page without --html) are removed once the new set is on the disk, so that no picture or
@@ -487,9 +502,16 @@ void print_summary(std::ostream& out, const std::vector<Summary>& summaries, con
 }
 
 // `--trace`: the step tables on `out`, no file written.
-int print_trace(const ExplainSettings& settings, const NetworkArcs& network, std::int32_t source,
-                std::ostream& out, std::ostream& err) {
+int print_trace(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
+    const NetworkArcs network = read_network_arcs(settings.network);
     const std::int32_t n = network.problem.n;
+    if (n < 1) {
+        throw InputError(printable(settings.network) + ": no problem line with nodes");
+    }
+    const std::int32_t source = source_node(settings.source, n);
+    if (source == 0) {
+        throw std::runtime_error("--trace follows one source: give --source S");
+    }
     if (n > trace_nodes) {
         throw std::runtime_error("--trace prints a table for networks of up to " +
                                  std::to_string(trace_nodes) + " nodes; this one has " +
@@ -521,15 +543,7 @@ int print_trace(const ExplainSettings& settings, const NetworkArcs& network, std
 
 int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
     if (!settings.trace.empty()) {
-        const NetworkArcs network = read_network_arcs(settings.network);
-        if (network.problem.n < 1) {
-            throw InputError(printable(settings.network) + ": no problem line with nodes");
-        }
-        const std::int32_t source = source_node(settings.source, network.problem.n);
-        if (source == 0) {
-            throw std::runtime_error("--trace follows one source: give --source S");
-        }
-        return print_trace(settings, network, source, out, err);
+        return print_trace(settings, out, err);
     }
     OutputFolder folder(fs::absolute(settings.out));
     const NetworkArcs network = read_network_arcs(settings.network);
@@ -570,15 +584,8 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
         input.own_scale = settings.own_scale;
         pictures = draw_pictures(settings, input, folder.path(), files, notes, err);
         if (settings.html) {
-            PageInput page;
-            page.network_label = input.network_label;
-            page.coordinates_label = fs::path(settings.coordinates).filename().string();
-            page.command = settings.command;
-            page.network = &network;
-            page.layout = &layout;
-            page.source = source;
-            page.traces = record_programs(counts, network, source, page.limits);
-            files.push_back({folder.path() / "explain.html", explain_page(page)});
+            files.push_back({folder.path() / "explain.html",
+                             page_text(settings, network, layout, counts, source)});
         }
     } catch (const Interrupted&) {
         err << "apsp-compare: interrupted; nothing was written" << std::endl;
