@@ -476,6 +476,7 @@ constexpr std::string_view page_script = R"js(
     var keys = {ArrowRight: function () { pause(); forward(); }, ArrowLeft: function () { pause(); go(previous()); },
                 ' ': play, Home: function () { pause(); go(0); }, End: function () { pause(); go(limit()); },
                 '+': function () { $('speed').value = Number($('speed').value) + 2; showSpeed(); },
+                '=': function () { $('speed').value = Number($('speed').value) + 2; showSpeed(); },
                 '-': function () { $('speed').value = Number($('speed').value) - 2; showSpeed(); }};
     if (keys[event.key]) { event.preventDefault(); keys[event.key](); }
   });
