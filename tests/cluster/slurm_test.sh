@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# A campaign on a real Slurm: starts a one-node cluster on this machine (munged with a fresh
-# key, slurmctld and slurmd with a generated slurm.conf, everything in a temporary folder,
-# ports on 127.0.0.1), plans a small campaign (three networks, all nine programs, two
-# repeats), submits it as a job array, cancels one task, merges, resumes, and checks that
-# every outcome, sum and work counter equals those of the same comparison run locally; a task
-# cancelled while it runs must leave a result that says so. The same job list also runs
-# through GNU parallel when it is installed.
+# Campaigns on a real Slurm: starts a two-node cluster on this machine (munged with a fresh key,
+# slurmctld and two slurmd named n1 and n2 with a generated slurm.conf, everything in a
+# temporary folder, ports on 127.0.0.1), and runs on it:
+#  - a campaign of one job per program (three networks, all nine programs, two repeats) as a
+#    job array, one task cancelled, merged, resumed;
+#  - a campaign of block jobs (every program on one network per job), which must run on both
+#    nodes and record each sample's node;
+#  - a campaign of block jobs during which n2's slurmd is killed: resumed, it completes with
+#    every job once;
+# and checks that every outcome, sum and work counter equals those of the same comparison run
+# locally; a task cancelled while it runs must leave a result that says so. The same job list
+# also runs through GNU parallel when it is installed.
 #
 #   bash tests/cluster/slurm_test.sh [BUILD]     # BUILD: the build folder (default: build)
 #
 # Needs root (the daemons run as root) and Debian's munge, slurmctld, slurmd and
 # slurm-client. Exit status: 0 passed, 1 failed, 77 skipped (the cluster cannot start here).
-# The daemons are stopped by their process ids on every way out.
+# The daemons, and any process left working in the temporary folder, are stopped by their
+# process ids on every way out.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -51,7 +57,9 @@ export SLURM_CONF=$tmp/slurm.conf
 
 munged_pid=""
 slurmctld_pid=""
-slurmd_pid=""
+slurmd_pids=()
+nodes=(n1 n2)
+lost_submit=""  # a submit --wait in the background
 
 stop_pid() {
     local pid=$1
@@ -65,8 +73,22 @@ stop_pid() {
     wait "$pid" 2>/dev/null
 }
 
+# The processes whose working folder lies in the temporary folder (a lost node's task steps).
+stray_pids() {
+    local dir pid
+    for dir in /proc/[0-9]*; do
+        pid=${dir#/proc/}
+        [ "$pid" != $$ ] || continue
+        case "$(readlink "$dir/cwd" 2>/dev/null)" in
+        "$tmp" | "$tmp"/*) echo "$pid" ;;
+        esac
+    done
+}
+
 cleanup() {
     local status=$?
+    cd / || true
+    stop_pid "$lost_submit"
     if [ -n "$slurmctld_pid" ] && kill -0 "$slurmctld_pid" 2>/dev/null; then
         # Jobs first, so that no task outlives its daemons.
         scancel --quiet --user=root 2>/dev/null
@@ -75,9 +97,15 @@ cleanup() {
             sleep 0.5
         done
     fi
-    stop_pid "$slurmd_pid"
+    for pid in "${slurmd_pids[@]}"; do
+        stop_pid "$pid"
+    done
     stop_pid "$slurmctld_pid"
     stop_pid "$munged_pid"
+    # A task's step outlives a killed slurmd: whatever still works in the folder ends too.
+    for pid in $(stray_pids); do
+        kill -KILL "$pid" 2>/dev/null
+    done
     if [ "$status" != 0 ] && [ "$status" != 77 ]; then
         for log in "$tmp"/log/*.log; do
             [ -f "$log" ] && { echo "--- last lines of $(basename "$log")"; tail -n 15 "$log"; }
@@ -112,31 +140,34 @@ munged_pid=$!
 
 host=$(hostname -s)
 ctld_port=$(free_port) || skip "no free port found"
-slurmd_port=$(free_port "$ctld_port") || skip "no free port found"
-# The node as slurmd sees it, named as slurmd names itself, with the memory left out (it is
-# not scheduled).
-node=$(slurmd -C 2>/dev/null | head -n 1 | sed "s/^NodeName=[^ ]*/NodeName=$host/; s/ RealMemory=[0-9]*//")
-case "$node" in
-NodeName=*) ;;
+n1_port=$(free_port "$ctld_port") || skip "no free port found"
+n2_port=$(free_port "$n1_port") || skip "no free port found"
+[ "$n2_port" != "$ctld_port" ] || skip "no free port found"
+# Each node as slurmd sees this machine, without its name and memory (not scheduled).
+hardware=$(slurmd -C 2>/dev/null | head -n 1 | sed "s/^NodeName=[^ ]* *//; s/ RealMemory=[0-9]*//")
+case "$hardware" in
+CPUs=*) ;;
 *) skip "slurmd -C does not describe this machine" ;;
 esac
+mkdir -p "$tmp/spool/n1" "$tmp/spool/n2"
 touch "$tmp/plugstack.conf"
+# Two nodes on one host: each slurmd has its name, port, spool folder and pid file. A node
+# that stops answering is declared down after SlurmdTimeout seconds (its tasks then requeue).
 cat >"$SLURM_CONF" <<EOF
 ClusterName=apsptest
 SlurmctldHost=$host(127.0.0.1)
 SlurmctldPort=$ctld_port
-SlurmdPort=$slurmd_port
 SlurmUser=root
 SlurmdUser=root
 AuthType=auth/munge
 CredType=cred/munge
 AuthInfo=socket=$tmp/munge.socket
 StateSaveLocation=$tmp/state
-SlurmdSpoolDir=$tmp/spool
+SlurmdSpoolDir=$tmp/spool/%n
 SlurmctldPidFile=$tmp/slurmctld.pid
-SlurmdPidFile=$tmp/slurmd.pid
+SlurmdPidFile=$tmp/slurmd-%n.pid
 SlurmctldLogFile=$tmp/log/slurmctld.log
-SlurmdLogFile=$tmp/log/slurmd.log
+SlurmdLogFile=$tmp/log/slurmd-%n.log
 PlugStackConfig=$tmp/plugstack.conf
 ProctrackType=proctrack/linuxproc
 TaskPlugin=task/none
@@ -149,9 +180,11 @@ SelectTypeParameters=CR_Core
 SchedulerType=sched/builtin
 SchedulerParameters=sched_interval=1
 ReturnToService=2
+SlurmdTimeout=10
 KillWait=5
-$node NodeAddr=127.0.0.1 State=UNKNOWN
-PartitionName=test Nodes=$host Default=YES MaxTime=INFINITE State=UP
+NodeName=n1 NodeHostname=$host NodeAddr=127.0.0.1 Port=$n1_port $hardware State=UNKNOWN
+NodeName=n2 NodeHostname=$host NodeAddr=127.0.0.1 Port=$n2_port $hardware State=UNKNOWN
+PartitionName=test Nodes=n1,n2 Default=YES MaxTime=INFINITE State=UP
 EOF
 
 for _ in $(seq 50); do
@@ -163,21 +196,22 @@ done
 
 slurmctld -D -i -f "$SLURM_CONF" </dev/null >>"$tmp/log/slurmctld.log" 2>&1 &
 slurmctld_pid=$!
-slurmd -D -f "$SLURM_CONF" </dev/null >>"$tmp/log/slurmd.log" 2>&1 &
-slurmd_pid=$!
-state=""
+for name in "${nodes[@]}"; do
+    slurmd -D -N "$name" -f "$SLURM_CONF" </dev/null >>"$tmp/log/slurmd-$name.log" 2>&1 &
+    slurmd_pids+=($!)
+done
+states=""
 for _ in $(seq 60); do
-    state=$(sinfo -h -n "$host" -o %T 2>/dev/null)
-    [ "$state" = idle ] && break
+    states=$(sinfo -h -N -o '%N=%T' 2>/dev/null | sort -u | tr '\n' ' ')
+    [ "$states" = "n1=idle n2=idle " ] && break
     kill -0 "$slurmctld_pid" 2>/dev/null || break
-    kill -0 "$slurmd_pid" 2>/dev/null || break
     sleep 0.5
 done
-if [ "$state" != idle ]; then
-    tail -n 5 "$tmp/log/slurmctld.log" "$tmp/log/slurmd.log"
-    skip "the one-node cluster does not come up (node state '${state:-none}')"
+if [ "$states" != "n1=idle n2=idle " ]; then
+    tail -n 5 "$tmp"/log/slurm*.log
+    skip "the two-node cluster does not come up (nodes: ${states:-none})"
 fi
-echo "slurm_test: one-node cluster up on 127.0.0.1:$ctld_port"
+echo "slurm_test: two-node cluster (n1, n2) up on 127.0.0.1:$ctld_port"
 
 # ---- the campaign --------------------------------------------------------------------------
 cd "$tmp/work" || fail "no work folder"
@@ -188,15 +222,18 @@ options=(-i 2 -r 2)
 
 # Only the sums, outcomes and counters, not the times: every CSV column but seconds,
 # seconds_per_iteration, child_seconds, wall_seconds and the median with its interval.
+# A campaign's last column, the node of each sample, is left out.
 counts() {
-    awk -F, '{ $10 = ""; $11 = ""; for (i = 13; i <= 17; ++i) $i = ""; print }' "$1"
+    awk -F, 'NR == 1 { last = $NF == "node" ? NF - 1 : NF }
+        { $10 = ""; $11 = ""; for (i = 13; i <= 17; ++i) $i = ""
+          line = $1; for (i = 2; i <= last; ++i) line = line " " $i; print line }' "$1"
 }
 
 "$compare" -q "${options[@]}" --csv local.csv "${networks[@]}" >local.txt
 local_status=$?
 [ "$(wc -l <local.csv)" -eq $((1 + 3 * 9 * 2)) ] || fail "the local run has not every run in local.csv"
 
-"$compare" plan "${options[@]}" -o jobs.jsonl "${networks[@]}" || fail "plan failed"
+"$compare" plan "${options[@]}" --cut program -o jobs.jsonl "${networks[@]}" || fail "plan failed"
 jobs=$(wc -l <jobs.jsonl)
 [ "$jobs" -eq 54 ] || fail "plan wrote $jobs jobs, not 54"
 last=$((jobs - 1))
@@ -204,7 +241,7 @@ last=$((jobs - 1))
 "$compare" submit jobs.jsonl --results results >submit.txt || fail "submit failed: $(cat submit.txt)"
 array=$(sed -n 's/^Submitted job array \([0-9]*\):.*/\1/p' submit.txt)
 [ -n "$array" ] || fail "submit printed no job id: $(cat submit.txt)"
-# Two cores and 54 tasks: the last task is still pending now.
+# Four slots and 54 tasks: the last task is still pending now.
 scancel "${array}_$last" || fail "scancel ${array}_$last failed"
 for _ in $(seq 600); do
     [ -z "$(squeue -h -j "$array" -o %i 2>/dev/null)" ] && break
@@ -233,6 +270,74 @@ grep -q "^$jobs of $jobs jobs have a result\.$" resumed.txt ||
 diff <(counts local.csv) <(counts cluster.csv) >&2 ||
     fail "the cluster's sums or counters differ from the local run's"
 echo "slurm_test: the cluster's $jobs jobs match the local run"
+
+# ---- block jobs across both nodes ----------------------------------------------------------
+# A job per network and round: every program on one node, interleaved as a local run does.
+"$compare" plan "${options[@]}" --cut block -o blocks.jsonl "${networks[@]}" ||
+    fail "plan --cut block failed"
+[ "$(wc -l <blocks.jsonl)" -eq 6 ] || fail "plan --cut block wrote $(wc -l <blocks.jsonl) jobs, not 6"
+"$compare" submit blocks.jsonl --results blocks --wait --csv blocks.csv >blocks.txt
+blocks_status=$?
+[ "$blocks_status" = "$local_status" ] ||
+    fail "the block campaign exits with $blocks_status, the local run with $local_status"
+grep -q "^6 of 6 jobs have a result\.$" blocks.txt ||
+    fail "not every block job has a result: $(tail -n 4 blocks.txt)"
+diff <(counts local.csv) <(counts blocks.csv) >&2 ||
+    fail "the block campaign's sums or counters differ from the local run's"
+# Every sample names its node, and both nodes took some.
+ran_on=$(awk -F, 'NR == 1 { if ($NF != "node") exit 1; next } $6 == "ok" { print $NF }' blocks.csv |
+    sort | uniq -c | awk '{ print $2 }' | tr '\n' ' ')
+[ "$ran_on" = "n1 n2 " ] || fail "the block jobs' samples name the nodes '$ran_on', not n1 and n2"
+grep -q "^Nodes: n1 ([0-9]* jobs*.*; n2 ([0-9]* jobs*" blocks.txt ||
+    fail "merge does not list the nodes: $(tail -n 4 blocks.txt)"
+for result in blocks/job-*.json; do
+    grep -q '"name": "n[12]"' "$result" || fail "$result does not name its node"
+    grep -q '"slurm_array_job_id": "[0-9][0-9]*"' "$result" || fail "$result has no array id"
+done
+echo "slurm_test: the block campaign ran on n1 and n2 and matches the local run"
+
+# ---- a node lost in the middle of a campaign -----------------------------------------------
+# Programs that wait half a second before each run keep the block jobs running for a while;
+# their sums and counters are the real programs'.
+mkdir waiting-programs
+for program in spheap bf pape pape_batch spdial spdial_trace fwa fwa_batch fwg; do
+    printf '#!/bin/sh\nsleep 0.5\nexec %s "$@"\n' "'$build/$program'" >"waiting-programs/$program"
+    chmod +x "waiting-programs/$program"
+done
+# submit --wait in the background: it must end once every job has a result, though a task
+# that ran on n2 stays completing there until n2 is declared down.
+"$compare" submit blocks.jsonl --results lost --bin-dir waiting-programs --wait >lost.txt 2>&1 &
+lost_submit=$!
+for _ in $(seq 150); do
+    squeue -h -t RUNNING -o %N 2>/dev/null | grep -q n2 && break
+    sleep 0.2
+done
+squeue -h -t RUNNING -o %N 2>/dev/null | grep -q n2 || fail "no task of the campaign ran on n2"
+sleep 2
+stop_pid "${slurmd_pids[1]}"  # n2 is lost: its slurmd is gone
+echo "slurm_test: n2's slurmd killed while a block job ran on it"
+for _ in $(seq 240); do
+    kill -0 "$lost_submit" 2>/dev/null || break
+    sleep 1
+done
+kill -0 "$lost_submit" 2>/dev/null && fail "submit --wait still waits 4 minutes after n2 was lost"
+wait "$lost_submit"
+grep -q "^Submitted job array [0-9]*: 6 tasks" lost.txt || fail "submit failed: $(cat lost.txt)"
+sed -n 's/^\(every job has a result;.*\)/slurm_test: submit --wait: \1/p' lost.txt
+# Whatever did not finish runs again on n1.
+"$compare" submit blocks.jsonl --results lost --bin-dir waiting-programs --resume --wait \
+    --csv lost.csv >lost-resumed.txt
+lost_status=$?
+[ "$lost_status" = "$local_status" ] ||
+    fail "the campaign with a lost node exits with $lost_status, the local run with $local_status: $(tail -n 5 lost-resumed.txt)"
+grep -q "^6 of 6 jobs have a result\.$" lost-resumed.txt ||
+    fail "after the lost node not every job has a result: $(tail -n 4 lost-resumed.txt)"
+# Every job once: six results, and every cell two samples, as planned.
+[ "$(find lost -name 'job-*.json' | wc -l)" = 6 ] || fail "the lost-node campaign left $(ls lost)"
+[ -z "$(find lost -name '.job-*')" ] || fail "a half-written result is left: $(ls -a lost)"
+diff <(counts local.csv) <(counts lost.csv) >&2 ||
+    fail "the lost-node campaign's sums or counters differ from the local run's"
+echo "slurm_test: the campaign survived the lost node: every job once, as the local run"
 
 # A task cancelled while its program runs leaves a result that says so. The stand-in program
 # marks that it started and then waits to be stopped.

@@ -42,14 +42,19 @@ using compare::with_instances;
 // Parallel arcs: Floyd-Warshall keeps the heavier last line, a known difference.
 const std::string parallel_network = "p sp 3 3\na 1 2 1\na 1 2 7\na 2 3 2\n";
 
+// A job per program and repeat, or with `rounds_per_job` block jobs of that many rounds.
 JobList job_list(const std::vector<CampaignNetwork>& networks,
-                 const std::vector<std::string>& programs, int repeats,
-                 std::int32_t iterations = 2) {
+                 const std::vector<std::string>& programs, int repeats, std::int32_t iterations = 2,
+                 int rounds_per_job = 0) {
     compare::RunLimits settings;
     settings.iterations = iterations;
     settings.timeout = 120;  // only a hang reaches it
     std::string text;
-    for (const Job& job : compare::plan_campaign(networks, programs, repeats, settings)) {
+    const std::vector<Job> jobs =
+        rounds_per_job == 0
+            ? compare::plan_campaign(networks, programs, repeats, settings)
+            : compare::plan_blocks(networks, programs, repeats, rounds_per_job, settings);
+    for (const Job& job : jobs) {
         text += compare::job_line(job) + "\n";
     }
     return compare::job_list_from_text(text);
@@ -83,12 +88,6 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
         {"chain.gr", chain.string(), {}},
         {"parallel.gr", parallel.string(), {}},
         {"random-12", "", {"random", "--nodes", "12", "--arcs", "40", "--seed", "3"}}};
-    const JobList list = job_list(networks, programs, 2);
-    ASSERT_EQ(list.jobs.size(), 3u * 4u * 2u);
-    run_all(list, dir.path() / "results");
-    const compare::MergedCampaign merged = compare::merge_results(list, dir.path() / "results");
-    EXPECT_EQ(merged.results, list.jobs.size());
-
     // The same comparison in one process.
     compare::Workspace workspace;
     const auto generated = dir.write("random-12.gr", "");
@@ -117,29 +116,128 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
     }
     compare::judge_agreement(here, networks_here);
 
-    std::vector<RunRecord> records = merged.records;
-    compare::judge_agreement(records, merged.networks);
-    ASSERT_EQ(records.size(), here.size());
-    for (std::size_t i = 0; i < here.size(); ++i) {
-        SCOPED_TRACE(here[i].program + " on " + networks_here[here[i].network].label);
-        EXPECT_EQ(records[i].network, here[i].network);
-        EXPECT_EQ(records[i].program, here[i].program);
-        EXPECT_EQ(records[i].outcome, here[i].outcome) << records[i].message;
-        EXPECT_EQ(records[i].sum, here[i].sum);
-        EXPECT_EQ(records[i].work_per_iteration, here[i].work_per_iteration);
-        EXPECT_EQ(records[i].iterations, 2);
-        EXPECT_EQ(records[i].samples.size(), 2u);
-        EXPECT_EQ(records[i].agreement, here[i].agreement);
-        EXPECT_EQ(merged.networks[here[i].network].facts.m, networks_here[here[i].network].facts.m);
-    }
-    EXPECT_TRUE(records[6].agreement.starts_with("no, known: parallel arcs"))
-        << records[6].agreement;
+    // A job per program and repeat, a block per round, a block of both rounds: the same table.
+    struct Cut {
+        int rounds_per_job;
+        std::size_t jobs;
+    };
+    for (const Cut cut : {Cut{0, 3 * 4 * 2}, Cut{1, 3 * 2}, Cut{2, 3}}) {
+        SCOPED_TRACE("rounds per job " + std::to_string(cut.rounds_per_job));
+        const fs::path results = dir.path() / ("results-" + std::to_string(cut.rounds_per_job));
+        const JobList list = job_list(networks, programs, 2, 2, cut.rounds_per_job);
+        ASSERT_EQ(list.jobs.size(), cut.jobs);
+        run_all(list, results);
+        const compare::MergedCampaign merged = compare::merge_results(list, results);
+        EXPECT_EQ(merged.results, list.jobs.size());
+        std::vector<RunRecord> records = merged.records;
+        compare::judge_agreement(records, merged.networks);
+        ASSERT_EQ(records.size(), here.size());
+        for (std::size_t i = 0; i < here.size(); ++i) {
+            SCOPED_TRACE(here[i].program + " on " + networks_here[here[i].network].label);
+            EXPECT_EQ(records[i].network, here[i].network);
+            EXPECT_EQ(records[i].program, here[i].program);
+            EXPECT_EQ(records[i].outcome, here[i].outcome) << records[i].message;
+            EXPECT_EQ(records[i].sum, here[i].sum);
+            EXPECT_EQ(records[i].work_per_iteration, here[i].work_per_iteration);
+            EXPECT_EQ(records[i].iterations, 2);
+            EXPECT_EQ(records[i].samples.size(), 2u);
+            EXPECT_EQ(records[i].sample_nodes.size(), 2u);
+            EXPECT_EQ(records[i].agreement, here[i].agreement);
+            EXPECT_EQ(merged.networks[here[i].network].facts.m,
+                      networks_here[here[i].network].facts.m);
+        }
+        EXPECT_TRUE(records[6].agreement.starts_with("no, known: parallel arcs"))
+            << records[6].agreement;
 
-    int status = -1;
-    const std::string text = merged_text(dir.path() / "results", &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_NE(text.find("24 of 24 jobs have a result.\nProcessor: "), std::string::npos) << text;
-    EXPECT_EQ(merged.networks[2].path, "apsp-gen random --nodes 12 --arcs 40 --seed 3");
+        int status = -1;
+        const std::string text = merged_text(results, &status);
+        EXPECT_EQ(status, 0);
+        const std::string count = std::to_string(cut.jobs);
+        EXPECT_NE(text.find(count + " of " + count + " jobs have a result.\nProcessor: "),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Nodes:"), std::string::npos) << "one node here";
+        EXPECT_EQ(merged.networks[2].path, "apsp-gen random --nodes 12 --arcs 40 --seed 3");
+    }
+}
+
+// Every result says where it ran; merge keeps each sample's node, judges the nodes against
+// each other, and reads results from before the node was recorded.
+TEST(Campaign, TheNodeOfEveryJobIsRecordedAndMergedAsALevel) {
+    TempDir dir;
+    const auto chain = dir.write("chain.gr", chain_network);
+    const JobList list = job_list({{"chain.gr", chain.string(), {}}}, {"bf", "fwg"}, 3, 2, 1);
+    const fs::path results = dir.path() / "results";
+    compare::adopt_job_list(list, results);
+    // Jobs 0 and 1 ran on n1, job 2 on n2 (as Slurm's variables tell a task).
+    for (const Job& job : list.jobs) {
+        setenv("SLURMD_NODENAME", job.index < 2 ? "n1" : "n2", 1);
+        setenv("SLURM_ARRAY_JOB_ID", "4242", 1);
+        const compare::JobResult result = compare::run_job(list, job.index, results, tools);
+        EXPECT_EQ(result.node.name, job.index < 2 ? "n1" : "n2");
+        EXPECT_EQ(result.node.slurm_array_job, "4242");
+        EXPECT_GT(result.node.memory_mib, 0);
+    }
+    unsetenv("SLURMD_NODENAME");
+    unsetenv("SLURM_ARRAY_JOB_ID");
+    const compare::MergedCampaign merged = compare::merge_results(list, results);
+    ASSERT_EQ(merged.records.size(), 2u);
+    EXPECT_EQ(merged.records[0].sample_nodes, (std::vector<std::string>{"n1", "n1", "n2"}));
+    EXPECT_EQ(merged.nodes.size(), 2u);
+    EXPECT_EQ(merged.nodes.at("n1").jobs, 2u);
+    EXPECT_EQ(merged.mixed_cells, 2u);
+    const std::string text = merged_text(results);
+    EXPECT_NE(text.find("Nodes: n1 (2 jobs, "), std::string::npos) << text;
+    EXPECT_NE(text.find("2 of 2 cells hold samples of more than one node"), std::string::npos)
+        << text;
+    // The node of every sample in the CSV's last column and in the JSON's samples.
+    compare::ResultOutputs outputs;
+    outputs.files.csv = (dir.path() / "runs.csv").string();
+    outputs.files.json = (dir.path() / "runs.json").string();
+    std::ostringstream ignored;
+    compare::print_merged(results, outputs, ignored);
+    const std::vector<std::string> rows = lines_of(read_file(dir.path() / "runs.csv"));
+    ASSERT_EQ(rows.size(), 1u + 2u * 3u);
+    EXPECT_TRUE(rows[0].ends_with(",node")) << rows[0];
+    EXPECT_TRUE(rows[3].ends_with(",n2")) << rows[3];
+    const compare::Results saved = compare::load_saved(dir.path() / "runs.json");
+    EXPECT_EQ(saved.records[1].sample_nodes, (std::vector<std::string>{"n1", "n1", "n2"}));
+
+    // A result from before the node was recorded counts, of an unnamed node.
+    std::string old = read_file(compare::result_path(results, 2));
+    old.erase(old.find(",\n  \"node\""), old.rfind('}') - old.find(",\n  \"node\"") - 1);
+    dir.write("results/job-000002.json", old);
+    const compare::MergedCampaign older = compare::merge_results(list, results);
+    EXPECT_EQ(older.results, 3u);
+    EXPECT_EQ(older.records[0].outcome, Outcome::ok);
+    EXPECT_EQ(older.nodes.count(""), 1u);
+}
+
+// A node's factor: the median over the cells it shares with another node of its median there
+// against the cell's median.
+TEST(Campaign, NodesAreJudgedByTheirMediansInTheCellsTheyShare) {
+    compare::MergedCampaign merged;
+    const auto cell = [](std::vector<double> seconds, std::vector<std::string> nodes) {
+        RunRecord record;
+        for (const double s : seconds) {
+            compare::Sample sample;
+            sample.seconds = s;
+            record.samples.push_back(sample);
+        }
+        record.sample_nodes = std::move(nodes);
+        return record;
+    };
+    merged.records = {cell({1.0, 1.0, 1.2, 1.2}, {"a", "a", "b", "b"}),
+                      cell({2.0, 2.4}, {"a", "b"}), cell({5.0, 9.0}, {"a", "a"}),
+                      cell({3.0}, {"c"})};
+    merged.nodes = {{"a", {}}, {"b", {}}, {"c", {}}};
+    compare::judge_nodes(merged);
+    EXPECT_EQ(merged.mixed_cells, 2u);
+    ASSERT_TRUE(merged.nodes["a"].factor && merged.nodes["b"].factor);
+    EXPECT_NEAR(*merged.nodes["a"].factor, 1.0 / 1.1, 1e-9);
+    EXPECT_NEAR(*merged.nodes["b"].factor, 1.2 / 1.1, 1e-9);
+    EXPECT_EQ(merged.nodes["b"].cells, 2u);
+    EXPECT_FALSE(merged.nodes["c"].factor);  // shares no cell
 }
 
 TEST(Campaign, ANetworkThatCannotBeGeneratedFailsItsJobs) {
@@ -290,6 +388,13 @@ TEST(Campaign, JobListsAreCheckedLineByLine) {
         {with("\"iterations\":0", "\"iterations\":1.5"), "\"iterations\" is not a whole number"},
         {with("\"timeout\":30", "\"timeout\":\"30\""), "\"timeout\" is not a number"},
         {second_job, "line 1: holds job 1 where job 0 belongs"},
+        {with("\"program\":\"bf\"", "\"program\":\"bf\",\"programs\":[\"bf\"],\"rounds\":1"),
+         "either \"program\" or \"programs\""},
+        {with("\"program\":\"bf\"", "\"programs\":[],\"rounds\":1"), "\"programs\" is not a list"},
+        {with("\"program\":\"bf\"", "\"programs\":[\"bf\",\"bf\"],\"rounds\":1"), "names bf twice"},
+        {with("\"program\":\"bf\"", "\"programs\":[\"bf\",\"dijkstra\"],\"rounds\":1"),
+         "'dijkstra' is neither"},
+        {with("\"program\":\"bf\"", "\"programs\":[\"bf\"],\"rounds\":0"), "\"rounds\" is 0"},
         {good + "\n" + second_job + "\n" + other_file,
          "line 3: network 0 differs from its earlier jobs"},
     };
@@ -313,6 +418,17 @@ TEST(Campaign, JobListsAreCheckedLineByLine) {
     EXPECT_EQ(read.source.gen_args, generated.source.gen_args);
     EXPECT_EQ(read.repeat, 3);
     EXPECT_EQ(compare::job_line(read), compare::job_line(generated).replace(7, 1, "0"));
+    // A block of five rounds in jobs of two: 2, 2 and 1 rounds, and each reads back.
+    const std::vector<Job> blocks =
+        compare::plan_blocks({{"g", "", {"grid", "--rows", "3"}}}, {"bf", "fwg"}, 5, 2, {});
+    ASSERT_EQ(blocks.size(), 3u);
+    for (const Job& block : blocks) {
+        const Job back =
+            compare::job_list_from_text(compare::job_line(block).replace(7, 1, "0")).jobs[0];
+        EXPECT_EQ(back.programs, (std::vector<std::string>{"bf", "fwg"}));
+        EXPECT_EQ(back.rounds, block.repeat < 3 ? 2 : 1);
+        EXPECT_EQ(back.repeats, 3);
+    }
 }
 
 TEST(Campaign, AFolderHoldsTheResultsOfOneJobList) {
@@ -338,27 +454,36 @@ TEST(Campaign, ACancelledJobLeavesACancelledResult) {
         {"the program runs on", "exec sleep 30", "sleep 0.5; kill -TERM $!"},
         {"the program ends first", "kill -TERM $PPID; kill -TERM $$", "true"},
     };
+    // A job of bf alone, and a block of bf and pape: the block's stopped programs make the
+    // whole job run again.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir programs;
-        write_script(programs, "bf", c.program);
-        TempDir dir;
-        const auto chain = dir.write("chain.gr", chain_network);
-        const JobList list = job_list({{"chain.gr", chain.string(), {}}}, {"bf"}, 1);
-        const auto jobs = dir.write("jobs.jsonl", list.text);
-        const auto result = run_tool(
-            "/bin/sh",
-            {"-c", "'" + compare_exe + "' run-job '" + jobs.string() + "' --index 0 --results '" +
-                       (dir.path() / "results").string() + "' --bin-dir '" +
-                       programs.path().string() + "' & " + c.then + "; wait $!"},
-            dir.path());
-        EXPECT_EQ(result.exit_status, 130) << result.err;
-        EXPECT_NE(result.err.find("cancelled: stopped by a signal"), std::string::npos)
-            << result.err;
-        const auto merged = compare::merge_results(list, dir.path() / "results");
-        EXPECT_EQ(merged.records[0].outcome, Outcome::cancelled);
-        EXPECT_EQ(compare::unfinished_jobs(list, dir.path() / "results"),
-                  std::vector<std::size_t>{0});
+        for (const int rounds : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (rounds == 0 ? ", one program" : ", a block"));
+            TempDir programs;
+            write_script(programs, "bf", c.program);
+            fs::create_symlink(bin_dir / "pape", programs.path() / "pape");
+            TempDir dir;
+            const auto chain = dir.write("chain.gr", chain_network);
+            const JobList list = job_list({{"chain.gr", chain.string(), {}}},
+                                          rounds == 0 ? std::vector<std::string>{"bf"}
+                                                      : std::vector<std::string>{"bf", "pape"},
+                                          1, 2, rounds);
+            const auto jobs = dir.write("jobs.jsonl", list.text);
+            const auto result =
+                run_tool("/bin/sh",
+                         {"-c", "'" + compare_exe + "' run-job '" + jobs.string() +
+                                    "' --index 0 --results '" + (dir.path() / "results").string() +
+                                    "' --bin-dir '" + programs.path().string() + "' & " + c.then +
+                                    "; wait $!"},
+                         dir.path());
+            EXPECT_EQ(result.exit_status, 130) << result.err;
+            EXPECT_NE(result.err.find("cancelled: stopped by a signal"), std::string::npos)
+                << result.err;
+            const auto merged = compare::merge_results(list, dir.path() / "results");
+            EXPECT_EQ(merged.records[0].outcome, Outcome::cancelled);
+            EXPECT_EQ(compare::unfinished_jobs(list, dir.path() / "results"),
+                      std::vector<std::size_t>{0});
+        }
     }
 }
 
@@ -484,7 +609,7 @@ TEST(Submit, ArraysRunEveryJobOnceAndResumeOnlyTheUnfinished) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0],
               "--parsable --job-name=apsp-campaign --array=0-3 --ntasks=1 "
-              "--cpus-per-task=1 --hint=nomultithread --output=" +
+              "--cpus-per-task=1 --hint=nomultithread --requeue --output=" +
                   (results / "logs" / "%A_%a.out").string() +
                   " --partition=short --time=5 --account=apsp --qos=low " +
                   (results / "task.sh").string() + " 0");
@@ -520,7 +645,8 @@ TEST(Submit, ArraysRunEveryJobOnceAndResumeOnlyTheUnfinished) {
 TEST(Campaign, PlanTakesAStudysNetworksAsGeneratorCommands) {
     TempDir dir;
     const auto planned = run_tool(
-        compare_exe, {"plan", "--study", "quick", "--seed", "7", "-p", "bf,fwg", "-o", "-"},
+        compare_exe,
+        {"plan", "--study", "quick", "--seed", "7", "-p", "bf,fwg", "--cut", "program", "-o", "-"},
         dir.path());
     ASSERT_EQ(planned.exit_status, 0) << planned.err;
     // Each of the study's instances, with its family and seed.
@@ -598,6 +724,9 @@ TEST(Submit, CampaignCommandsRefuseWhatTheyCannotDo) {
         {{"plan", "-o", "x.jsonl", "--study", "quick", chain.string()}, "excludes"},
         {{"plan", "-o", "x.jsonl", "--seed", "3"}, "requires --study"},
         {{"plan", "-o", "x.jsonl", "--baselines", "lib-nothing"}, "lib-nothing"},
+        {{"plan", "-o", "x.jsonl", "--cut", "round"}, "--cut: round not in {block,program}"},
+        {{"plan", "-o", "x.jsonl", "--cut", "program", "--rounds-per-job", "2"}, "has none"},
+        {{"plan", "-o", "x.jsonl", "--rounds-per-job", "0"}, "--rounds-per-job"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -58,6 +58,7 @@ TEST(Cut, KeepsTheFirstNodesReachedEitherWayRenumberedInOrder) {
         for (const fs::path& from : {plain, packed}) {
             std::vector<std::string> args = {"cut", "--from", from.string()};
             args.insert(args.end(), c.args.begin(), c.args.end());
+            args.insert(args.end(), {"--mode", "breadth-first"});
             SCOPED_TRACE(args[2] + " " + c.args[1]);
             const auto result = run_tool(gen_exe, args, dir.path());
             ASSERT_EQ(result.exit_status, 0) << result.err;
@@ -65,7 +66,10 @@ TEST(Cut, KeepsTheFirstNodesReachedEitherWayRenumberedInOrder) {
             EXPECT_TRUE(result.out.starts_with("c made by: apsp-gen cut --from " + from.string() +
                                                " --nodes " + c.args[1]))
                 << result.out;
-            EXPECT_EQ(result.err, "");
+            // One line: the size, the centre and the share of pairs that reach each other.
+            EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+            EXPECT_TRUE(result.err.starts_with("apsp-gen cut: " + c.args[1] + " nodes and "))
+                << result.err;
         }
     }
 }
@@ -75,6 +79,7 @@ TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
     const auto net = dir.write("net.gr", cut_fixture).string();
     const auto far = dir.write("far.gr", "p sp 3 1\na 1 9 1\n").string();
     const auto none = dir.write("none.gr", "c nothing\n").string();
+    const auto co = dir.write("short.co", "p aux sp co 6\nv 1 0 0\n").string();
     std::string packed = read_file(write_gzip(dir, "big.gr.gz", cut_fixture + cut_fixture));
     dir.write("truncated.gr.gz", packed.substr(0, packed.size() - 12));
     packed[packed.size() / 2] ^= 0x55;
@@ -87,8 +92,18 @@ TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
         {{"--from", net, "--nodes", "3", "--center", "0"}, "--center 0 is outside 1..6"},
         {{"--from", net, "--nodes", "3", "--center", "7"}, "--center 7 is outside 1..6"},
         {{"--from", net, "--nodes", "7"}, "--nodes 7 is above the network's n = 6"},
-        {{"--from", net, "--nodes", "3", "--center", "5"},
+        {{"--from", net, "--nodes", "3", "--center", "-1"}, "--center -1 is outside 1..6"},
+        {{"--from", net, "--nodes", "3", "--center", "5", "--mode", "breadth-first"},
          "only 2 nodes are reachable from node 5"},
+        {{"--from", net, "--nodes", "2", "--center", "5"},
+         "node 5 reaches and is reached from only 1 nodes, fewer than --nodes 2"},
+        {{"--from", net, "--nodes", "2", "--center-seed", "1"},
+         "--center-seed 1 gave 0 centre(s) in 1000 draws whose piece of 2 nodes fits"},
+        {{"--from", net, "--nodes", "1", "--center", "4", "--from-coordinates", co, "--coordinates",
+          "c.co"},
+         "has no point for node 4"},
+        {{"--from", net, "--nodes", "2", "--coordinates", "c.co"},
+         "--coordinates and --from-coordinates go together"},
         {{"--from", net, "--nodes", "1", "--center", "5"}, "holds no arc"},
         {{"--from", far, "--nodes", "2"}, "line 2: node 9 is outside 1..3"},
         {{"--from", none, "--nodes", "2"}, "has no problem line"},
@@ -108,7 +123,97 @@ TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
         EXPECT_FALSE(fs::exists(dir.path() / "out.gr"));
     }
     // Only the files written above: no temporary file is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 6);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);
+}
+
+// Node 1 is two-way with 2, in a one-way loop 1->3->6->1, 2 in a one-way loop 2->4->5->2, and
+// 7 two-way with 5; each arc's weight is its line. Search order from 1: 1 2 3 6 4 5 7.
+const std::string loops_fixture =
+    "c source: a test fixture (ODbL)\np sp 7 10\na 1 2 1\na 2 1 2\na 1 3 3\na 2 4 4\na 4 5 5\n"
+    "a 5 2 6\na 3 6 7\na 6 1 8\na 5 7 9\na 7 5 10\n";
+
+TEST(Cut, AStrongPieceHoldsExactlyKNodesThatAllReachEachOther) {
+    TempDir dir;
+    dir.write("net.gr", loops_fixture);
+    std::string points = "p aux sp co 7\n";
+    for (int v = 7; v >= 1; --v) {
+        points += "v " + std::to_string(v) + " " + std::to_string(10 * v) + " " +
+                  std::to_string(-v) + "\n";
+    }
+    dir.write("net.co", points);
+    const struct {
+        std::vector<std::string> args;
+        std::string expected;  // the piece's lines after the comments
+        std::string share;     // of ordered pairs that reach each other
+        std::string points;    // the piece's "v" lines
+    } cases[] = {
+        {{"--nodes", "2"}, "p sp 2 2\na 1 2 1\na 2 1 2\n", "100.0%", "v 1 10 -1\nv 2 20 -2\n"},
+        // The region 1 2 3 6 holds four; leaving out 2 keeps the loop through 3 and 6.
+        {{"--nodes", "3"},
+         "p sp 3 3\na 1 2 3\na 2 3 7\na 3 1 8\n",
+         "100.0%",
+         "v 1 10 -1\nv 2 30 -3\nv 3 60 -6\n"},
+        {{"--nodes", "6"},
+         "p sp 6 8\na 1 2 1\na 2 1 2\na 1 3 3\na 2 5 4\na 5 6 5\na 6 2 6\na 3 4 7\na 4 1 8\n",
+         "100.0%",
+         "v 1 10 -1\nv 2 20 -2\nv 3 30 -3\nv 4 60 -6\nv 5 40 -4\nv 6 50 -5\n"},
+        // The first three reached: 1 <-> 2, 1 -> 3 and 2 -> 3 only.
+        {{"--nodes", "3", "--mode", "breadth-first"},
+         "p sp 3 3\na 1 2 1\na 2 1 2\na 1 3 3\n",
+         "66.7%",
+         "v 1 10 -1\nv 2 20 -2\nv 3 30 -3\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {
+            "cut",      "--from", "net.gr",  "--from-coordinates", "net.co", "--coordinates",
+            "piece.co", "-o",     "piece.gr"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.expected);
+        const auto result = run_tool(gen_exe, args, dir.path());
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        const std::string piece = read_file(dir.path() / "piece.gr");
+        EXPECT_EQ(body(piece), c.expected);
+        EXPECT_NE(result.err.find("reach each other: " + c.share + ";"), std::string::npos)
+            << result.err;
+        // Both files keep the source's attribution, and the points follow the renumbering.
+        const std::string piece_points = read_file(dir.path() / "piece.co");
+        for (const std::string& text : {piece, piece_points}) {
+            EXPECT_NE(text.find("\nc source: a test fixture (ODbL)\n"), std::string::npos);
+        }
+        EXPECT_EQ(body(piece_points), "p aux sp co " + c.args[1] + "\n" + c.points);
+    }
+    // Five cannot be had: every node the loops hold up to the sixth is needed by another.
+    const auto five = run_tool(gen_exe, {"cut", "--from", "net.gr", "--nodes", "5"}, dir.path());
+    EXPECT_EQ(five.exit_status, 2);
+    EXPECT_NE(five.err.find("no strongly connected piece of exactly 5 nodes"), std::string::npos)
+        << five.err;
+}
+
+TEST(Cut, DrawnCentresAreFixedByTheSeedAndLieApart) {
+    TempDir dir;
+    ASSERT_EQ(
+        run_tool(gen_exe, {"grid", "--rows", "1", "--cols", "200", "-o", "line.gr"}, dir.path())
+            .exit_status,
+        0);
+    std::vector<int> centres;
+    for (const char* draw : {"1", "2", "3"}) {
+        const std::vector<std::string> args = {"cut", "--from",        "line.gr", "--nodes",
+                                               "5",   "--center-seed", "7",       "--center-draw",
+                                               draw};
+        const auto first = run_tool(gen_exe, args, dir.path());
+        ASSERT_EQ(first.exit_status, 0) << first.err;
+        EXPECT_EQ(run_tool(gen_exe, args, dir.path()).out, first.out);
+        const std::string around = first.err.substr(first.err.find("around node ") + 12);
+        centres.push_back(std::stoi(around));
+        EXPECT_NE(first.out.find(" --center-seed 7 --center-draw " + std::string(draw) +
+                                 " --mode strong\n"),
+                  std::string::npos);
+    }
+    for (std::size_t i = 0; i < centres.size(); ++i) {
+        for (std::size_t j = i + 1; j < centres.size(); ++j) {
+            EXPECT_GE(std::abs(centres[i] - centres[j]), 20) << centres[i] << " " << centres[j];
+        }
+    }
 }
 
 // Nodes 1..n joined when arcs are followed either way.

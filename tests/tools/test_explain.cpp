@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <numeric>
+#include <set>
 
 #include "tests/tools/tool_test_support.h"
 #include "tools/compare/present/gnuplot.h"
@@ -294,6 +297,12 @@ TEST(Explain, RefusesBadInputWithOneLineAndWritesNothing) {
          {grid.string(), "--coordinates", co("without.co", "p aux sp co 12\nv 1 0 0\n")},
          "node 2 has no coordinates"},
         {"program twice", {grid.string(), "-p", "bf,bf"}, "names bf twice"},
+        {"page for every source",
+         {grid.string(), "--html", "--source", "all"},
+         "--html plays one source"},
+        {"trace for every source",
+         {grid.string(), "--trace", "md", "--source", "all"},
+         "--trace follows one source"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,13 +312,41 @@ TEST(Explain, RefusesBadInputWithOneLineAndWritesNothing) {
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_FALSE(fs::exists(dir.path() / "out" / "work.csv"));
+        // Not even the folder: a refused run leaves none it made.
+        EXPECT_FALSE(fs::exists(dir.path() / "out"));
     }
+    // A step table only for networks a student works by hand.
+    const fs::path big = generate(dir, "big.gr", {"grid", "--rows", "6", "--cols", "6"});
+    const auto too_big = explain(dir, {big.string(), "--trace", "md"});
+    EXPECT_EQ(too_big.exit_status, 2);
+    EXPECT_NE(too_big.err.find("up to 30 nodes; this one has 36"), std::string::npos)
+        << too_big.err;
+    EXPECT_TRUE(too_big.out.empty());
     // An output folder that cannot be made is refused before the network is read.
     const auto result =
         explain(dir, {"no-such.gr", "--out", (dir.path() / "a-file" / "x").string()});
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_NE(result.err.find("cannot create the output folder"), std::string::npos) << result.err;
+}
+
+// The output folder holds one run's set: pictures and a page an earlier run wrote go when a
+// newer run does not write them, so that none stands beside a newer work.csv; files of
+// other names stay.
+TEST(Explain, ANewerRunRemovesTheFilesOfAnEarlierSetItDoesNotWrite) {
+    TempDir dir;
+    const fs::path grid = generate(dir, "grid.gr", {"grid", "--rows", "3", "--cols", "4"});
+    for (const char* earlier : {"pape.png", "fwg.svg", "panel.png", "explain.html"}) {
+        dir.write(std::string("out/") + earlier, "earlier");
+    }
+    dir.write("out/notes.txt", "mine");
+    const auto result =
+        explain(dir, {grid.string(), "-p", "spheap", "--out", "out", "--gnuplot", "none"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
+        left.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"explain.md", "notes.txt", "work.csv"}));
 }
 
 // On a network above the default's limit for Floyd-Warshall, the default programs are the
@@ -379,6 +416,329 @@ TEST(Explain, AnInterruptLeavesEarlierFilesWhole) {
     for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
+}
+
+// ---- the page that plays a search, and the step table ------------------------------------
+
+// The twelve-node network worked by hand in docs/teaching.md.
+const std::string hand_network =
+    "c twelve nodes in three rows of four, every road both ways\np sp 12 34\n"
+    "a 1 2 5\na 2 1 5\na 2 3 4\na 3 2 4\na 3 4 6\na 4 3 6\na 5 6 3\na 6 5 3\na 6 7 7\n"
+    "a 7 6 7\na 7 8 2\na 8 7 2\na 9 10 2\na 10 9 2\na 10 11 6\na 11 10 6\na 11 12 6\n"
+    "a 12 11 6\na 1 5 4\na 5 1 4\na 2 6 8\na 6 2 8\na 3 7 3\na 7 3 3\na 4 8 2\na 8 4 2\n"
+    "a 5 9 6\na 9 5 6\na 6 10 4\na 10 6 4\na 7 11 8\na 11 7 8\na 8 12 5\na 12 8 5\n";
+
+// The data block of explain.html.
+nlohmann::json page_data(const fs::path& page) {
+    const std::string html = read_file(page);
+    const std::string open = "<script type=\"application/json\" id=\"data\">";
+    const std::size_t from = html.find(open);
+    EXPECT_NE(from, std::string::npos);
+    const std::size_t to = html.find("</script>", from);
+    return nlohmann::json::parse(html.substr(from + open.size(), to - from - open.size()));
+}
+
+struct Replayed {
+    std::vector<std::int64_t> labels;
+    std::uint64_t work = 0;
+    std::uint64_t scans = 0;
+};
+
+// One program's steps and frames played from the start, as the page plays them.
+Replayed replay(const nlohmann::json& p) {
+    Replayed r;
+    r.labels = p["start"].get<std::vector<std::int64_t>>();
+    const auto taken = p["taken"].get<std::vector<std::int64_t>>();
+    const auto first = p["first"].get<std::vector<std::size_t>>();
+    const auto relax = p["relax"].get<std::vector<std::int64_t>>();
+    const auto added = p["added"].get<std::vector<std::uint64_t>>();
+    const auto passed = p["passed"].get<std::vector<int>>();
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        r.work += added[i];
+        r.scans += passed[i] ? 0 : 1;
+        for (std::size_t e = first[i]; e < first[i + 1]; ++e) {
+            EXPECT_EQ(r.labels[static_cast<std::size_t>(relax[3 * e])], relax[3 * e + 1]);
+            r.labels[static_cast<std::size_t>(relax[3 * e])] = relax[3 * e + 2];
+        }
+    }
+    for (const auto& frame : p["frames"]) {
+        const auto nodes = frame["nodes"].get<std::vector<std::int64_t>>();
+        for (std::size_t e = 0; e < nodes.size(); e += 5) {
+            r.labels[static_cast<std::size_t>(nodes[e])] = nodes[e + 1];
+        }
+        r.work = frame["work"];
+    }
+    if (!p["frames"].empty()) {
+        r.scans = p["steps"];  // frames keep no count of the steps between them
+    }
+    return r;
+}
+
+// Distances from `source` by a plain 64-bit Dijkstra; INF for no path.
+std::vector<std::int64_t> distances_from(const ReadBack& network, std::int32_t source) {
+    const auto n = static_cast<std::size_t>(network.problem.n);
+    std::vector<std::int64_t> d(n + 1, INF);
+    std::vector<char> done(n + 1, 0);
+    d[static_cast<std::size_t>(source)] = 0;
+    for (;;) {
+        std::size_t u = 0;
+        for (std::size_t v = 0; v <= n; ++v) {
+            if (!done[v] && d[v] < INF && (u == 0 || d[v] < d[u])) {
+                u = v;
+            }
+        }
+        if (u == 0) {
+            return d;
+        }
+        done[u] = 1;
+        for (const Arc& a : network.arcs) {
+            if (static_cast<std::size_t>(a.tail) == u) {
+                d[static_cast<std::size_t>(a.head)] =
+                    std::min(d[static_cast<std::size_t>(a.head)], d[u] + a.weight);
+            }
+        }
+    }
+}
+
+// The page's data played to its end gives the distances from the source and each program's
+// work and scans in work.csv for that source, on a grid, a road-like network, a piece of the
+// real city (when its data is at hand) and lifo-hard, whose stack search runs past the steps
+// the page keeps whole into frames.
+TEST(ExplainPage, PlayedToTheEndItGivesTheDistancesAndWorkCsvsCounts) {
+    TempDir dir;
+    struct Case {
+        std::string name;
+        std::vector<std::string> gen;
+        std::vector<std::string> explain;
+    };
+    std::vector<Case> cases = {
+        {"grid.gr", {"grid", "--rows", "9", "--cols", "11", "--seed", "4"}, {"--source", "7"}},
+        {"road.gr",
+         {"road", "--nodes", "150", "--towns", "3", "--seed", "2", "--coordinates",
+          (dir.path() / "road.co").string()},
+         {"--coordinates", (dir.path() / "road.co").string()}},
+        {"lifo.gr", {"lifo-hard", "--nodes", "19"}, {"-p", "pape,spheap"}},
+    };
+    const fs::path city = fs::path(APSP_SOURCE_DIR) / "data" / "gothenburg-2016.geojson";
+    if (fs::exists(city)) {
+        const auto imported = run_tool(
+            gen_exe, {"import", city.string(), "-o", "city.gr", "--coordinates", "city.co"},
+            dir.path());
+        ASSERT_EQ(imported.exit_status, 0) << imported.err;
+        cases.push_back({"piece.gr",
+                         {"cut", "--from", "city.gr", "--from-coordinates", "city.co", "-n", "300",
+                          "--center", "6485", "--coordinates", "piece.co"},
+                         {"--coordinates", "piece.co", "-p", "spheap,bf,pape,spdial"}});
+    } else {
+        std::cout << "[   NOTE   ] no piece of the real city: " << city
+                  << " is missing (tools/setup data)\n";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path network = generate(dir, c.name, c.gen);
+        std::vector<std::string> args = {network.string(), "--html",    "--out",
+                                         c.name + ".out",  "--gnuplot", "none"};
+        args.insert(args.end(), c.explain.begin(), c.explain.end());
+        const auto result = explain(dir, args);
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        const fs::path out = dir.path() / (c.name + ".out");
+        const nlohmann::json data = page_data(out / "explain.html");
+        const auto rows = read_work_csv(out / "work.csv");
+        const ReadBack arcs = read_back(read_file(network));
+        const std::vector<std::int64_t> expected =
+            distances_from(arcs, data["source"].get<std::int32_t>());
+        ASSERT_EQ(data["programs"].size(), rows.size());
+        bool frames = false;
+        for (const nlohmann::json& p : data["programs"]) {
+            const std::string program = p["program"];
+            SCOPED_TRACE(program);
+            const Replayed played = replay(p);
+            std::uint64_t work = 0;
+            std::uint64_t scans = 0;
+            for (const auto& [node, row] : rows.at(program)) {
+                work += row.work;
+                scans += row.scans;
+            }
+            EXPECT_EQ(played.work, work);
+            EXPECT_EQ(p["work"].get<std::uint64_t>(), work);
+            EXPECT_EQ(played.scans, scans);
+            for (std::size_t v = 1; v < expected.size(); ++v) {
+                EXPECT_EQ(played.labels[v], expected[v]) << "node " << v;
+            }
+            frames = frames || !p["frames"].empty();
+        }
+        EXPECT_EQ(frames, c.name == "lifo.gr");
+    }
+}
+
+// The step table of the twelve-node network is the one worked by hand in docs/teaching.md:
+// after each step, the node taken out, the labels it lowered, the work counter, the heap in
+// the order it gives its nodes up, and every label with its predecessor.
+TEST(ExplainPage, TraceOfTheHandWorkedNetwork) {
+    TempDir dir;
+    dir.write("hand.gr", hand_network);
+    const auto result = explain(dir, {"hand.gr", "--trace", "csv", "-p", "spheap"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::vector<std::string> expected = {
+        "program,step,taken,changed,work,container,1,2,3,4,5,6,7,8,9,10,11,12",
+        "spheap,0,,,0,1:0,0,inf,inf,inf,inf,inf,inf,inf,inf,inf,inf,inf",
+        "spheap,1,1,2:inf->5 5:inf->4,2,5:4 2:5,0,5 (1),inf,inf,4 (1),inf,inf,inf,inf,inf,inf,inf",
+        "spheap,2,5,6:inf->7 9:inf->10,4,2:5 6:7 9:10,0,5 (1),inf,inf,4 (1),7 (5),inf,inf,10 (5),"
+        "inf,inf,inf",
+        "spheap,3,2,3:inf->9,5,6:7 3:9 9:10,0,5 (1),9 (2),inf,4 (1),7 (5),inf,inf,10 (5),inf,inf,"
+        "inf",
+        "spheap,4,6,7:inf->14 10:inf->11,7,3:9 9:10 10:11 7:14,0,5 (1),9 (2),inf,4 (1),7 (5),14 "
+        "(6),inf,10 (5),11 (6),inf,inf",
+        "spheap,5,3,4:inf->15 7:14->12,9,9:10 10:11 7:12 4:15,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 "
+        "(3),inf,10 (5),11 (6),inf,inf",
+        "spheap,6,9,,9,10:11 7:12 4:15,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),inf,10 (5),11 "
+        "(6),inf,inf",
+        "spheap,7,10,11:inf->17,10,7:12 4:15 11:17,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),inf,10 "
+        "(5),11 (6),17 (10),inf",
+        "spheap,8,7,8:inf->14,11,8:14 4:15 11:17,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 "
+        "(5),11 (6),17 (10),inf",
+        "spheap,9,8,12:inf->19,12,4:15 11:17 12:19,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 "
+        "(7),10 (5),11 (6),17 (10),19 (8)",
+        "spheap,10,4,,12,11:17 12:19,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 "
+        "(6),17 (10),19 (8)",
+        "spheap,11,11,,12,12:19,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 "
+        "(10),19 (8)",
+        "spheap,12,12,,12,,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 (10),19 "
+        "(8)",
+    };
+    EXPECT_EQ(lines_of(result.out), expected);
+}
+
+// What the page shows after `#step=N`, left by its script as JSON in #state; Chromium prints
+// the page as it stands after its scripts ran.
+nlohmann::json page_state(const std::string& chromium, const fs::path& page, const std::string& at,
+                          std::string& dom) {
+    const auto shown =
+        run_tool(chromium,
+                 {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                  "--disable-extensions", "--dump-dom", "file://" + page.string() + "#" + at},
+                 page.parent_path());
+    dom = shown.out;
+    const std::string open = "<pre id=\"state\">";
+    const std::size_t from = dom.find(open);
+    const std::size_t to = dom.find("</pre>", from);
+    if (from == std::string::npos || to == std::string::npos || to == from + open.size()) {
+        ADD_FAILURE() << "no state in the page at " << at << ": " << shown.err;
+        return nlohmann::json::object();
+    }
+    std::string text = dom.substr(from + open.size(), to - from - open.size());
+    for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
+        for (std::size_t at_entity = 0;
+             (at_entity = text.find(entity, at_entity)) != std::string::npos;) {
+            text.replace(at_entity, entity.size(), c);
+            at_entity += c.size();
+        }
+    }
+    return nlohmann::json::parse(text);
+}
+
+std::string with_inf(std::string text) {
+    for (std::size_t at = 0; (at = text.find("\u221e", at)) != std::string::npos;) {
+        text.replace(at, 3, "inf");
+    }
+    return text;
+}
+
+// The page in headless Chromium, opened from disk: after N steps every panel shows the
+// labels, predecessors, container and work counter of `explain --trace`'s line N (the heap,
+// the stack and Floyd-Warshall side by side, each at its own last step once finished); a
+// click's path reads from the predecessors; a network and a coordinates file named with
+// markup show as text and run nothing, and the page's own script runs under its policy.
+TEST(ExplainPageInBrowser, ShowsTheTracesStepsAndRunsNoName) {
+    const std::string chromium = find_chromium();
+    REQUIRE_TOOL(!chromium.empty(), "Chromium is not installed, so explain.html is not opened");
+    TempDir dir;
+    const std::string network = "<img src=x onerror=document.title='pwned'>.gr";
+    const std::string coordinates = "<svg onload=alert(1)>.co";
+    dir.write(network, hand_network);
+    std::string places = "p aux sp co 12\n";
+    for (int v = 1; v <= 12; ++v) {
+        places += "v " + std::to_string(v) + " " + std::to_string((v - 1) % 4) + " " +
+                  std::to_string(-((v - 1) / 4)) + "\n";
+    }
+    dir.write(coordinates, places);
+    const auto made = explain(dir, {network, "--coordinates", coordinates, "--html", "-p",
+                                    "spheap,pape,fwa", "--out", "page", "--gnuplot", "none"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const auto traced = explain(dir, {network, "--trace", "csv", "-p", "spheap,pape,fwa"});
+    ASSERT_EQ(traced.exit_status, 0) << traced.err;
+    std::map<std::string, std::vector<std::vector<std::string>>> trace;
+    for (const std::string& line : lines_of(traced.out)) {
+        // The cells hold no comma: split as they stand.
+        std::vector<std::string> fields = fields_of(line);
+        fields.resize(18);
+        trace[fields[0]].push_back(fields);
+    }
+    ASSERT_EQ(trace["spheap"].size(), 13u);
+    ASSERT_EQ(trace["pape"].size(), 28u);
+    ASSERT_EQ(trace["fwa"].size(), 13u);
+
+    const fs::path page = dir.path() / "page" / "explain.html";
+    for (const int n : {0, 3, 9, 12, 20, 27}) {
+        SCOPED_TRACE("step " + std::to_string(n));
+        std::string dom;
+        const nlohmann::json state = page_state(chromium, page, "step=" + std::to_string(n), dom);
+        ASSERT_EQ(state["panels"].size(), 3u) << dom.substr(0, 2000);
+        for (const nlohmann::json& panel : state["panels"]) {
+            const std::string program = panel["program"];
+            SCOPED_TRACE(program);
+            const auto& lines = trace[program];
+            const std::size_t step = std::min<std::size_t>(n, lines.size() - 1);
+            const std::vector<std::string>& line = lines[step];
+            EXPECT_EQ(panel["step"], step);
+            EXPECT_EQ(std::to_string(panel["work"].get<std::uint64_t>()), line[4]);
+            EXPECT_EQ(with_inf(panel["container"]), line[5]);
+            std::vector<std::string> cells;
+            for (const auto& cell : panel["cells"]) {
+                cells.push_back(with_inf(cell));
+            }
+            EXPECT_EQ(cells, std::vector<std::string>(line.begin() + 6, line.end()));
+            // A node is drawn as waiting exactly when it stands in the heap or stack.
+            if (program != "fwa") {
+                std::set<int> waiting;
+                for (std::size_t v = 0; v < 12; ++v) {
+                    if (panel["states"][v] == 1) {
+                        waiting.insert(static_cast<int>(v) + 1);
+                    }
+                }
+                std::set<int> contained;
+                std::istringstream entries(line[5]);
+                for (std::string entry; entries >> entry;) {
+                    contained.insert(std::stoi(entry.substr(0, entry.find(':'))));
+                }
+                EXPECT_EQ(waiting, contained);
+            }
+        }
+        // The names are text: no element made of them, no script of them run.
+        EXPECT_EQ(dom.find("<img"), std::string::npos);
+        EXPECT_EQ(dom.find("<svg"), std::string::npos);
+        EXPECT_NE(dom.find("&lt;img src=x onerror"), std::string::npos);
+        EXPECT_NE(dom.find("&lt;svg onload=alert(1)&gt;.co"), std::string::npos);
+        EXPECT_EQ(dom.find("<title>pwned"), std::string::npos);
+    }
+    // A picked node: its label now, its final distance and where its path comes from.
+    std::string dom;
+    const nlohmann::json picked = page_state(chromium, page, "step=9&pick=12", dom);
+    EXPECT_NE(
+        picked["picked"].get<std::string>().find("spheap: label 19 now, final 19, reached from 8"),
+        std::string::npos)
+        << picked["picked"];
+    const std::string pape_at_9 = trace["pape"][9][6 + 11];  // node 12's cell: "L (P)"
+    EXPECT_NE(picked["picked"].get<std::string>().find(
+                  "pape: label " + pape_at_9.substr(0, pape_at_9.find(' ')) + " now, final 19"),
+              std::string::npos)
+        << picked["picked"];
+    // Nothing but the page's own script and style may run: a policy with a nonce.
+    const std::string html = read_file(page);
+    EXPECT_NE(html.find("default-src 'none'; script-src 'nonce-"), std::string::npos);
+    EXPECT_EQ(html.find("http:"), std::string::npos);
+    EXPECT_EQ(html.find("https:"), std::string::npos);
 }
 
 }  // namespace

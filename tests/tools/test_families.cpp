@@ -128,6 +128,52 @@ TEST(RoadNetwork, SparseSymmetricConnectedAndBelowTheDistanceBound) {
     }
 }
 
+// One-way roads: the share asked for of the roads that are not bridges carries one arc, and
+// every node still reaches every other within the distance bound; scaled lengths are the
+// plain ones times S/100, rounded up.
+TEST(RoadNetwork, OneWayRoadsKeepEveryPairReachableAndScaledLengthsFollowTheScale) {
+    struct Case {
+        std::int32_t one_way;
+        std::int32_t scale;
+        double low, high;  // the share of roads with one arc
+    };
+    const Case cases[] = {{26, 57, 0.20, 0.32}, {100, 100, 0.85, 1.0}, {0, 57, 0.0, 0.0}};
+    const RoadOptions plain = road(5000, 0, RoadMetric::distance, 3);
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> plain_weight;
+    for (const Arc& arc : read_back(network_text(plain)).arcs) {
+        plain_weight[{arc.tail, arc.head}] = arc.weight;
+    }
+    for (const Case& c : cases) {
+        RoadOptions o = plain;
+        o.one_way = c.one_way;
+        o.scale = c.scale;
+        SCOPED_TRACE(gen::describe_road(o));
+        const gen::RoadNetwork made = gen::make_road_network(o);
+        const ReadBack back = read_back(network_text(o));
+        ASSERT_EQ(back.problem.m, static_cast<std::int32_t>(back.arcs.size()));
+        std::set<std::pair<std::int32_t, std::int32_t>> arcs;
+        for (const Arc& arc : back.arcs) {
+            arcs.insert({arc.tail, arc.head});
+            const std::int32_t length =
+                plain_weight.at({std::min(arc.tail, arc.head), std::max(arc.tail, arc.head)});
+            EXPECT_EQ(arc.weight, std::max((length * c.scale + 99) / 100, 1));
+        }
+        std::size_t one_arc = 0;
+        for (const auto& [tail, head] : arcs) {
+            one_arc += arcs.count({head, tail}) == 0 ? 1 : 0;
+        }
+        const double roads = static_cast<double>(arcs.size() + one_arc) / 2;
+        EXPECT_GE(static_cast<double>(one_arc) / roads, c.low);
+        EXPECT_LE(static_cast<double>(one_arc) / roads, c.high);
+        for (const std::int32_t source : {1, 2500, 5000}) {
+            const std::vector<std::int64_t> d = distances_from(back, source);
+            const std::int64_t largest = *std::max_element(d.begin() + 1, d.end());
+            EXPECT_LT(largest, INT64_MAX) << "a node is not reached from " << source;
+            EXPECT_LE(largest, made.distance_bound) << "from " << source;
+        }
+    }
+}
+
 // A small network pinned byte for byte: a change of the draws, of the geometry or of the
 // library under them shows here.
 TEST(RoadNetwork, PinnedOutputOfAFixedSeed) {

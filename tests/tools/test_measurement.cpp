@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tests/tools/tool_test_support.h"
@@ -153,9 +154,19 @@ TEST(Measurement, TheResultsDocumentReadsBackAsWritten) {
     written.machine = compare::this_machine();
     written.stolen_seconds = 0.25;
     written.order_seed = 18446744073709551557ULL;  // the whole 64-bit range reads back
+    written.records[4].samples[0].peak_bytes = 123456789;
     const Results read = compare::results_from_text(compare::results_text(written));
     EXPECT_EQ(compare::results_text(read), compare::results_text(written));
     EXPECT_EQ(seconds_of(read.records[4]), seconds_of(written.records[4]));
+    EXPECT_EQ(read.records[4].samples[0].peak_bytes, 123456789);
+    // An older document has no memory: it reads as not measured.
+    nlohmann::json older = nlohmann::json::parse(compare::results_text(written));
+    for (auto& run : older["runs"]) {
+        for (auto& sample : run["samples"]) {
+            sample.erase("peak_memory_bytes");
+        }
+    }
+    EXPECT_EQ(compare::results_from_text(older.dump()).records[4].samples[0].peak_bytes, -1);
     EXPECT_EQ(read.order_seed, written.order_seed);
     written.order_seed.reset();  // a document without one, as from a campaign
     EXPECT_FALSE(compare::results_from_text(compare::results_text(written)).order_seed);

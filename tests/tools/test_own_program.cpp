@@ -220,7 +220,7 @@ TEST_F(OwnProgramRun, CarriedByResultsAndJobLists) {
     const auto jobs = dir.path() / "jobs.jsonl";
     const auto plan = run_tool(compare_exe,
                                {"plan", "-p", "spheap", "--program", named, "-i", "1", "-r", "1",
-                                network.string(), "-o", jobs.string()},
+                                "--cut", "program", network.string(), "-o", jobs.string()},
                                dir.path());
     ASSERT_EQ(plan.exit_status, 0) << plan.err;
     const std::string planned = read_file(jobs);

@@ -217,24 +217,6 @@ struct Page {
     }
 };
 
-// Skips (or, under CI, fails) with the reason when a tool the test needs is missing.
-#define REQUIRE_TOOL(found, why)                                           \
-    if (!(found)) {                                                        \
-        if (std::getenv("CI") != nullptr) {                                \
-            FAIL() << why << " (CI must install it: tools/setup all)";     \
-        }                                                                  \
-        GTEST_SKIP() << why << " (tools/setup browser plots installs it)"; \
-    }
-
-std::string find_chromium() {
-    for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
-        if (std::string path = compare::find_executable(name); !path.empty()) {
-            return path;
-        }
-    }
-    return "";
-}
-
 int index_of(const std::vector<std::string>& header, const std::string& name) {
     return static_cast<int>(std::find(header.begin(), header.end(), name) - header.begin());
 }

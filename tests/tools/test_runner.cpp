@@ -106,6 +106,7 @@ TEST(Runner, AllNineProgramsOnTwoNetworks) {
         EXPECT_EQ(on_chain.sum, 10);
         EXPECT_EQ(on_chain.work_per_iteration, static_cast<std::uint32_t>(chain_work[i]));
         EXPECT_EQ(on_chain.samples.size(), 1u);
+        EXPECT_GT(on_chain.samples[0].peak_bytes, 0);  // the operating system's count
         EXPECT_EQ(on_chain.agreement, "yes");
 
         const RunRecord& on_parallel = run.record(1, name);

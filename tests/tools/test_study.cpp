@@ -75,7 +75,7 @@ TEST(StudyPresets, EachPresetSpansTheFamiliesThatSeparateTheMethods) {
             EXPECT_TRUE(labels.insert(network.label).second) << "label used twice";
             EXPECT_FALSE(network.why.empty());
             EXPECT_LE(nodes_of(network), c.largest_n);
-            if (network.family == "real") {  // a piece cut from a data file: no seed, no range
+            if (network.family.starts_with("real")) {  // cut from a data file: no seed, no range
                 EXPECT_EQ(network.gen_args.front(), "cut");
                 EXPECT_FALSE(network.data.empty());
                 continue;
@@ -106,7 +106,8 @@ TEST(StudyPresets, GrowingSeriesSpanAFactorOfEight) {
     const Case cases[] = {{"standard", "random-w1000", 8}, {"standard", "road", 8},
                           {"standard", "grid-square", 8},  {"standard", "gothenburg", 8},
                           {"real", "gothenburg", 8},       {"real", "road", 8},
-                          {"worst-cases", "lifo-hard", 2}, {"worst-cases", "fifo-hard", 8}};
+                          {"real", "road-city", 8},        {"worst-cases", "lifo-hard", 2},
+                          {"worst-cases", "fifo-hard", 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.study) + " " + c.series);
         std::vector<std::int64_t> sizes;
@@ -121,6 +122,37 @@ TEST(StudyPresets, GrowingSeriesSpanAFactorOfEight) {
         EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
         EXPECT_GE(static_cast<double>(sizes.back()), c.factor * static_cast<double>(sizes.front()));
     }
+}
+
+// The real study: strongly connected pieces in metres and in seconds at each size, around
+// centres drawn from the seed (one per instance), and the whole city once in each metric.
+TEST(StudyPresets, TheRealStudyDrawsItsCentresAndEndsWithTheWholeCity) {
+    const Study& real = compare::study_preset("real");
+    std::set<std::string> pieces;
+    for (const StudyNetwork& network : real.networks) {
+        if (network.data.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(network.label);
+        EXPECT_EQ(arg_after(network, "--mode"), "strong");
+        pieces.insert(network.metric + " " + std::to_string(nodes_of(network)));
+        const auto second = compare::real_instance(network, 2, 9);
+        if (nodes_of(network) == 14288) {  // the whole city: one instance, around node 1
+            EXPECT_FALSE(second.has_value());
+            continue;
+        }
+        ASSERT_TRUE(second.has_value());
+        EXPECT_EQ(arg_after(*second, "--center-seed"), "9");
+        EXPECT_EQ(arg_after(*second, "--center-draw"), "2");
+        EXPECT_EQ(compare::instance_of(*second), "2");
+        Study one;
+        one.networks = {network};
+        EXPECT_EQ(arg_after(compare::with_seed(one, 5).networks[0], "--center-seed"), "5");
+    }
+    EXPECT_EQ(pieces, (std::set<std::string>{"distance 200", "distance 400", "distance 800",
+                                             "distance 1600", "distance 14288", "time 200",
+                                             "time 400", "time 800", "time 1600", "time 14288"}));
+    EXPECT_EQ(real.networks.back().label, "gothenburg-time-n14288");
 }
 
 TEST(StudyPresets, AnUnknownPresetNamesTheValidOnes) {
@@ -283,8 +315,11 @@ TEST(StudyCache, ARealPieceIsCutFromTheCachedImportOfItsData) {
                                        "[[0.001, 0], [0.001, 0.001]]}}," + street +
                                        "[[0.001, 0.001], [0, 0.001]]}}]}");
     compare::NetworkCache cache{dir.path() / "cache", gen_exe, false, dir.path() / "data"};
-    const StudyNetwork piece{
-        "town-n3", "real", {"cut", "--nodes", "3", "--center", "1"}, "a town", "town.geojson"};
+    const StudyNetwork piece{"town-n3",
+                             "real",
+                             {"cut", "--nodes", "3", "--center", "1", "--mode", "strong"},
+                             "a town",
+                             "town.geojson"};
     std::ostringstream progress;
     const fs::path file = compare::cached_network(cache, piece, progress);
     const std::vector<std::string> lines = lines_of(read_file(file));
@@ -295,7 +330,8 @@ TEST(StudyCache, ARealPieceIsCutFromTheCachedImportOfItsData) {
     const std::string whole = lines[0].substr(
         lines[0].find("--from ") + 7, lines[0].find(" --nodes") - lines[0].find("--from ") - 7);
     EXPECT_EQ(lines_of(read_file(whole)).front(), import_line);
-    EXPECT_EQ(lines[0], "c made by: apsp-gen cut --from " + whole + " --nodes 3 --center 1");
+    EXPECT_EQ(lines[0],
+              "c made by: apsp-gen cut --from " + whole + " --nodes 3 --center 1 --mode strong");
     EXPECT_EQ(fs::path(whole).parent_path(), fs::absolute(cache.folder));
     EXPECT_EQ(lines.back(), "a 3 2 111");
     // Both are made once.

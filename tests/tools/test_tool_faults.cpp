@@ -579,8 +579,8 @@ TEST(GenCommand, SaysWhatIsWrongInOneLine) {
     } cases[] = {
         {{"bogus"}, "apsp-gen: unknown subcommand 'bogus' (random, grid, complete, cut"},
         {{"cut", "--from", "huge.gr", "--nodes", "5", "-o", "out.gr"},
-         "apsp-gen: 'huge.gr' (n = 2000000000, m = 2000000000) needs about 59.6 GiB to cut, more "
-         "than the "},
+         "apsp-gen: 'huge.gr' (n = 2000000000, m = 2000000000) needs about 134.1 GiB to cut, "
+         "more than the "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -110,4 +110,23 @@ inline apsp::compare::ProcessResult run_tool(const std::string& exe,
     return apsp::compare::run_process(exe, args, "", workdir.string(), 120);
 }
 
+// Skips (or, under CI, fails) with the reason when a tool the test needs is missing.
+#define REQUIRE_TOOL(found, why)                                           \
+    if (!(found)) {                                                        \
+        if (std::getenv("CI") != nullptr) {                                \
+            FAIL() << why << " (CI must install it: tools/setup all)";     \
+        }                                                                  \
+        GTEST_SKIP() << why << " (tools/setup browser plots installs it)"; \
+    }
+
+// The headless browser of the browser tests, or "" when none is installed.
+inline std::string find_chromium() {
+    for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
+        if (std::string path = compare::find_executable(name); !path.empty()) {
+            return path;
+        }
+    }
+    return "";
+}
+
 }  // namespace apsp::tool_tests

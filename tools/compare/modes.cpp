@@ -250,12 +250,46 @@ Campaign read_campaign(const fs::path& folder) {
     results.machine = campaign.merged.machine;
     results.date = campaign.merged.date;
     for (const Job& job : campaign.list.jobs) {
-        if (job.own && std::find(results.own_programs.begin(), results.own_programs.end(),
-                                 *job.own) == results.own_programs.end()) {
-            results.own_programs.push_back(*job.own);
+        for (const OwnProgram& own : job.own) {
+            if (std::find(results.own_programs.begin(), results.own_programs.end(), own) ==
+                results.own_programs.end()) {
+                results.own_programs.push_back(own);
+            }
         }
     }
     return campaign;
+}
+
+}  // namespace
+
+namespace {
+
+// The nodes the jobs ran on, when more than one: each with its jobs, memory and its times
+// against the cells' medians, and how many cells mix nodes.
+void print_nodes(const MergedCampaign& merged, std::ostream& out) {
+    if (merged.nodes.size() < 2) {
+        return;
+    }
+    out << "Nodes:";
+    std::size_t shown = 0;
+    for (const auto& [name, node] : merged.nodes) {
+        out << (shown++ == 0 ? " " : "; ") << (name.empty() ? "(not recorded)" : printable(name))
+            << " (" << node.jobs << (node.jobs == 1 ? " job" : " jobs");
+        if (node.memory_mib > 0) {
+            out << ", " << static_cast<long long>(std::llround(node.memory_mib / 1024)) << " GiB";
+        }
+        if (node.factor) {
+            char factor[32];
+            std::snprintf(factor, sizeof factor, "%.3f", *node.factor);
+            out << ", times x" << factor << " the cells' medians over " << node.cells
+                << (node.cells == 1 ? " cell" : " cells");
+        }
+        out << ')';
+    }
+    out << ".\n"
+        << merged.mixed_cells << " of " << merged.records.size()
+        << " cells hold samples of more than one node"
+        << (merged.mixed_cells > 0 ? " (their spread includes the nodes')" : "") << ".\n";
 }
 
 }  // namespace
@@ -289,6 +323,7 @@ int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostr
     if (!merged.processors.empty()) {
         out << '\n';
     }
+    print_nodes(merged, out);
     out.flush();
     return status == 0 && missing > 0 ? 1 : status;
 }
@@ -363,7 +398,8 @@ Results merge_saved_results(const std::vector<Results>& runs, std::vector<std::s
         for (Network network : run.networks) {
             const int seen = ++labels[network.label];
             if (seen > 1) {
-                network.label += "#" + std::to_string(seen);
+                network.label.push_back('#');
+                network.label.append(std::to_string(seen));
             }
             merged.networks.push_back(std::move(network));
         }

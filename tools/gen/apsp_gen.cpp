@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -45,6 +46,22 @@ void add_common_options(CLI::App& command, apsp::gen::GenOptions& o, std::string
         ->capture_default_str()
         ->transform(integer_in(0, UINT64_MAX));
     command.add_option("-o,--output", output, "file to write (default: standard output)");
+}
+
+// Any whole number: the network's own range (1..n) is checked once its n is read.
+CLI::Validator whole_number() {
+    return CLI::Validator(
+        [](std::string& text) {
+            std::int64_t value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, ec] = std::from_chars(text.data(), end, value);
+            if (text.empty() || ec != std::errc() || stop != end) {
+                return "'" + text + "' is not a whole number";
+            }
+            text = std::to_string(value);
+            return std::string();
+        },
+        "a node of the network");
 }
 
 // Writes through `write` to standard output ("" or "-") or atomically to the file.
@@ -103,19 +120,47 @@ int main(int argc, char** argv) {
     add_common_options(*complete, o, output);
 
     apsp::gen::CutOptions cut_options;
+    std::string cut_coordinates;
     CLI::App* cut = app.add_subcommand(
         "cut",
-        "the sub-network of the first K nodes a breadth-first search from a centre node reaches "
-        "(arcs followed either way), renumbered 1..K in that order; plain or .gz input");
+        "a piece of K nodes around a centre node, renumbered 1..K in breadth-first order (arcs "
+        "followed either way): strongly connected (the default) or the first K nodes reached; "
+        "plain or .gz input");
     cut->add_option("--from", cut_options.from, "the network file, plain or gzip-compressed")
         ->required()
         ->check(CLI::ExistingFile);
     cut->add_option("-n,--nodes", cut_options.nodes, "K, the number of nodes to keep")
         ->required()
         ->transform(integer_in(1, INT32_MAX));
-    cut->add_option("--center", cut_options.center, "the node the search starts from")
+    CLI::Option* center = cut->add_option("--center", cut_options.center,
+                                          "the node the search starts from (1..n of the network)")
+                              ->capture_default_str()
+                              ->check(whole_number());
+    cut->add_option("--center-seed", cut_options.center_seed,
+                    "draw the centre instead: junctions drawn at random from this seed, each "
+                    "accepted when its piece fits and it lies at least " +
+                        std::to_string(apsp::gen::center_spacing) +
+                        " hops from every centre accepted before")
+        ->transform(integer_in(0, UINT64_MAX))
+        ->excludes(center);
+    cut->add_option("--center-draw", cut_options.center_draw,
+                    "with --center-seed: take the I-th centre accepted")
         ->capture_default_str()
-        ->transform(integer_in(0, INT32_MAX));
+        ->transform(integer_in(1, apsp::gen::most_center_draws));
+    cut->add_option("--mode", cut_options.mode,
+                    "strong: the smallest region around the centre whose strongly connected "
+                    "part holds K nodes, trimmed to exactly K; breadth-first: the first K nodes "
+                    "reached, whether they reach each other or not")
+        ->transform(apsp::cli::word_of<apsp::gen::CutMode>(
+            {{"strong", apsp::gen::CutMode::strong},
+             {"breadth-first", apsp::gen::CutMode::breadth_first}}))
+        ->default_str("strong");
+    cut->add_option("--from-coordinates", cut_options.from_coordinates,
+                    "the network's coordinates file (\"v ID X Y\" lines), to write the piece's")
+        ->check(CLI::ExistingFile);
+    cut->add_option("--coordinates", cut_coordinates,
+                    "with --from-coordinates: also write the piece's coordinates file; both "
+                    "files are written or neither");
     cut->add_option("-o,--output", output, "file to write (default: standard output)");
 
     apsp::gen::RoadOptions road_options;
@@ -143,6 +188,16 @@ int main(int argc, char** argv) {
     road->add_option("--seed", road_options.seed, "seed of the random draws")
         ->capture_default_str()
         ->transform(integer_in(0, UINT64_MAX));
+    road->add_option("--one-way", road_options.one_way,
+                     "percent of the roads (bridges excepted) made one-way, each in the direction "
+                     "a depth-first search from node 1 gives it, so that every node still reaches "
+                     "every other")
+        ->capture_default_str()
+        ->transform(integer_in(0, 100));
+    road->add_option("--scale", road_options.scale,
+                     "lengths times S/100 (rounded up, at least 1) before they become weights")
+        ->capture_default_str()
+        ->transform(integer_in(1, 1000000));
     road->add_option("--coordinates", coordinates,
                      "also write the coordinates file (a \"v ID X Y\" line per node)");
     road->add_option("-o,--output", output, "file to write (default: standard output)");
@@ -223,7 +278,10 @@ if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0)
     return status;
 }
 try {
-    apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", coordinates}});
+    apsp::cli::check_distinct_outputs({{"-o", output},
+                                       {"--coordinates", coordinates},
+                                       {"--coordinates", cut_coordinates},
+                                       {"--coordinates", import_coordinates}});
 } catch (const std::exception& e) {
     std::cerr << "apsp-gen: " << e.what() << '\n';
     return 2;
@@ -290,9 +348,30 @@ try {
                                       : apsp::gen::fifo_hard(hard_nodes);
         comments = {"made by: apsp-gen " + name + " --nodes " + std::to_string(hard_nodes)};
     } else if (cut->parsed()) {
-        apsp::gen::Cut made = apsp::gen::cut_network(cut_options, std::cerr);
+        if (cut_coordinates.empty() != cut_options.from_coordinates.empty()) {
+            throw std::invalid_argument(
+                "--coordinates and --from-coordinates go together: the piece's points are "
+                "taken from the network's");
+        }
+        if (!cut_coordinates.empty() && (output.empty() || output == "-")) {
+            throw std::invalid_argument(
+                "--coordinates needs -o FILE: the two files are written together");
+        }
+        const apsp::gen::Cut made = apsp::gen::cut_network(cut_options, std::cerr);
         comments = apsp::gen::cut_comments(cut_options, made);
-        network = std::move(made.network);
+        if (cut_coordinates.empty()) {
+            write_output(output, [&](std::ostream& out) {
+                apsp::gen::write_network(out, made.network, comments);
+            });
+        } else {
+            std::ostringstream text;
+            apsp::gen::write_network(text, made.network, comments);
+            apsp::io::write_files_atomically(
+                {{output, text.str()},
+                 {cut_coordinates, apsp::gen::cut_coordinates_text(made, comments)}});
+        }
+        std::cerr << apsp::gen::cut_summary(cut_options, made) << '\n';
+        return 0;
     } else {
         network = apsp::gen::generate(o);
         comments = {"made by: " + apsp::gen::describe(o)};

@@ -1,16 +1,31 @@
-// Cutting a study-sized piece out of a large network: the sub-network induced by the first K
-// nodes that a breadth-first search from a centre node reaches.
+// Cutting a study-sized piece of K nodes out of a large network around a centre node.
 //
-// The search follows arcs in either direction; a node's neighbours are taken in the file
-// order of the arcs that join them to it. The K nodes are renumbered 1..K in the order they
-// were reached (the centre becomes node 1), and every arc whose tail and head are both among
-// them is kept, in file order, with its weight; parallel arcs and self-loops stay. The file
-// is read once as a stream, plain or gzip-compressed; memory grows with the network (about
-// 20 bytes per arc and 12 per node), not with the file's size in bytes, and a network whose
-// problem line asks for more than fits is refused before anything is taken.
+// Two kinds of piece. Both start from a breadth-first search from the centre that follows arcs
+// in either direction, a node's neighbours taken in the file order of the arcs that join them
+// to it (the search order).
+// - strong (the default): a strongly connected piece, so that every ordered pair of its nodes
+//   has a path. The region of the first k nodes in search order grows until the nodes that
+//   both reach the centre and are reached from it inside the region (the centre's strongly
+//   connected part) number at least K; while they are more than K, the nodes farthest in
+//   search order are left out one by one wherever the rest stays strongly connected (a node
+//   whose leaving takes others with it is left out when at least K stay).
+// - breadth-first: the first K nodes in search order, whether they reach each other or not.
+// The K nodes are renumbered 1..K in search order (the centre becomes node 1), and every arc
+// whose tail and head are both among them is kept, in file order, with its weight; parallel
+// arcs and self-loops stay. The file is read once as a stream, plain or gzip-compressed;
+// memory grows with the network (about 28 bytes per arc and 44 per node for a strongly
+// connected piece, 20 and 12 for a breadth-first one), not with the file's
+// size in bytes, and a network whose problem line asks for more than fits is refused before
+// anything is taken.
+//
+// The centre is a given node, or drawn from a seed: junctions drawn uniformly at random
+// (std::mt19937_64 through uniform_below) are accepted in turn when their piece of K nodes
+// can be cut and they lie at least center_spacing hops (arcs followed either way) from every
+// centre accepted before; draw I is the I-th centre accepted.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,25 +34,49 @@
 
 namespace apsp::gen {
 
+enum class CutMode { strong, breadth_first };
+
+// The fewest hops between two drawn centres.
+inline constexpr std::int32_t center_spacing = 20;
+// Draws tried before the centres drawn from a seed are given up.
+inline constexpr std::int32_t most_center_draws = 1000;
+
 struct CutOptions {
     std::string from;         // the network file, plain or .gz
     std::int32_t nodes = 0;   // K
-    std::int32_t center = 1;  // the node the search starts from
+    std::int64_t center = 1;  // the node the search starts from, unless drawn (1..n)
+    CutMode mode = CutMode::strong;
+    std::optional<std::uint64_t> center_seed;  // set: the centre is drawn
+    std::int32_t center_draw = 1;              // which accepted draw
+    std::string from_coordinates;              // the network's coordinates file, if any
 };
 
 // Throws std::runtime_error with a one-line reason when the file cannot be read, has no
 // problem line, names a node outside 1..n, or when the centre, K or the result does not fit
-// (centre outside 1..n, K above n, fewer than K nodes reachable, no arc among the K nodes).
+// (centre outside 1..n, K above n, fewer than K nodes reachable, a strongly connected part
+// smaller than K or none of exactly K, no arc among the K nodes, fewer drawn centres than
+// asked), or when the coordinates file does not hold one point per node of the network.
 // For files of at least a million arc lines, progress lines go to `progress`.
 struct Cut {
     GeneratedNetwork network;
-    std::int32_t whole_n = 0;          // n of the file it was cut from
-    std::int64_t whole_arc_lines = 0;  // and its arc lines
+    std::int32_t whole_n = 0;              // n of the file it was cut from
+    std::int64_t whole_arc_lines = 0;      // and its arc lines
+    std::int32_t center = 0;               // the centre used
+    std::vector<std::string> sources;      // the file's "source: ..." comments, without "c "
+    std::vector<std::int32_t> original;    // original[v - 1]: node v's number in the file
+    double pairs_reached = -1;             // share of ordered pairs with a path; -1: not counted
+    std::vector<std::string> coordinates;  // "v ID X Y" lines of the piece, with --from-coordinates
 };
 Cut cut_network(const CutOptions& options, std::ostream& progress);
 
-// The comment lines of a cut: the apsp-gen command line that makes it again, and the size of
-// the network it was cut from.
+// The comment lines of a cut: the apsp-gen command line that makes it again, what the piece
+// is and the size of the network it was cut from, then the file's source lines.
 std::vector<std::string> cut_comments(const CutOptions& options, const Cut& cut);
+
+// The coordinates file of the piece (the comments, "p aux sp co K", a "v" line per node).
+std::string cut_coordinates_text(const Cut& cut, const std::vector<std::string>& comments);
+
+// The line said on standard error: the piece's size, centre and share of pairs reached.
+std::string cut_summary(const CutOptions& options, const Cut& cut);
 
 }  // namespace apsp::gen

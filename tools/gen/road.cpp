@@ -375,8 +375,12 @@ void connect_components(const Field& field, std::vector<std::uint64_t>& roads,
     }
 }
 
-std::int32_t road_weight(std::int64_t d2, bool link, RoadMetric metric) {
-    const std::int64_t length = std::max<std::int64_t>(ceil_sqrt(d2), 1);
+std::int32_t road_weight(std::int64_t d2, bool link, const RoadOptions& o) {
+    const RoadMetric metric = o.metric;
+    std::int64_t length = std::max<std::int64_t>(ceil_sqrt(d2), 1);
+    if (o.scale != 100) {
+        length = std::max<std::int64_t>((length * o.scale + 99) / 100, 1);
+    }
     std::int64_t weight = length;
     if (metric == RoadMetric::time) {
         const std::int64_t speed = link ? 3 : length >= long_road ? 2 : 1;
@@ -392,18 +396,33 @@ struct Adjacency {
     std::vector<std::int32_t> weight;
 };
 
-Adjacency adjacency_of(std::int32_t n, const std::vector<Road>& roads) {
+// The arcs out of each node; with `reversed`, the arcs into it.
+Adjacency adjacency_of(std::int32_t n, const std::vector<Road>& roads, bool reversed = false) {
     Adjacency adj;
     adj.first.assign(static_cast<std::size_t>(n) + 2, 0);
+    // Whether the road has its arc from b to a (turned round: from a to b).
+    const auto backward = [reversed](const Road& road) {
+        return road.one_way != (reversed ? -1 : 1);
+    };
+    const auto forward = [reversed](const Road& road) {
+        return road.one_way != (reversed ? 1 : -1);
+    };
+    std::size_t arcs = 0;
     for (const Road& road : roads) {
-        ++adj.first[static_cast<std::size_t>(road.a) + 1];
-        ++adj.first[static_cast<std::size_t>(road.b) + 1];
+        if (backward(road)) {
+            ++adj.first[static_cast<std::size_t>(road.b) + 1];
+            ++arcs;
+        }
+        if (forward(road)) {
+            ++adj.first[static_cast<std::size_t>(road.a) + 1];
+            ++arcs;
+        }
     }
     for (std::size_t v = 1; v < adj.first.size(); ++v) {
         adj.first[v] += adj.first[v - 1];
     }
-    adj.head.resize(roads.size() * 2);
-    adj.weight.resize(roads.size() * 2);
+    adj.head.resize(arcs);
+    adj.weight.resize(arcs);
     std::vector<std::int64_t> next(adj.first.begin(), adj.first.end() - 1);
     const auto put = [&adj, &next](std::int32_t tail, std::int32_t head, std::int32_t weight) {
         const auto at = static_cast<std::size_t>(next[static_cast<std::size_t>(tail)]++);
@@ -413,17 +432,20 @@ Adjacency adjacency_of(std::int32_t n, const std::vector<Road>& roads) {
     // Roads come ordered by a, then b: the lower neighbours of b arrive in increasing order
     // here, before its higher neighbours in the second sweep.
     for (const Road& road : roads) {
-        put(road.b, road.a, road.weight);
+        if (backward(road)) {
+            put(road.b, road.a, road.weight);
+        }
     }
     for (const Road& road : roads) {
-        put(road.a, road.b, road.weight);
+        if (forward(road)) {
+            put(road.a, road.b, road.weight);
+        }
     }
     return adj;
 }
 
-// Twice the largest distance from node 1: every distance is at most that, since every road
-// goes both ways (d(u, v) <= d(u, 1) + d(1, v)).
-std::int64_t distance_bound(std::int32_t n, const Adjacency& adj) {
+// The largest distance from node 1 along the arcs of `adj`.
+std::int64_t largest_distance(std::int32_t n, const Adjacency& adj) {
     std::vector<std::int64_t> label(static_cast<std::size_t>(n) + 1, INT64_MAX);
     using Entry = std::pair<std::int64_t, std::int32_t>;
     std::vector<Entry> heap;
@@ -450,7 +472,96 @@ std::int64_t distance_bound(std::int32_t n, const Adjacency& adj) {
             }
         }
     }
-    return 2 * largest;
+    return largest;
+}
+
+// The largest distance to node 1 plus the largest from it: every distance is at most that
+// (d(u, v) <= d(u, 1) + d(1, v)).
+std::int64_t distance_bound(std::int32_t n, const std::vector<Road>& roads) {
+    return largest_distance(n, adjacency_of(n, roads)) +
+           largest_distance(n, adjacency_of(n, roads, true));
+}
+
+// Makes about `percent` % of the roads one-way in the direction a depth-first search from
+// node 1 gives them, bridges excepted (see road.h).
+void make_one_way(std::int32_t n, std::vector<Road>& roads, std::int32_t percent,
+                  std::mt19937_64& rng) {
+    const auto size = static_cast<std::size_t>(n) + 2;
+    std::vector<std::int64_t> first(size, 0);
+    for (const Road& road : roads) {
+        ++first[static_cast<std::size_t>(road.a) + 1];
+        ++first[static_cast<std::size_t>(road.b) + 1];
+    }
+    for (std::size_t v = 1; v < size; ++v) {
+        first[v] += first[v - 1];
+    }
+    // Each node's roads; the roads come ordered by a then b, so a node's neighbours below it
+    // come first, in increasing order, then those above it.
+    std::vector<std::int32_t> road_at(roads.size() * 2);
+    {
+        std::vector<std::int64_t> next(first.begin(), first.end() - 1);
+        for (std::size_t r = 0; r < roads.size(); ++r) {
+            road_at[static_cast<std::size_t>(next[static_cast<std::size_t>(roads[r].b)]++)] =
+                static_cast<std::int32_t>(r);
+        }
+        for (std::size_t r = 0; r < roads.size(); ++r) {
+            road_at[static_cast<std::size_t>(next[static_cast<std::size_t>(roads[r].a)]++)] =
+                static_cast<std::int32_t>(r);
+        }
+    }
+    std::vector<std::int32_t> order(size, 0);  // when the search first came to the node
+    std::vector<std::int32_t> low(size, 0);    // the earliest it reaches without its road up
+    std::vector<std::int32_t> up(size, -1);    // the road the search came along
+    std::vector<std::int64_t> next(first.begin(), first.end() - 1);
+    std::vector<char> bridge(roads.size(), 0);
+    std::vector<std::int32_t> stack{1};
+    std::int32_t clock = 0;
+    order[1] = low[1] = ++clock;
+    const auto other = [&roads](std::int32_t r, std::int32_t v) {
+        const Road& road = roads[static_cast<std::size_t>(r)];
+        return road.a == v ? road.b : road.a;
+    };
+    while (!stack.empty()) {
+        const std::int32_t u = stack.back();
+        const auto at = static_cast<std::size_t>(u);
+        if (next[at] < first[at + 1]) {
+            const std::int32_t r = road_at[static_cast<std::size_t>(next[at]++)];
+            if (r == up[at]) {
+                continue;
+            }
+            const std::int32_t v = other(r, u);
+            const auto there = static_cast<std::size_t>(v);
+            if (order[there] == 0) {
+                order[there] = low[there] = ++clock;
+                up[there] = r;
+                stack.push_back(v);
+            } else {
+                low[at] = std::min(low[at], order[there]);
+            }
+            continue;
+        }
+        stack.pop_back();
+        if (up[at] >= 0) {
+            const auto parent = static_cast<std::size_t>(other(up[at], u));
+            low[parent] = std::min(low[parent], low[at]);
+            if (low[at] > order[parent]) {
+                bridge[static_cast<std::size_t>(up[at])] = 1;
+            }
+        }
+    }
+    for (std::size_t r = 0; r < roads.size(); ++r) {
+        Road& road = roads[r];
+        if (bridge[r] || draw_below(rng, 100) >= percent) {
+            continue;
+        }
+        // The later of the two ends in the search: a road the search came along runs to it,
+        // any other road runs from it back to an earlier node.
+        const bool b_later =
+            order[static_cast<std::size_t>(road.b)] > order[static_cast<std::size_t>(road.a)];
+        const std::int32_t later = b_later ? road.b : road.a;
+        const bool came_along = up[static_cast<std::size_t>(later)] == static_cast<std::int32_t>(r);
+        road.one_way = came_along == b_later ? 1 : -1;
+    }
 }
 
 RoadNetwork build(const RoadOptions& o) {
@@ -493,16 +604,19 @@ RoadNetwork build(const RoadOptions& o) {
         const auto b = static_cast<std::int32_t>(k & 0xffffffffu);
         const std::int64_t d2 = squared_distance(field.points[static_cast<std::size_t>(a)],
                                                  field.points[static_cast<std::size_t>(b)]);
-        network.roads.push_back({a + 1, b + 1, road_weight(d2, is_link, o.metric)});
+        network.roads.push_back({a + 1, b + 1, road_weight(d2, is_link, o)});
     }
     roads = {};
     links = {};
     network.points = std::move(field.points);
-    network.distance_bound = distance_bound(o.nodes, adjacency_of(o.nodes, network.roads));
+    if (o.one_way > 0) {
+        make_one_way(o.nodes, network.roads, o.one_way, rng);
+    }
+    network.distance_bound = distance_bound(o.nodes, network.roads);
     if (network.distance_bound >= INF) {
         throw std::runtime_error(
             "distances of this network may reach 9999999, which the programs read as no path "
-            "(twice the largest distance from node 1 is " +
+            "(the largest distance to node 1 plus the largest from it is " +
             std::to_string(network.distance_bound) + "); use fewer nodes");
     }
     return network;
@@ -557,7 +671,9 @@ std::string describe_road(const RoadOptions& o) {
     return "apsp-gen road --nodes " + std::to_string(o.nodes) + " --towns " +
            std::to_string(o.towns) + " --metric " +
            (o.metric == RoadMetric::distance ? "distance" : "time") + " --seed " +
-           std::to_string(o.seed);
+           std::to_string(o.seed) +
+           (o.one_way != 0 ? " --one-way " + std::to_string(o.one_way) : std::string()) +
+           (o.scale != 100 ? " --scale " + std::to_string(o.scale) : std::string());
 }
 
 void write_road_network(std::ostream& out, const RoadNetwork& network,
@@ -573,7 +689,7 @@ void write_road_network(std::ostream& out, const RoadNetwork& network,
     w.text("p sp ");
     w.number(n);
     w.text(" ");
-    w.number(static_cast<std::int64_t>(network.roads.size()) * 2);
+    w.number(static_cast<std::int64_t>(adj.head.size()));
     w.text("\n");
     for (std::int32_t v = 1; v <= n; ++v) {
         for (std::int64_t i = adj.first[static_cast<std::size_t>(v)];

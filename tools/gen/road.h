@@ -12,14 +12,21 @@
 // (one per 32 nodes, to the node nearest a point up to 600 units away, and with towns from
 // each town to its two nearest towns) make bypasses and highways. Components left apart are
 // joined by the shortest road found between them, so every node reaches every other. Every
-// road becomes two arcs, one each way, with the same weight.
+// road becomes two arcs, one each way, with the same weight, except with --one-way P: a
+// depth-first search from node 1 (neighbours in increasing order) orients every road, those
+// it walks away from node 1 and the others back towards it, and each road that is not a
+// bridge (the only road between two parts) becomes one-way in that direction with
+// probability P % (one draw per road, in the order of a then b, after every other draw).
+// Every node still reaches every other: a depth-first orientation of a network without
+// bridges is strongly connected, and the bridges keep both directions.
 //
-// Weights: the Euclidean length rounded up (at least 1), or with the time metric the length
-// times 6 divided by the road's speed class, rounded up: 1 on roads shorter than 150 units,
-// 2 on longer ones, 3 on the long links. Before writing, the generator runs one
-// shortest-path search from node 1; since every road goes both ways, no distance is above
-// twice the largest distance it finds, and a network on which that bound reaches 9999999 is
-// refused.
+// Weights: the Euclidean length rounded up (at least 1) and scaled by --scale S (times S/100,
+// rounded up, at least 1), or with the time metric that length times 6 divided by the road's
+// speed class, rounded up: 1 on roads shorter than 150 units, 2 on longer ones, 3 on the long
+// links. Before writing, the generator runs a shortest-path search from node 1 and one to
+// it; no distance is above the largest distance to node 1 plus the largest from it (twice
+// the largest from it when every road goes both ways), and a network on which that bound
+// reaches 9999999 is refused.
 //
 // Nodes are numbered cell by cell (rows of cells from the bottom, cells from the left), so
 // nodes near in number are near in the plane. Arc lines come ordered by tail and head. The
@@ -41,6 +48,12 @@ struct RoadOptions {
     std::int32_t towns = 0;  // 0: points drawn uniformly
     RoadMetric metric = RoadMetric::distance;
     std::uint64_t seed = 1;
+    // Percent of the roads (bridges excepted) that carry one direction only; 0: every road
+    // goes both ways, the same bytes as without the option.
+    std::int32_t one_way = 0;
+    // Every length is multiplied by scale / 100 (rounded up, at least 1) before it becomes a
+    // weight; 100 keeps the plane's units.
+    std::int32_t scale = 100;
 };
 
 // The largest --towns accepted; it is also at most one town per 16 nodes.
@@ -51,18 +64,19 @@ struct RoadPoint {
     std::int32_t y = 0;
 };
 
-// One road, both directions: nodes a < b (1-based) and the weight of each of its two arcs.
+// One road: nodes a < b (1-based), the weight of each of its arcs, and its directions.
 struct Road {
     std::int32_t a = 0;
     std::int32_t b = 0;
     std::int32_t weight = 0;
+    std::int32_t one_way = 0;  // 0: both directions; 1: a -> b only; -1: b -> a only
 };
 
 struct RoadNetwork {
     std::int32_t side = 0;            // L: coordinates lie in 0..L-1
     std::vector<RoadPoint> points;    // points[v - 1] is node v's
     std::vector<Road> roads;          // ordered by a, then b
-    std::int64_t distance_bound = 0;  // twice the largest distance from node 1
+    std::int64_t distance_bound = 0;  // the largest distance to node 1 plus the largest from it
 };
 
 // Throws std::invalid_argument naming the option when the options cannot be met, and

@@ -1,6 +1,8 @@
-// Campaigns: a comparison cut into independent jobs, one per network, program and repeat,
-// that run anywhere (here, through GNU parallel, as a Slurm job array) and leave one result
-// file each; merging the result files gives the comparison's table.
+// Campaigns: a comparison cut into independent jobs that run anywhere (here, through GNU
+// parallel, as a Slurm job array) and leave one result file each; merging the result files
+// gives the comparison's table. A job is a block (every chosen program on one network for one
+// or more rounds, interleaved as a local run interleaves them, so that the programs of a block
+// share one node and its moods) or one program on one network for one sample.
 //
 // The job list is a JSON Lines file, one job a line. A results folder holds a copy of it
 // (jobs.jsonl) and one file per finished job (job-000042.json), each written under a
@@ -36,19 +38,37 @@ struct Job {
     std::size_t index = 0;    // 0-based line number in the job list
     std::size_t network = 0;  // 0-based index of the job's network in the campaign
     CampaignNetwork source;
-    std::string program;  // a name of the program registry
-    // A user's program: its command travels with the job (it must exist at the same path on
-    // every node that runs a job).
-    std::optional<OwnProgram> own;
-    int repeat = 1;  // 1..repeats
+    // Names of the program registry: one, or a block's programs in the order of the table.
+    std::vector<std::string> programs;
+    bool block = false;  // the programs run interleaved, `rounds` samples each
+    int rounds = 1;
+    // The user's programs among them: their commands travel with the job (they must exist at
+    // the same path on every node that runs a job).
+    std::vector<OwnProgram> own;
+    int repeat = 1;  // 1..repeats: the job's place among the jobs of its network and programs
     int repeats = 1;
     RunLimits limits;  // what every job of a campaign shares
 };
+
+// How a comparison is cut into jobs.
+enum class Cut {
+    block,    // a job per network and `rounds_per_job` rounds of every program
+    program,  // a job per network, program and sample
+};
+Cut cut_named(const std::string& name);  // "block" or "program"; throws std::invalid_argument
 
 // One job per network, program and repeat, in that nesting (the order of a local run).
 std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
                                const std::vector<std::string>& programs, int repeats,
                                const RunLimits& limits);
+// Block jobs: per network, the `repeats` rounds cut into jobs of `rounds_per_job` rounds (the
+// last may hold fewer), each running every program.
+std::vector<Job> plan_blocks(const std::vector<CampaignNetwork>& networks,
+                             const std::vector<std::string>& programs, int repeats,
+                             int rounds_per_job, const RunLimits& limits);
+
+// "bf on chain4.gr, repeat 1 of 2" or "a block of 9 programs on chain4.gr, 2 rounds, ...".
+std::string job_text(const Job& job);
 
 std::string job_line(const Job& job);  // one line of JSON, without the newline
 
@@ -74,8 +94,9 @@ std::filesystem::path result_path(const std::filesystem::path& results, std::siz
 // folder holds a different job list.
 void adopt_job_list(const JobList& list, const std::filesystem::path& results);
 
-// The wall-clock seconds one job may take: the probe and the measured run, each up to the
-// timeout, calibration runs and a minute of start-up. 0 when the timeout is 0 (no limit).
+// The wall-clock seconds one job may take: per program the probe and the measured runs, each
+// up to the timeout, and calibration runs, and a minute of start-up. 0 when the timeout is 0
+// (no limit).
 double job_time_limit(const Job& job);
 
 // Where run_job finds the programs and apsp-gen, and which user's programs it may run.
@@ -94,14 +115,29 @@ struct JobTools {
 // `tools.named` of its name. The nine and the baselines always run, from the catalogue.
 void accept_job_program(const Job& job, const JobTools& tools);
 
+// Where a job ran: the Slurm node (or the host outside Slurm), the Slurm ids when under
+// Slurm, and the host's memory (its processor is in the result's machine).
+struct JobNode {
+    std::string name;  // SLURMD_NODENAME, else the host name
+    std::string slurm_job;
+    std::string slurm_array_job;
+    std::string slurm_array_task;
+    std::string restarts;    // SLURM_RESTART_COUNT: how often Slurm requeued the job
+    double memory_mib = -1;  // MemTotal; negative: unknown
+};
+JobNode this_node(const Machine& machine);
+
 // What one job left behind.
 struct JobResult {
     std::string campaign;
     std::size_t index = 0;
-    RunRecord record;  // the network index is 0; `outcome` is the job's status
+    // One per program of the job, in the job's order; the network index is 0; `outcome` is
+    // the status of the job's run of that program.
+    std::vector<RunRecord> records;
     NetworkFacts facts;
     std::string facts_error;
     Machine machine;   // where it ran
+    JobNode node;      // absent from older results: name empty
     std::string date;  // when the job ended, UTC, ISO 8601
 };
 
@@ -110,20 +146,42 @@ std::string result_text(const JobResult& result, const Job& job);
 JobResult result_from_text(const std::string& text, const Job& job, const std::string& campaign);
 
 // Runs job `index` here and writes its result atomically; a job stopped by SIGTERM or SIGINT
-// leaves a result with the outcome `cancelled`. Returns the result.
+// leaves a result whose unfinished programs have the outcome `cancelled`. Returns the result.
 JobResult run_job(const JobList& list, std::size_t index, const std::filesystem::path& results,
                   const JobTools& tools);
+
+// A node the campaign's jobs ran on, and how its times compare with the other nodes'.
+struct NodeShare {
+    std::size_t jobs = 0;
+    std::string processor;
+    double memory_mib = -1;
+    // The median over the cells sampled on this node and another of (the cell's median on this
+    // node) / (the cell's median over every node); none without such a cell.
+    std::optional<double> factor;
+    std::size_t cells = 0;  // the cells behind the factor
+};
+
+// What run-job says of a finished job: "job 3: bf on chain4.gr, repeat 1 of 2: ok, sum 10, 2
+// iterations", a block with a line per program; and its exit status: 130 when a program was
+// stopped, else 1 when one failed, else 0.
+std::string job_result_text(const Job& job, const JobResult& result);
+int job_exit_status(const JobResult& result);
 
 // The campaign as one comparison: a record per network and program, its repeats merged.
 struct MergedCampaign {
     std::vector<Network> networks;
-    std::vector<RunRecord> records;
+    std::vector<RunRecord> records;                 // each sample's node in `sample_nodes`
     std::size_t results = 0;                        // jobs with a readable result
     std::map<std::string, std::size_t> processors;  // processor model: jobs run on it
+    std::map<std::string, NodeShare> nodes;         // node name ("" for older results)
+    std::size_t mixed_cells = 0;                    // cells whose samples come from >1 node
     Machine machine;                                // of the first result
     std::string date;                               // of the latest result
 };
 MergedCampaign merge_results(const JobList& list, const std::filesystem::path& results);
+
+// The per-node factors of the merged records (fills `nodes[*].factor` and `mixed_cells`).
+void judge_nodes(MergedCampaign& merged);
 
 // The jobs a resumed campaign runs again: no readable result, or a cancelled one.
 std::vector<std::size_t> unfinished_jobs(const JobList& list, const std::filesystem::path& results);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -136,9 +137,11 @@ const std::set<std::string> ended_states = {
     "BOOT_FAIL",     "CANCELLED", "COMPLETED", "DEADLINE",     "FAILED", "NODE_FAIL",
     "OUT_OF_MEMORY", "PREEMPTED", "REVOKED",   "SPECIAL_EXIT", "TIMEOUT"};
 
-// Waits until no task of the arrays is pending or running any more.
+// Waits until no task of the arrays is pending or running any more, or until every job has a
+// finished result while the tasks left are only completing: a task whose node was lost stays
+// completing until Slurm declares the node down, minutes later, though its job is done.
 void wait_for(const std::string& sbatch, const std::vector<std::string>& ids,
-              std::ostream& progress) {
+              const std::function<bool()>& all_finished, std::ostream& progress) {
     const std::string squeue = slurm_tool(sbatch, "squeue");
     if (squeue.empty()) {
         throw std::runtime_error("--wait needs squeue, which was not found beside sbatch");
@@ -163,11 +166,20 @@ void wait_for(const std::string& sbatch, const std::vector<std::string>& ids,
         } else {
             failures = 0;
             std::size_t active = 0;
+            std::size_t completing = 0;
             std::istringstream states(shown.out);
             for (std::string state; states >> state;) {
                 active += ended_states.contains(state) ? 0 : 1;
+                completing += state == "COMPLETING" ? 1 : 0;
             }
             if (active == 0) {
+                return;
+            }
+            if (completing == active && all_finished()) {
+                progress << "every job has a result; " << completing
+                         << (completing == 1 ? " task is" : " tasks are")
+                         << " still completing (on a lost node, until Slurm declares it down)"
+                         << std::endl;
                 return;
             }
             if (active != last_active) {
@@ -236,6 +248,7 @@ int submit_campaign(const SubmitOptions& options, std::ostream& out, std::ostrea
                                              "--ntasks=1",
                                              "--cpus-per-task=1",
                                              "--hint=nomultithread",
+                                             "--requeue",
                                              "--output=" + (logs / "%A_%a.out").string()};
             if (!options.partition.empty()) {
                 args.push_back("--partition=" + options.partition);
@@ -282,7 +295,16 @@ int submit_campaign(const SubmitOptions& options, std::ostream& out, std::ostrea
         return 0;
     }
     if (!ids.empty()) {
-        wait_for(sbatch, ids, progress);
+        const std::set<std::size_t> submitted(indices.begin(), indices.end());
+        const auto all_finished = [&] {
+            for (const std::size_t index : unfinished_jobs(list, results)) {
+                if (submitted.contains(index)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        wait_for(sbatch, ids, all_finished, progress);
     }
     return 0;
 }

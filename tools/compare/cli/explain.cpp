@@ -41,6 +41,17 @@ void add_explain_command(CLI::App& app, Tool& tool) {
                         "writes) to draw the nodes at");
     explain->add_option("--out", s.out, "the output folder")->capture_default_str();
     explain->add_option("--gnuplot", s.gnuplot, "gnuplot executable")->capture_default_str();
+    explain->add_flag("--own-scale", s.own_scale,
+                      "draw each program on its own colour scale (default: one scale for all)");
+    explain->add_flag("--html", s.html,
+                      "also write explain.html: a page that plays each search from the source "
+                      "step by step");
+    explain
+        ->add_option("--trace", s.trace,
+                     "print each search's steps from the source as a table (md or csv; networks "
+                     "of up to 30 nodes) instead of writing files")
+        ->type_name("md|csv")
+        ->check(CLI::IsMember({"md", "csv"}));
     explain->footer(
         "Exit status: 0 when the files were written, 2 on bad use or bad input (a missing "
         "file, coordinates that do not match the network, a source outside 1..n, an output "

@@ -1,4 +1,5 @@
-// `apsp-compare plan`: a campaign's job list, one job per network, program and repeat.
+// `apsp-compare plan`: a campaign's job list, a block job per network and rounds of every
+// program, or one job per network, program and repeat.
 #include <iostream>
 #include <memory>
 
@@ -23,6 +24,8 @@ struct PlanCommand {
     std::uint64_t seed = 1;              // the study's seed
     int instances = 0;                   // networks per family and size; 0: the study's
     std::vector<std::string> baselines;  // beside the programs
+    std::string cut = "block";           // a job per block of programs, or per program
+    int rounds_per_job = 1;              // the rounds of a block job
 };
 
 // A study's generated networks, with its timing settings where the command line gives none
@@ -64,6 +67,9 @@ std::vector<CampaignNetwork> file_networks(const PlanCommand& c) {
 
 int run_plan_command(PlanCommand& c) {
     settle_sampling_options(*c.app, c.options);
+    if (c.cut == "program" && c.app->get_option("--rounds-per-job")->count() > 0) {
+        throw std::runtime_error("--rounds-per-job cuts blocks; --cut program has none");
+    }
     CommonOptions o = c.options;
     const std::vector<CampaignNetwork> networks =
         c.study.empty() ? file_networks(c) : study_networks(c, o);
@@ -73,7 +79,10 @@ int run_plan_command(PlanCommand& c) {
             chosen_baselines(c.baselines, bin_folder(o.bin_dir));
         programs.insert(programs.end(), baselines.begin(), baselines.end());
     }
-    const std::vector<Job> jobs = plan_campaign(networks, programs, o.repeat, o.limits);
+    const std::vector<Job> jobs =
+        cut_named(c.cut) == Cut::block
+            ? plan_blocks(networks, programs, o.repeat, c.rounds_per_job, o.limits)
+            : plan_campaign(networks, programs, o.repeat, o.limits);
     std::string text;
     for (const Job& job : jobs) {
         text += job_line(job) + "\n";
@@ -92,8 +101,9 @@ int run_plan_command(PlanCommand& c) {
 
 void add_plan_command(CLI::App& app, Tool& tool) {
     auto c = std::make_shared<PlanCommand>();
-    c->app = app.add_subcommand(
-        "plan", "write a campaign's job list: one job per network, program and repeat");
+    c->app = app.add_subcommand("plan",
+                                "write a campaign's job list: a job per network and block of "
+                                "rounds of every program, or per network, program and repeat");
     CLI::App& plan = *c->app;
     add_run_options(plan, c->options);
     CLI::Option* plan_networks =
@@ -119,6 +129,15 @@ void add_plan_command(CLI::App& app, Tool& tool) {
         ->type_name("all|NAME[,NAME...]")
         ->delimiter(',')
         ->allow_extra_args(false);
+    plan.add_option("--cut", c->cut,
+                    "block: a job runs every program on one network, interleaved, for "
+                    "--rounds-per-job rounds; program: a job runs one program once")
+        ->check(CLI::IsMember({"block", "program"}))
+        ->capture_default_str();
+    plan.add_option("--rounds-per-job", c->rounds_per_job,
+                    "block cut: the rounds (samples of every program) of one job")
+        ->capture_default_str()
+        ->transform(apsp::cli::integer_in(1, 1000));
     plan.callback([&tool, c] {
         refuse_options_before(*c->app);
         tool.status = run_plan_command(*c);

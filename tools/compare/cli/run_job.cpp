@@ -23,31 +23,6 @@ struct RunJobCommand {
     bool trust_job_commands = false;  // or any the job list carries
 };
 
-// One line on standard error: the job and what came of it.
-void print_job_line(const Job& job, const RunRecord& record) {
-    std::cerr << "job " << job.index << ": " << printable(job.program) << " on "
-              << printable(job.source.label) << ", repeat " << job.repeat << " of " << job.repeats
-              << ": " << outcome_name(record.outcome);
-    if (record.outcome == Outcome::ok) {
-        std::cerr << ", sum " << record.sum << ", " << record.iterations << " iterations";
-    } else {
-        std::cerr << ": " << printable(record.message);
-    }
-    std::cerr << std::endl;
-}
-
-int job_status(Outcome outcome) {
-    switch (outcome) {
-        case Outcome::failed:
-            return 1;
-        case Outcome::cancelled:
-        case Outcome::interrupted:
-            return 130;
-        default:
-            return 0;
-    }
-}
-
 int run_job_command(const RunJobCommand& c) {
     const JobList list = read_job_list(c.jobs);
     if (static_cast<std::size_t>(c.index) >= list.jobs.size()) {
@@ -61,9 +36,9 @@ int run_job_command(const RunJobCommand& c) {
     adopt_job_list(list, c.results);
     const JobResult result = run_job(list, c.index, c.results, tools);
     if (!c.quiet) {
-        print_job_line(list.jobs[c.index], result.record);
+        std::cerr << job_result_text(list.jobs[c.index], result) << std::flush;
     }
-    return job_status(result.record.outcome);
+    return job_exit_status(result);
 }
 
 }  // namespace

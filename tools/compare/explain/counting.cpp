@@ -9,6 +9,7 @@
 #include <istream>
 #include <memory>
 #include <sstream>
+#include <type_traits>
 
 #include "algorithms/plain/plain_modules.h"
 #include "tools/gzip_input.h"
@@ -25,6 +26,8 @@ struct Tally {
     std::uint64_t* work;
     void scanned(std::int32_t u) { ++scans[u]; }
     void relabelled(std::int32_t v, bool counted, bool) { work[v] += counted ? 1 : 0; }
+    template <typename Contents>
+    void after_scan(const Contents&) {}
 };
 
 // The traced source: the step of each label's last change.
@@ -37,6 +40,8 @@ struct Trace {
             last_change[v] = step;
         }
     }
+    template <typename Contents>
+    void after_scan(const Contents&) {}
 };
 
 // plain_spheap.cpp's search for one source.
@@ -70,6 +75,17 @@ struct HeapSearch {
                     std::push_heap(heap.begin(), heap.end(), later);
                 }
             }
+            // The live entries in the order the heap would give them up (a copy popped).
+            hooks.after_scan([&](std::vector<std::int64_t>& out) {
+                std::vector<Entry> copy = heap;
+                while (!copy.empty()) {
+                    std::pop_heap(copy.begin(), copy.end(), later);
+                    if (copy.back().distance == label[copy.back().node]) {
+                        out.insert(out.end(), {copy.back().node, copy.back().distance});
+                    }
+                    copy.pop_back();
+                }
+            });
         }
     }
 };
@@ -117,6 +133,12 @@ struct QueueSearch {
                     }
                 }
             }
+            hooks.after_scan([&](std::vector<std::int64_t>& out) {
+                for (std::size_t i = 0; i < length; ++i) {
+                    const std::int32_t v = ring[(front + i) % size];
+                    out.insert(out.end(), {v, label[v]});
+                }
+            });
         }
     }
 };
@@ -146,6 +168,11 @@ struct StackSearch {
                     stack.push_back(v);
                 }
             }
+            hooks.after_scan([&](std::vector<std::int64_t>& out) {
+                for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                    out.insert(out.end(), {*it, label[*it]});
+                }
+            });
         }
     }
 };
@@ -223,9 +250,17 @@ struct BucketSearch {
                     append(v, static_cast<std::size_t>(nd));
                     linked[v] = 1;
                     ++in_buckets;
-                    hooks.relabelled(v, finite, nd < dist[v]);
+                    const bool lower = nd < dist[v];
                     dist[v] = static_cast<std::int32_t>(nd);
+                    hooks.relabelled(v, finite, lower);
                 }
+                hooks.after_scan([&](std::vector<std::int64_t>& out) {
+                    for (std::size_t k = b; k < first.size(); ++k) {
+                        for (std::int32_t v = first[k]; v >= 0; v = next[v]) {
+                            out.insert(out.end(), {v, static_cast<std::int64_t>(k)});
+                        }
+                    }
+                });
             }
         }
     }
@@ -242,6 +277,154 @@ struct TallyAndTrace {
     void relabelled(std::int32_t v, bool counted, bool changed) {
         tally.relabelled(v, counted, changed);
         trace.relabelled(v, counted, changed);
+    }
+    template <typename Contents>
+    void after_scan(const Contents&) {}
+};
+
+// One source's search step by step (StepTrace): every step whole up to the limit, then a
+// frame every `stride` steps, two neighbouring frames merged into one (and the stride
+// doubled) whenever the frames grow past their limit.
+struct Recorder {
+    StepTrace& out;
+    const std::int32_t* label;
+    const StepLimits& limits;
+    bool small;
+    std::int32_t current = -1;
+    std::vector<std::int32_t> known;  // each label as the record last saw it
+    std::vector<std::int32_t> pred;
+    std::vector<std::uint64_t> scans;
+    std::vector<std::int64_t> entries;  // the node's entries in the container
+    std::vector<char> dirty;
+    std::vector<std::int32_t> dirty_nodes;
+    std::uint64_t stride;
+    std::uint64_t next_frame;
+    std::size_t frame_numbers = 0;
+
+    Recorder(StepTrace& trace, const std::int32_t* row, const StepLimits& l, std::int32_t n)
+        : out(trace),
+          label(row),
+          limits(l),
+          small(n <= l.container_nodes),
+          known(row, row + n + 1),
+          pred(static_cast<std::size_t>(n) + 1, -1),
+          scans(pred.size(), 0),
+          entries(pred.size(), 0),
+          dirty(pred.size(), 0),
+          stride(std::max<std::uint64_t>(1, l.full_steps / 100)),
+          next_frame(l.full_steps + stride) {
+        entries[static_cast<std::size_t>(out.source)] = 1;
+        if (small) {
+            out.box.insert(out.box.end(), {out.source, 0});
+            out.box_first.assign({0, out.box.size()});
+        }
+    }
+
+    bool keeping() const { return out.steps <= limits.full_steps; }
+
+    void mark(std::int32_t v) {
+        if (!dirty[static_cast<std::size_t>(v)]) {
+            dirty[static_cast<std::size_t>(v)] = 1;
+            dirty_nodes.push_back(v);
+        }
+    }
+
+    void scanned(std::int32_t u) {
+        ++out.steps;
+        current = u;
+        const auto i = static_cast<std::size_t>(u);
+        ++scans[i];
+        entries[i] = out.stack_entries ? entries[i] - 1 : 0;
+        if (keeping()) {
+            out.taken.push_back(u);
+            out.passed_over.push_back(0);
+            out.work_added.push_back(0);
+        } else {
+            mark(u);
+        }
+    }
+
+    void relabelled(std::int32_t v, bool counted, bool changed) {
+        const auto i = static_cast<std::size_t>(v);
+        out.work += counted ? 1 : 0;
+        const std::int32_t old = known[i];
+        known[i] = label[i];
+        if (changed) {
+            pred[i] = current;
+        }
+        entries[i] = out.stack_entries ? entries[i] + 1 : 1;
+        if (keeping()) {
+            out.work_added.back() += counted ? 1 : 0;
+            out.relax.insert(out.relax.end(), {v, old, label[i]});
+        } else {
+            mark(v);
+        }
+    }
+
+    template <typename Contents>
+    void after_scan(const Contents& contents) {
+        if (keeping()) {
+            out.first.push_back(out.relax.size() / 3);
+            if (small) {
+                contents(out.box);
+                out.box_first.push_back(out.box.size());
+            }
+        } else if (out.steps >= next_frame) {
+            add_frame();
+        }
+    }
+
+    void add_frame() {
+        Frame frame{out.steps, out.work, {}};
+        for (const std::int32_t v : dirty_nodes) {
+            const auto i = static_cast<std::size_t>(v);
+            frame.nodes.insert(
+                frame.nodes.end(),
+                {v, known[i], pred[i], static_cast<std::int64_t>(scans[i]), entries[i]});
+            dirty[i] = 0;
+        }
+        dirty_nodes.clear();
+        frame_numbers += frame.nodes.size();
+        out.frames.push_back(std::move(frame));
+        next_frame = out.steps + stride;
+        if (out.frames.size() > 400 || frame_numbers > limits.frame_numbers) {
+            merge_frames();
+        }
+    }
+
+    // Every two neighbouring frames become one: the later one's step, with the nodes of both
+    // (the later state where a node changed in both).
+    void merge_frames() {
+        std::vector<Frame> merged;
+        frame_numbers = 0;
+        for (std::size_t f = 0; f < out.frames.size(); f += 2) {
+            if (f + 1 == out.frames.size()) {
+                merged.push_back(std::move(out.frames[f]));
+            } else {
+                Frame both = std::move(out.frames[f + 1]);
+                std::vector<char> seen_later(known.size(), 0);
+                for (std::size_t e = 0; e < both.nodes.size(); e += 5) {
+                    seen_later[static_cast<std::size_t>(both.nodes[e])] = 1;
+                }
+                const std::vector<std::int64_t>& earlier = out.frames[f].nodes;
+                for (std::size_t e = 0; e < earlier.size(); e += 5) {
+                    if (!seen_later[static_cast<std::size_t>(earlier[e])]) {
+                        both.nodes.insert(both.nodes.end(), earlier.begin() + e,
+                                          earlier.begin() + e + 5);
+                    }
+                }
+                merged.push_back(std::move(both));
+            }
+            frame_numbers += merged.back().nodes.size();
+        }
+        out.frames = std::move(merged);
+        stride *= 2;
+    }
+
+    void finish() {
+        if (!keeping() && (out.frames.empty() || out.frames.back().step != out.steps)) {
+            add_frame();
+        }
     }
 };
 
@@ -283,7 +466,8 @@ void count_search(Search& search, std::int32_t n, std::int32_t source, std::int3
 // through every row and counts a sum of finite legs below C[i][j] or a C[i][j] of INF.
 template <bool generous>
 void count_floyd_warshall(std::int32_t* d, std::int32_t n, std::int32_t source, std::int32_t traced,
-                          const std::function<bool()>& stop, NodeCounts& counts) {
+                          const std::function<bool()>& stop, NodeCounts& counts,
+                          StepTrace* record = nullptr) {
     constexpr std::uint32_t unsigned_inf = INF;
     auto* const t = reinterpret_cast<std::uint32_t*>(d);
     const std::size_t stride = static_cast<std::size_t>(n) + 1;
@@ -298,7 +482,14 @@ void count_floyd_warshall(std::int32_t* d, std::int32_t n, std::int32_t source, 
         for (std::size_t i = 1; i < stride; ++i) {
             std::uint32_t* const row_i = t + stride * i;
             const std::uint32_t dik = row_i[k];
+            const bool recorded = record != nullptr && i == static_cast<std::size_t>(traced);
             if (!generous && dik == unsigned_inf) {
+                if (recorded) {
+                    record->taken.push_back(static_cast<std::int32_t>(k));
+                    record->passed_over.push_back(1);
+                    record->work_added.push_back(0);
+                    record->first.push_back(record->relax.size() / 3);
+                }
                 continue;
             }
             std::uint32_t count = 0;
@@ -309,9 +500,22 @@ void count_floyd_warshall(std::int32_t* d, std::int32_t n, std::int32_t source, 
                     const bool lower = generous ? sum < row_i[j] : legs && sum < row_i[j];
                     count += legs && (sum < row_i[j] || (generous && row_i[j] == unsigned_inf));
                     if (lower) {
+                        if (recorded) {
+                            record->relax.insert(
+                                record->relax.end(),
+                                {static_cast<std::int32_t>(j), static_cast<std::int32_t>(row_i[j]),
+                                 static_cast<std::int32_t>(sum)});
+                        }
                         row_i[j] = sum;
                         counts.last_change[j] = k;
                     }
+                }
+                if (recorded) {
+                    record->taken.push_back(static_cast<std::int32_t>(k));
+                    record->passed_over.push_back(0);
+                    record->work_added.push_back(count);
+                    record->first.push_back(record->relax.size() / 3);
+                    record->work += count;
                 }
             } else if (!generous) {
                 for (std::size_t j = 1; j < stride; ++j) {
@@ -348,6 +552,54 @@ void load(Module& module, const NetworkArcs& network) {
         module.take_arc(arc);
     }
     module.prepare_run();
+}
+
+// Loads `network` into `program`'s plain port and hands its search to `search` (the four
+// searches) or its starting table, nodes 0..n by 0..n, to `table` (Floyd-Warshall, with
+// std::true_type for fwg's rule). Throws InputError when the port refuses the network.
+template <typename OnSearch, typename OnTable>
+void with_program(const std::string& program, const NetworkArcs& network, OnSearch&& search_fn,
+                  OnTable&& table_fn) {
+    const std::int32_t n = network.problem.n;
+    if (program == "spheap") {
+        plain::SpheapModule module;
+        load(module, network);
+        HeapSearch search{module.graph, {}};
+        search_fn(search);
+    } else if (program == "bf") {
+        plain::BfModule module;
+        load(module, network);
+        QueueSearch search(module.graph);
+        search_fn(search);
+    } else if (program == "pape") {
+        plain::PapeModule module;
+        load(module, network);
+        StackSearch search{module.graph, {}};
+        search_fn(search);
+    } else if (program == "spdial") {
+        plain::SpdialModule module(SpdialVariant::root);
+        load(module, network);
+        BucketSearch search(module.graph, module.checks.c);
+        search_fn(search);
+    } else if (program == "fwa") {
+        plain::FwaModule module;
+        load(module, network);
+        DistanceTable table = make_inf_table(n);
+        for (const fwa::Edge& e : module.list.edges) {
+            table.row(e.tail)[e.head] = e.weight;
+        }
+        for (std::int32_t v = 1; v <= n; ++v) {
+            table.row(v)[v] = 0;
+        }
+        table_fn(table.entries.data(), std::false_type{});
+    } else if (program == "fwg") {
+        plain::FwgModule module;
+        load(module, network);
+        DistanceTable table = module.base_table;
+        table_fn(table.entries.data(), std::true_type{});
+    } else {
+        throw std::invalid_argument("no instrumented copy of " + program);
+    }
 }
 
 }  // namespace
@@ -400,46 +652,59 @@ NodeCounts count_work(const std::string& program, const NetworkArcs& network, st
     counts.scans.assign(nodes, 0);
     counts.work.assign(nodes, 0);
     counts.last_change.assign(nodes, 0);
-    if (program == "spheap") {
-        plain::SpheapModule module;
-        load(module, network);
-        HeapSearch search{module.graph, {}};
-        count_search(search, n, source, traced, stop, counts);
-    } else if (program == "bf") {
-        plain::BfModule module;
-        load(module, network);
-        QueueSearch search(module.graph);
-        count_search(search, n, source, traced, stop, counts);
-    } else if (program == "pape") {
-        plain::PapeModule module;
-        load(module, network);
-        StackSearch search{module.graph, {}};
-        count_search(search, n, source, traced, stop, counts);
-    } else if (program == "spdial") {
-        plain::SpdialModule module(SpdialVariant::root);
-        load(module, network);
-        BucketSearch search(module.graph, module.checks.c);
-        count_search(search, n, source, traced, stop, counts);
-    } else if (program == "fwa") {
-        plain::FwaModule module;
-        load(module, network);
-        DistanceTable table = make_inf_table(n);
-        for (const fwa::Edge& e : module.list.edges) {
-            table.row(e.tail)[e.head] = e.weight;
-        }
-        for (std::int32_t v = 1; v <= n; ++v) {
-            table.row(v)[v] = 0;
-        }
-        count_floyd_warshall<false>(table.entries.data(), n, source, traced, stop, counts);
-    } else if (program == "fwg") {
-        plain::FwgModule module;
-        load(module, network);
-        DistanceTable table = module.base_table;
-        count_floyd_warshall<true>(table.entries.data(), n, source, traced, stop, counts);
-    } else {
-        throw std::invalid_argument("no instrumented copy of " + program);
-    }
+    with_program(
+        program, network,
+        [&](auto& search) { count_search(search, n, source, traced, stop, counts); },
+        [&](std::int32_t* table, auto generous) {
+            count_floyd_warshall<decltype(generous)::value>(table, n, source, traced, stop, counts);
+        });
     return counts;
+}
+
+StepTrace record_steps(const std::string& program, const NetworkArcs& network, std::int32_t source,
+                       const StepLimits& limits, const std::function<bool()>& stop) {
+    const std::int32_t n = network.problem.n;
+    const std::size_t nodes = static_cast<std::size_t>(n) + 1;
+    StepTrace trace;
+    trace.program = program;
+    trace.source = source;
+    trace.stack_entries = program == "pape";
+    std::vector<std::int32_t> row(nodes, INF);
+    row[static_cast<std::size_t>(source)] = 0;
+    trace.start = row;
+    with_program(
+        program, network,
+        [&](auto& search) {
+            Recorder recorder(trace, row.data(), limits, n);
+            search.run(source, row.data(), recorder);
+            recorder.finish();
+            trace.labels = row;
+        },
+        [&](std::int32_t* table, auto generous) {
+            NodeCounts counts;
+            counts.scans.assign(nodes, 0);
+            counts.work.assign(nodes, 0);
+            counts.last_change.assign(nodes, 0);
+            const std::int32_t* start = table + nodes * static_cast<std::size_t>(source);
+            trace.start.assign(start, start + nodes);
+            count_floyd_warshall<decltype(generous)::value>(table, n, source, source, stop, counts,
+                                                            &trace);
+            trace.steps = static_cast<std::uint64_t>(n);
+            const std::int32_t* labels = table + nodes * static_cast<std::size_t>(source);
+            trace.labels.assign(labels, labels + nodes);
+            // A predecessor for each node on a shortest path from the source: the tail of
+            // the first arc in file order whose weight closes the gap between the labels.
+            trace.tree.assign(nodes, -1);
+            for (const Arc& arc : network.arcs) {
+                const auto head = static_cast<std::size_t>(arc.head);
+                const std::int64_t tail_label = trace.labels[static_cast<std::size_t>(arc.tail)];
+                if (trace.tree[head] < 0 && arc.head != source && arc.tail != arc.head &&
+                    tail_label < INF && tail_label + arc.weight == trace.labels[head]) {
+                    trace.tree[head] = arc.tail;
+                }
+            }
+        });
+    return trace;
 }
 
 std::vector<std::pair<std::uint64_t, std::int64_t>> not_final_by_step(const NodeCounts& counts) {

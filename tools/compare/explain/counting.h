@@ -59,6 +59,51 @@ struct Interrupted : std::runtime_error {
     Interrupted() : std::runtime_error("interrupted") {}
 };
 
+// One source's search step by step, for the page that plays it and for `explain --trace`.
+// A step is a scan (Floyd-Warshall: one middle node k of the source's row). Every step up to
+// `full_steps` is kept whole; after it the state is kept in frames, each the nodes whose
+// state changed since the frame before.
+struct StepLimits {
+    std::uint64_t full_steps = 50000;
+    std::size_t frame_numbers = 1500000;  // numbers kept in all frames together, about
+    std::int32_t container_nodes = 30;    // up to this many nodes: the container at each step
+};
+
+struct Frame {
+    std::uint64_t step = 0;  // the state after this step
+    std::uint64_t work = 0;  // the work counter after it
+    // Per changed node: node, label, predecessor (-1 none), scans, entries in the container.
+    std::vector<std::int64_t> nodes;
+};
+
+struct StepTrace {
+    std::string program;
+    std::int32_t source = 0;
+    std::uint64_t steps = 0;  // every step the search took
+    // Kept steps 0..taken.size()-1: the node taken out (Floyd-Warshall: k), whether
+    // Floyd-Warshall passed over the row at that k, the counted work of the step, and the
+    // label changes [first[i], first[i+1]) as (node, old label, new label) triples in relax.
+    std::vector<std::int32_t> taken;
+    std::vector<char> passed_over;
+    std::vector<std::uint32_t> work_added;
+    std::vector<std::size_t> first = {0};
+    std::vector<std::int32_t> relax;
+    // For small networks: the container after step i (i = 0 before the first step) as
+    // (node, key) pairs in the order the search takes them out, in box[box_first[i]..).
+    std::vector<std::int64_t> box;
+    std::vector<std::size_t> box_first;
+    std::vector<Frame> frames;
+    std::uint64_t work = 0;            // the counter at the last step
+    std::vector<std::int32_t> start;   // index 0..n, before the first step
+    std::vector<std::int32_t> labels;  // index 0..n, at the last step
+    std::vector<std::int32_t> tree;    // Floyd-Warshall: a predecessor per node at the end
+    bool stack_entries = false;        // a node may stand in the container several times
+};
+
+// Runs `program` from `source` with a recorder; throws as count_work does.
+StepTrace record_steps(const std::string& program, const NetworkArcs& network, std::int32_t source,
+                       const StepLimits& limits, const std::function<bool()>& stop);
+
 // The number of nodes 1..n not yet final after each step at which that number changes:
 // (step, count) pairs, the first at step 0, the last at the step of the last change.
 std::vector<std::pair<std::uint64_t, std::int64_t>> not_final_by_step(const NodeCounts& counts);

@@ -15,6 +15,7 @@
 #include "tools/atomic_file.h"
 #include "tools/compare/explain/counting.h"
 #include "tools/compare/explain/layout.h"
+#include "tools/compare/explain/page.h"
 #include "tools/compare/explain/pictures.h"
 #include "tools/compare/present/gnuplot.h"
 #include "tools/compare/present/markup.h"
@@ -27,26 +28,58 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Creates the output folder when needed and makes sure a file can be written in it, before
-// any counting starts.
-void prepare_output_folder(const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) {
-        throw std::runtime_error("cannot create the output folder '" + printable(folder.string()) +
-                                 "'" + (ec ? ": " + ec.message() : std::string(": not a folder")));
+// The output folder, created when needed and checked to take a file before any counting
+// starts. Folders it had to create are removed again unless the run wrote its files (keep()):
+// a refused run leaves no empty folder behind.
+class OutputFolder {
+  public:
+    explicit OutputFolder(const fs::path& folder) : path_(folder) {
+        std::error_code ec;
+        for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+            created_ = p;
+            if (p == p.parent_path()) {
+                break;
+            }
+        }
+        fs::create_directories(folder, ec);
+        if (ec || !fs::is_directory(folder)) {
+            remove_created();
+            throw std::runtime_error("cannot create the output folder '" +
+                                     printable(folder.string()) + "'" +
+                                     (ec ? ": " + ec.message() : std::string(": not a folder")));
+        }
+        std::string probe = (folder / ".write-test-XXXXXX").string();
+        const int fd = mkstemp(probe.data());
+        if (fd < 0) {
+            remove_created();
+            throw std::runtime_error("cannot write in the output folder '" +
+                                     printable(folder.string()) + "'");
+        }
+        close(fd);
+        fs::remove(probe, ec);
     }
-    std::string probe = (folder / ".write-test-XXXXXX").string();
-    const int fd = mkstemp(probe.data());
-    if (fd < 0) {
-        throw std::runtime_error("cannot write in the output folder '" +
-                                 printable(folder.string()) + "'");
-    }
-    close(fd);
-    fs::remove(probe, ec);
-}
+    ~OutputFolder() { remove_created(); }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
 
-// A scratch folder for plot data and scripts, removed with everything in it.
+    const fs::path& path() const { return path_; }
+    void keep() { created_.clear(); }
+
+  private:
+    // Only empty folders go: a folder someone filled meanwhile stays.
+    void remove_created() {
+        std::error_code ec;
+        for (fs::path p = path_; !created_.empty(); p = p.parent_path()) {
+            if (!fs::remove(p, ec) || p == created_) {
+                break;
+            }
+        }
+        created_.clear();
+    }
+    fs::path path_;
+    fs::path created_;  // the topmost folder this run created; empty: none
+};
+
 // 0 for "all", else the node number; throws for a source outside 1..n.
 std::int32_t source_node(const std::string& text, std::int32_t n) {
     if (text == "all") {
@@ -314,102 +347,146 @@ std::string explain_md(const ExplainSettings& settings, const NetworkArcs& netwo
     return out.str();
 }
 
-}  // namespace
-
-int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
-    const fs::path folder = fs::absolute(settings.out);
-    prepare_output_folder(folder);
-    const NetworkArcs network = read_network_arcs(settings.network);
-    const std::int32_t n = network.problem.n;
-    if (n < 1) {
-        throw InputError(printable(settings.network) + ": no problem line with nodes");
+// The programs to count: the user's, or the six with Floyd-Warshall left out of large
+// networks (with a note saying so).
+std::vector<std::string> chosen_programs(const ExplainSettings& settings, std::int32_t n,
+                                         std::vector<std::string>& notes) {
+    if (!settings.programs.empty()) {
+        return settings.programs;
     }
-    const Layout layout = settings.coordinates.empty() ? grid_layout(settings.network, n)
-                                                       : read_coordinates(settings.coordinates, n);
-    const std::int32_t source = source_node(settings.source, n);
-    const std::int32_t traced = source == 0 ? 1 : source;
-
-    std::vector<std::string> notes;
-    std::vector<std::string> programs = settings.programs;
-    if (programs.empty()) {
-        for (const std::string& program : explained_programs()) {
-            if (!floyd_warshall(program) || n <= big_n) {
-                programs.push_back(program);
-            }
-        }
-        if (n > big_n) {
-            notes.push_back("fwa and fwg are left out: with n = " + std::to_string(n) +
-                            " they take n^3 steps; name them with -p to include them");
+    std::vector<std::string> programs;
+    for (const std::string& program : explained_programs()) {
+        if (!floyd_warshall(program) || n <= big_n) {
+            programs.push_back(program);
         }
     }
+    if (n > big_n) {
+        notes.push_back("fwa and fwg are left out: with n = " + std::to_string(n) +
+                        " they take n^3 steps; name them with -p to include them");
+    }
+    return programs;
+}
+
+// Counts each program; one that refuses the network or does not fit is left out with a
+// note. Throws Interrupted.
+std::vector<NodeCounts> count_programs(const std::vector<std::string>& programs,
+                                       const NetworkArcs& network, std::int32_t source,
+                                       std::int32_t traced, std::vector<std::string>& notes) {
     const auto stop = [] { return interrupt_requested(); };
     std::vector<NodeCounts> counts;
-    try {
-        for (const std::string& program : programs) {
-            try {
-                counts.push_back(count_work(program, network, source, traced, stop));
-            } catch (const InputError& e) {
-                notes.push_back(program + " refuses the network: " + first_line(e.what()));
-            } catch (const std::bad_alloc&) {
-                notes.push_back(program + " is left out: its tables do not fit in memory");
-            }
+    for (const std::string& program : programs) {
+        try {
+            counts.push_back(count_work(program, network, source, traced, stop));
+        } catch (const InputError& e) {
+            notes.push_back(program + " refuses the network: " + first_line(e.what()));
+        } catch (const std::bad_alloc&) {
+            notes.push_back(program + " is left out: its tables do not fit in memory");
         }
-    } catch (const Interrupted&) {
-        err << "apsp-compare: interrupted; nothing was written" << std::endl;
-        return 130;
     }
-    for (const std::string& note : notes) {
-        err << "apsp-compare: " << note << std::endl;
-    }
-    std::vector<Summary> summaries;
-    for (const NodeCounts& c : counts) {
-        summaries.push_back(summarise(c));
-    }
+    return counts;
+}
 
-    // Every file is held until the end and written as one set: an interrupt or a failure
-    // leaves an earlier run's files as they were.
-    std::vector<io::FileText> files = {{folder / "work.csv", work_csv(counts)}};
+// The steps of each counted program from `source`. Throws Interrupted.
+std::vector<StepTrace> record_programs(const std::vector<NodeCounts>& counts,
+                                       const NetworkArcs& network, std::int32_t source,
+                                       const StepLimits& limits) {
+    const auto stop = [] { return interrupt_requested(); };
+    std::vector<StepTrace> traces;
+    for (const NodeCounts& c : counts) {
+        if (interrupt_requested()) {
+            throw Interrupted();
+        }
+        traces.push_back(record_steps(c.program, network, source, limits, stop));
+    }
+    return traces;
+}
+
+// The pictures, each drawn by gnuplot into `files`; a picture that fails becomes a note.
+// Throws Interrupted.
+std::vector<std::string> draw_pictures(const ExplainSettings& settings, const PictureInput& input,
+                                       const fs::path& folder, std::vector<io::FileText>& files,
+                                       std::vector<std::string>& notes, std::ostream& err) {
     std::vector<std::string> pictures;
     const std::string gnuplot = find_executable(settings.gnuplot);
     if (gnuplot.empty()) {
         notes.push_back("no pictures: gnuplot ('" + settings.gnuplot +
                         "') was not found (Debian or Ubuntu: apt-get install gnuplot-nox)");
         err << "apsp-compare: " << notes.back() << std::endl;
-    } else if (!counts.empty()) {
-        PictureInput input;
-        input.network_label = fs::path(settings.network).filename().string();
-        input.network = &network;
-        input.layout = &layout;
-        input.source = source;
-        input.traced = traced;
-        input.counts = &counts;
-        ScratchFolder scratch("apsp-explain");
-        for (const Plot& plot : explain_plots(input)) {
-            if (interrupt_requested()) {
-                err << "apsp-compare: interrupted; nothing was written" << std::endl;
-                return 130;
+        return pictures;
+    }
+    if (input.counts->empty()) {
+        return pictures;
+    }
+    ScratchFolder scratch("apsp-explain");
+    for (const Plot& plot : explain_plots(input)) {
+        if (interrupt_requested()) {
+            throw Interrupted();
+        }
+        try {
+            const std::string extension = fs::path(plot.file).extension().string();
+            files.push_back(
+                {folder / plot.file, draw_plot(gnuplot, plot, extension, scratch.path)});
+            if (extension == ".png") {
+                pictures.push_back(plot.file);
             }
-            try {
-                const std::string extension = fs::path(plot.file).extension().string();
-                files.push_back(
-                    {folder / plot.file, draw_plot(gnuplot, plot, extension, scratch.path)});
-                if (fs::path(plot.file).extension() == ".png") {
-                    pictures.push_back(plot.file);
-                }
-            } catch (const std::runtime_error& e) {
-                notes.push_back(first_line(e.what()));
-                err << "apsp-compare: " << notes.back() << std::endl;
-            }
+        } catch (const std::runtime_error& e) {
+            notes.push_back(first_line(e.what()));
+            err << "apsp-compare: " << notes.back() << std::endl;
         }
     }
-    files.push_back({folder / "explain.md", explain_md(settings, network, layout, source, traced,
-                                                       summaries, notes, pictures)});
-    if (interrupt_requested()) {
-        err << "apsp-compare: interrupted; nothing was written" << std::endl;
-        return 130;
-    }
-    io::write_files_atomically(files);
+    return pictures;
+}
 
+// explain.html: the counted programs' steps from `source`. Throws Interrupted.
+std::string page_text(const ExplainSettings& settings, const NetworkArcs& network,
+                      const Layout& layout, const std::vector<NodeCounts>& counts,
+                      std::int32_t source) {
+    PageInput page;
+    page.network_label = fs::path(settings.network).filename().string();
+    page.coordinates_label = fs::path(settings.coordinates).filename().string();
+    page.command = settings.command;
+    page.network = &network;
+    page.layout = &layout;
+    page.source = source;
+    page.traces = record_programs(counts, network, source, page.limits);
+    return explain_page(page);
+}
+
+// The names of every file explain writes. The output folder holds one run's set: files of
+// this set that a run does not write (pictures without gnuplot, the programs not chosen, the
+// page without --html) are removed once the new set is on the disk, so that no picture or
+// page of an earlier run stands beside a newer work.csv. Other files are left alone.
+bool explain_file(const std::string& name) {
+    static const std::vector<std::string> fixed_names = {"work.csv", "explain.md", "explain.html",
+                                                         "panel.png", "progress.png"};
+    if (std::find(fixed_names.begin(), fixed_names.end(), name) != fixed_names.end()) {
+        return true;
+    }
+    for (const std::string& program : explained_programs()) {
+        if (name == program + ".png" || name == program + ".svg") {
+            return true;
+        }
+    }
+    return false;
+}
+
+void write_set(const fs::path& folder, const std::vector<io::FileText>& files) {
+    io::write_files_atomically(files);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool written = std::any_of(files.begin(), files.end(), [&](const io::FileText& f) {
+            return f.target.filename() == name;
+        });
+        if (!written && explain_file(name) && !entry.is_directory(ec)) {
+            std::error_code gone;
+            fs::remove(entry.path(), gone);
+        }
+    }
+}
+
+void print_summary(std::ostream& out, const std::vector<Summary>& summaries, const fs::path& folder,
+                   std::size_t pictures, bool page) {
     out << "program        scans            work  counter  busiest node (scans)\n";
     for (const Summary& s : summaries) {
         char line[160];
@@ -420,8 +497,113 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
         out << line;
     }
     out << "written: " << printable((folder / "work.csv").string()) << ", explain.md"
-        << (pictures.empty() ? "" : " and " + std::to_string(pictures.size()) + " pictures")
-        << std::endl;
+        << (page ? ", explain.html" : "")
+        << (pictures == 0 ? "" : " and " + std::to_string(pictures) + " pictures") << std::endl;
+}
+
+// `--trace`: the step tables on `out`, no file written.
+int print_trace(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
+    const NetworkArcs network = read_network_arcs(settings.network);
+    const std::int32_t n = network.problem.n;
+    if (n < 1) {
+        throw InputError(printable(settings.network) + ": no problem line with nodes");
+    }
+    const std::int32_t source = source_node(settings.source, n);
+    if (source == 0) {
+        throw std::runtime_error("--trace follows one source: give --source S");
+    }
+    if (n > trace_nodes) {
+        throw std::runtime_error("--trace prints a table for networks of up to " +
+                                 std::to_string(trace_nodes) + " nodes; this one has " +
+                                 std::to_string(n) + " (--html plays any size)");
+    }
+    std::vector<std::string> notes;
+    const std::vector<std::string> programs = chosen_programs(settings, n, notes);
+    const bool csv = settings.trace == "csv";
+    StepLimits limits;
+    const auto stop = [] { return interrupt_requested(); };
+    std::string text;
+    for (const std::string& program : programs) {
+        const StepTrace trace = record_steps(program, network, source, limits, stop);
+        std::string table = step_table(trace, n, csv);
+        if (csv && !text.empty()) {
+            table.erase(0, table.find('\n') + 1);  // one header for all programs
+        }
+        text += table;
+        if (csv && trace.steps > trace.taken.size()) {
+            err << "apsp-compare: " << program << " takes " << trace.steps
+                << " steps; the table lists the first " << trace.taken.size() << std::endl;
+        }
+    }
+    out << text << std::flush;
+    return 0;
+}
+
+}  // namespace
+
+int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
+    if (!settings.trace.empty()) {
+        return print_trace(settings, out, err);
+    }
+    OutputFolder folder(fs::absolute(settings.out));
+    const NetworkArcs network = read_network_arcs(settings.network);
+    const std::int32_t n = network.problem.n;
+    if (n < 1) {
+        throw InputError(printable(settings.network) + ": no problem line with nodes");
+    }
+    const Layout layout = settings.coordinates.empty() ? grid_layout(settings.network, n)
+                                                       : read_coordinates(settings.coordinates, n);
+    const std::int32_t source = source_node(settings.source, n);
+    if (settings.html && source == 0) {
+        throw std::runtime_error("--html plays one source: give --source S");
+    }
+    const std::int32_t traced = source == 0 ? 1 : source;
+
+    std::vector<std::string> notes;
+    const std::vector<std::string> programs = chosen_programs(settings, n, notes);
+    std::vector<NodeCounts> counts;
+    std::vector<StepTrace> traces;
+    // Every file is held until the end and written as one set: an interrupt or a failure
+    // leaves an earlier run's files as they were.
+    std::vector<io::FileText> files;
+    std::vector<std::string> pictures;
+    try {
+        counts = count_programs(programs, network, source, traced, notes);
+        for (const std::string& note : notes) {
+            err << "apsp-compare: " << note << std::endl;
+        }
+        files.push_back({folder.path() / "work.csv", work_csv(counts)});
+        const Layout drawn = drawn_layout(layout);
+        PictureInput input;
+        input.network_label = fs::path(settings.network).filename().string();
+        input.network = &network;
+        input.layout = &drawn;
+        input.source = source;
+        input.traced = traced;
+        input.counts = &counts;
+        input.own_scale = settings.own_scale;
+        pictures = draw_pictures(settings, input, folder.path(), files, notes, err);
+        if (settings.html) {
+            files.push_back({folder.path() / "explain.html",
+                             page_text(settings, network, layout, counts, source)});
+        }
+    } catch (const Interrupted&) {
+        err << "apsp-compare: interrupted; nothing was written" << std::endl;
+        return 130;
+    }
+    std::vector<Summary> summaries;
+    for (const NodeCounts& c : counts) {
+        summaries.push_back(summarise(c));
+    }
+    files.push_back({folder.path() / "explain.md", explain_md(settings, network, layout, source,
+                                                              traced, summaries, notes, pictures)});
+    if (interrupt_requested()) {
+        err << "apsp-compare: interrupted; nothing was written" << std::endl;
+        return 130;
+    }
+    write_set(folder.path(), files);
+    folder.keep();
+    print_summary(out, summaries, folder.path(), pictures.size(), settings.html);
     return 0;
 }
 

@@ -6,7 +6,11 @@
 // - PROGRAM.png and PROGRAM.svg, panel.png and progress.png (pictures.h), when gnuplot is
 //   found;
 // - explain.md: the network, the source, per program the total scans and the busiest node,
-//   and a few sentences drawn from the numbers.
+//   and a few sentences drawn from the numbers;
+// - with `html`, explain.html: the page that plays each search step by step (page.h).
+// The folder holds one run's set: files of the set an earlier run wrote and this one does
+// not are removed after the new set is written. With `trace`, the step tables of a small
+// network go to the output stream and no file is written.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +27,10 @@ struct ExplainSettings {
     std::string coordinates;            // a .co file; empty: a grid's made-by line, if any
     std::string out = "explain";
     std::string gnuplot = "gnuplot";
-    std::string command;  // the command line, for explain.md
+    std::string command;     // the command line, for explain.md
+    bool html = false;       // also explain.html, the page that plays the search
+    bool own_scale = false;  // each program's pictures on its own colour scale
+    std::string trace;       // "md" or "csv": print the step tables instead of writing files
 };
 
 // Above this many nodes the default programs leave out Floyd-Warshall (n^3 steps).

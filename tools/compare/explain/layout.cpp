@@ -1,5 +1,6 @@
 #include "tools/compare/explain/layout.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -177,6 +178,33 @@ Layout grid_layout(const std::string& network_path, std::int32_t n) {
         layout.y[static_cast<std::size_t>(v)] = (v - 1) / layout.cols + 1;
     }
     return layout;
+}
+
+double longitude_scale(const Layout& layout) {
+    if (layout.kind != Layout::Kind::points || layout.x.size() < 2) {
+        return 1;
+    }
+    const auto [min_x, max_x] = std::minmax_element(layout.x.begin() + 1, layout.x.end());
+    const auto [min_y, max_y] = std::minmax_element(layout.y.begin() + 1, layout.y.end());
+    const auto geographic = [&](double unit) {
+        return *min_x >= -180 * unit && *max_x <= 180 * unit && *min_y >= -90 * unit &&
+               *max_y <= 90 * unit && *max_x - *min_x < 10 * unit && *max_y - *min_y < 10 * unit;
+    };
+    const double unit = geographic(1) ? 1 : geographic(1e6) ? 1e6 : 0;
+    if (unit == 0) {
+        return 1;
+    }
+    const double scale = std::cos((*min_y + *max_y) / 2 / unit * 3.14159265358979323846 / 180);
+    return scale < 0.99 ? scale : 1;
+}
+
+Layout drawn_layout(const Layout& layout) {
+    Layout drawn = layout;
+    const double scale = longitude_scale(layout);
+    for (double& x : drawn.x) {
+        x *= scale;
+    }
+    return drawn;
 }
 
 }  // namespace apsp::compare::explain

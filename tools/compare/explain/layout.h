@@ -27,6 +27,15 @@ struct Layout {
 // another kind.
 Layout read_coordinates(const std::string& path, std::int32_t n);
 
+// The factor by which a map's x is drawn so that it keeps its shape: for coordinates in
+// degrees or in millionths of a degree (every x within -180..180 and y within -90..90
+// degrees, spanning less than 10 degrees: longitude and latitude, as apsp-gen import
+// writes them) the cosine of the middle latitude, when that is below 0.99; otherwise 1.
+double longitude_scale(const Layout& layout);
+
+// The layout as drawn: a points layout's x multiplied by longitude_scale.
+Layout drawn_layout(const Layout& layout);
+
 // The grid layout when the network file's comment lines before its problem line hold
 // "made by: apsp-gen grid --rows R --cols C" with R x C = n; a layout of Kind::none
 // otherwise. Node v lies in row (v - 1) / C + 1, column (v - 1) % C + 1.

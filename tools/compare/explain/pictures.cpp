@@ -70,6 +70,14 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
            << "]\nset cblabel 'scans per node' offset 1.5,0\nset format cb '%.0s%c'\n"
            << "set style fill solid 1.0 noborder\n"
            << (single ? "set key below\n" : "unset key\n");
+    if (top < 10) {
+        // A short scale (one program's own) labels each count; the default only powers of 10.
+        script << "set cbtics (";
+        for (std::uint64_t t = 1; t <= std::max<std::uint64_t>(top, 2); ++t) {
+            script << (t > 1 ? ", " : "") << '"' << t << "\" " << t;
+        }
+        script << ")\n";
+    }
     if (layout.kind == Layout::Kind::none) {
         const std::vector<std::int32_t> order = nodes_by_scans(c);
         for (std::size_t rank = 0; rank < order.size(); ++rank) {
@@ -89,7 +97,7 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
         const bool grid = layout.kind == Layout::Kind::grid;
         for (std::size_t v = 1; v < c.scans.size(); ++v) {
             if (grid) {
-                // Every cell of the image, row by row; an unscanned node shows the background.
+                // Every cell, row by row; an unscanned node shows the background.
                 scanned << number(layout.x[v]) << ' ' << number(layout.y[v]) << ' ';
                 if (c.scans[v] > 0) {
                     scanned << c.scans[v] << '\n';
@@ -112,8 +120,11 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
         if (grid) {
             script << "set xrange [0.5:" << layout.cols << ".5]\nset yrange [" << layout.rows
                    << ".5:0.5]\nset object 1 rectangle from graph 0,0 to graph 1,1 fillcolor "
-                   << "rgb '" << unscanned_colour << "' behind\nplot '" << name
-                   << ".dat' using 1:2:3 with image notitle";
+                   << "rgb '" << unscanned_colour << "' behind\nplot '"
+                   << name
+                   // Each cell a vector rectangle, sharp in print at any size (a little wider than
+                   // half a cell, so that no seam shows between neighbours).
+                   << ".dat' using 1:2:(0.52):(0.52):3 with boxxyerror fillcolor palette notitle";
             if (!unscanned.str().empty()) {
                 script << ", keyentry with boxes fillcolor rgb '" << unscanned_colour
                        << "' title 'not scanned'";
@@ -172,26 +183,44 @@ Plot progress_plot(const PictureInput& in) {
     plot.caption = "Nodes whose label is not yet final against the step count, source " +
                    std::to_string(in.traced);
     std::ostringstream script;
+    // The key stands below the plot, off the curves; each program has its own dash and
+    // marker besides its colour, so that equal curves and colour-blind readers tell them
+    // apart.
     script << "set title " << gnuplot_quoted(in.network_label + ": " + plot.caption) << "\n"
            << "set logscale x\nset xlabel 'steps (a step is one scan; Floyd-Warshall: one middle "
-           << "node)'\nset ylabel 'nodes not yet final'\nset yrange [0:*]\nset key top right\n"
-           << "set grid\nplot ";
+           << "node)'\nset ylabel 'nodes not yet final'\nset yrange [0:*]\n"
+           << "set key outside below center horizontal\nset grid\nplot ";
+    static const int markers[] = {6, 4, 8, 12, 10, 2};
     bool first = true;
+    int index = 0;
     for (const NodeCounts& c : *in.counts) {
         std::ostringstream data;
         std::int64_t last = 0;
+        std::size_t rows = 0;
         for (const auto& [step, not_final] : not_final_by_step(c)) {
             if (step >= 1) {
                 data << step << ' ' << not_final << '\n';
+                ++rows;
             }
             last = not_final;
         }
         data << std::max<std::uint64_t>(c.traced_steps, 1) << ' ' << last << '\n';
+        ++rows;
         plot.data.emplace_back(c.program + "-progress.dat", data.str());
-        script << (first ? "" : ", ") << "'" << c.program
-               << "-progress.dat' using 1:2 with steps lw 2 lc rgb "
-               << gnuplot_quoted(colour_of(c.program)) << " title " << gnuplot_quoted(c.program);
+        const std::string file = "'" + c.program + "-progress.dat'";
+        const std::string colour = gnuplot_quoted(colour_of(c.program));
+        const std::string dash = std::to_string(index % 6 + 1);
+        const std::string marker = std::to_string(markers[index % 6]);
+        // Markers on about a dozen points of each curve, starting at a different one.
+        const std::size_t every = std::max<std::size_t>(1, rows / 12);
+        script << (first ? "" : ", ") << file << " using 1:2 with steps lw 2 dt " << dash
+               << " lc rgb " << colour << " notitle, " << file << " using 1:2 every " << every
+               << "::" << (static_cast<std::size_t>(index) * every / 6) << " with points pt "
+               << marker << " ps 1.4 lc rgb " << colour
+               << " notitle, keyentry with linespoints lw 2 dt " << dash << " pt " << marker
+               << " ps 1.4 lc rgb " << colour << " title " << gnuplot_quoted(c.program);
         first = false;
+        ++index;
     }
     script << "\n";
     plot.script = script.str();
@@ -202,10 +231,15 @@ Plot progress_plot(const PictureInput& in) {
 
 std::vector<Plot> explain_plots(const PictureInput& in) {
     const std::vector<NodeCounts>& counts = *in.counts;
-    const std::uint64_t top = largest_scans(counts);
+    const std::uint64_t shared_top = largest_scans(counts);
+    const auto top_of = [&](const NodeCounts& c) {
+        return in.own_scale ? largest_scans({c}) : shared_top;
+    };
+    const std::string scale =
+        in.own_scale ? "each program on its own colour scale" : "every program on one colour scale";
     std::vector<Plot> plots;
     for (const NodeCounts& c : counts) {
-        const Body body = picture_body(in, c, top, true);
+        const Body body = picture_body(in, c, top_of(c), true);
         for (const char* extension : {".png", ".svg"}) {
             Plot plot;
             plot.file = c.program + extension;
@@ -221,8 +255,16 @@ std::vector<Plot> explain_plots(const PictureInput& in) {
     if (!counts.empty()) {
         Plot panel;
         panel.file = "panel.png";
-        panel.caption = "Scans per node, every program on one colour scale, " + source_text(in) +
-                        (in.source != 0 ? " (circled)" : "");
+        bool unscanned = false;
+        for (const NodeCounts& c : counts) {
+            for (std::size_t v = 1; v < c.scans.size(); ++v) {
+                unscanned = unscanned || c.scans[v] == 0;
+            }
+        }
+        panel.caption =
+            "Scans per node, " + scale + ", " + source_text(in) +
+            (in.source != 0 ? " (circled)" : "") +
+            (unscanned && in.layout->kind != Layout::Kind::none ? "; light grey: not scanned" : "");
         // Two columns for up to four programs, three for more.
         const std::size_t columns = counts.size() <= 2 ? counts.size() : counts.size() <= 4 ? 2 : 3;
         const std::size_t rows = (counts.size() + columns - 1) / columns;
@@ -232,12 +274,13 @@ std::vector<Plot> explain_plots(const PictureInput& in) {
         script << "set multiplot layout " << rows << "," << columns << " title "
                << gnuplot_quoted(in.network_label + ": " + panel.caption) << "\n";
         for (const NodeCounts& c : counts) {
-            const Body body = picture_body(in, c, top, false);
+            const Body body = picture_body(in, c, top_of(c), false);
             // Each cell starts from what the cell before it set.
-            script << "unset logscale\nunset object 1\nset xtics\nset ytics\nset border\n"
-                   << "unset xlabel\nunset ylabel\nset size noratio\nset autoscale\nset title "
-                   << gnuplot_quoted(c.program) << "\n"
-                   << body.script;
+            script
+                << "unset logscale\nunset object 1\nset xtics\nset ytics\nset cbtics autofreq\nset border\n"
+                << "unset xlabel\nunset ylabel\nset size noratio\nset autoscale\nset title "
+                << gnuplot_quoted(c.program) << "\n"
+                << body.script;
             panel.data.insert(panel.data.end(), body.data.begin(), body.data.end());
         }
         script << "unset multiplot\n";

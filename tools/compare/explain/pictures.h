@@ -23,6 +23,7 @@ struct PictureInput {
     std::int32_t source = 0;  // 0: every source
     std::int32_t traced = 1;
     const std::vector<NodeCounts>* counts = nullptr;
+    bool own_scale = false;  // each program on its own colour scale, not one for all
 };
 
 // PROGRAM.png and PROGRAM.svg per program, panel.png, progress.png.

@@ -88,6 +88,9 @@ struct RunRecord {
     std::string message;  // why it failed, was rejected or was skipped
     std::int32_t iterations = 0;
     std::vector<Sample> samples;  // one per sample, in the order taken
+    // Where each sample was taken, for a campaign's merged records (a node name per sample);
+    // empty when not known, as in a local run.
+    std::vector<std::string> sample_nodes;
     std::int32_t sum = 0;
     std::optional<std::uint32_t> work_per_iteration;
     std::string agreement;

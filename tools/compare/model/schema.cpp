@@ -173,10 +173,15 @@ Json record_json(const RunRecord& record, const Network& network) {
             per_iteration.push_back(i < cell.per_iteration.size() && cell.per_iteration[i]
                                         ? Json(*cell.per_iteration[i])
                                         : Json());
-            samples.push_back({{"seconds", sample.seconds},
-                               {"child_seconds", sample.child_seconds},
-                               {"wall_seconds", sample.wall_seconds},
-                               {"mark", i < cell.flags.size() ? cell.flags[i] : std::string()}});
+            Json entry = {{"seconds", sample.seconds},
+                          {"child_seconds", sample.child_seconds},
+                          {"wall_seconds", sample.wall_seconds},
+                          {"peak_memory_bytes", sample.peak_bytes},
+                          {"mark", i < cell.flags.size() ? cell.flags[i] : std::string()}};
+            if (i < record.sample_nodes.size()) {
+                entry["node"] = record.sample_nodes[i];
+            }
+            samples.push_back(std::move(entry));
         }
         run["seconds"] = seconds;
         run["seconds_per_iteration"] = per_iteration;
@@ -244,6 +249,16 @@ RunRecord record_from_json(const Json& run, std::size_t networks) {
                 }
                 sample.child_seconds = number_field(samples[i], "child_seconds", -1, 1e12);
                 sample.wall_seconds = number_field(samples[i], "wall_seconds", -1, 1e12);
+                // Older files have no memory.
+                if (samples[i].contains("peak_memory_bytes")) {
+                    sample.peak_bytes = static_cast<std::int64_t>(
+                        number_field(samples[i], "peak_memory_bytes", -1, 1e18));
+                }
+                // Where a campaign's sample was taken; older files do not say.
+                if (samples[i].contains("node")) {
+                    record.sample_nodes.resize(i, std::string());
+                    record.sample_nodes.push_back(string_field(samples[i], "node"));
+                }
             }
             record.samples.push_back(sample);
         }

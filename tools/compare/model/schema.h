@@ -14,7 +14,8 @@
 //              "iterations", "sum", "work_per_iteration", "seconds": [...],
 //              "seconds_per_iteration": [...], "median_seconds_per_iteration",
 //              "interval_95": [low, high], "samples": [{"seconds", "child_seconds",
-//              "wall_seconds", "mark"}], "process_time" (no time line: the seconds are the
+//              "wall_seconds", "peak_memory_bytes" (absent in older files), "mark"}],
+//              "process_time" (no time line: the seconds are the
 //              process's), "agrees", "unexplained"}]}
 //
 // The seconds per iteration, the median, its interval and the marks are written from each

@@ -262,13 +262,14 @@ struct Cell {
     const RunRecord* new_record;
 };
 
-// Both runs must be of the same networks: the same labels with the same n and m.
+// Both runs must be of the same networks: the same labels with the same n and m, and of a
+// study's family the same instance (other instances are diff --families's to compare).
 void check_same_networks(const Results& before, const Results& after) {
     const auto shape = [](const Results& results) {
         std::vector<std::string> networks;
         for (const Network& network : results.networks) {
             networks.push_back(network.label + " " + std::to_string(network.facts.n) + " " +
-                               std::to_string(network.facts.m));
+                               std::to_string(network.facts.m) + " " + network.instance);
         }
         std::sort(networks.begin(), networks.end());
         return networks;

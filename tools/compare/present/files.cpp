@@ -1,5 +1,6 @@
 // The files a run's records are written to besides the terminal: every run as CSV, the
 // results document as JSON (model/schema.h), the tables as Markdown.
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -38,10 +39,13 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
 
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks, const std::vector<std::string>& ratio_cells) {
+    // A campaign's samples name the node that took them, in a last column.
+    const bool nodes = std::any_of(records.begin(), records.end(),
+                                   [](const RunRecord& r) { return !r.sample_nodes.empty(); });
     out << "network,path,n,m,program,outcome,repeat,iterations,sum,seconds,"
-           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,"
+           "seconds_per_iteration,work_per_iteration,child_seconds,wall_seconds,peak_memory_bytes,"
            "median_seconds_per_iteration,interval_low,interval_high,agrees,"
-        << ratio_csv_header() << "\n";
+        << ratio_csv_header() << (nodes ? ",node" : "") << "\n";
     for (std::size_t index = 0; index < records.size(); ++index) {
         const RunRecord& record = records[index];
         const Network& network = networks[record.network];
@@ -52,7 +56,7 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
         const std::string ratios =
             std::string(",") + csv_field(record.agreement) + "," + ratio_cells.at(index);
         if (record.outcome != Outcome::ok) {
-            out << head << ",,,,,,,,,,," << ratios.substr(1) << "\n";
+            out << head << ",,,,,,,,,,,," << ratios.substr(1) << (nodes ? "," : "") << "\n";
             continue;
         }
         // The cell's median and its 95 % interval, per iteration, on each of its rows; empty
@@ -78,7 +82,13 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                 << number_text(sample.seconds) << ',' << per_iteration << ','
                 << (record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "")
                 << ',' << measured(sample.child_seconds) << ',' << measured(sample.wall_seconds)
-                << ',' << cell << ratios << '\n';
+                << ',' << (sample.peak_bytes >= 0 ? std::to_string(sample.peak_bytes) : "") << ','
+                << cell << ratios;
+            if (nodes) {
+                out << ','
+                    << (r < record.sample_nodes.size() ? csv_field(record.sample_nodes[r]) : "");
+            }
+            out << '\n';
         }
     }
 }

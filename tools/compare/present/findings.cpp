@@ -40,6 +40,10 @@ Section summary_section(const Results& results) {
     section.tables.push_back(
         {time_summary_rows(results.records, results.networks), time_summary_align});
     section.tables.push_back({work_summary_rows(results.records, results.networks), "l"});
+    if (Rows memory = memory_summary_rows(results.records, results.networks); !memory.empty()) {
+        section.memory_heading = memory_summary_heading(results.records, results.networks);
+        section.tables.push_back({std::move(memory), "lrrr"});
+    }
     section.lines = summary_notes(results.records, results.networks);
     return section;
 }

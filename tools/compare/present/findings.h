@@ -41,9 +41,10 @@ struct SeriesGrowth {
 struct Section {
     SectionKind kind = SectionKind::runs;
     std::vector<std::string> lines;  // notes, a paragraph, the closing line; families: heading
-    // summary: time, work; baselines: ratios, libraries; families: one per family, in order
+    // summary: time, work, peak memory; baselines: ratios, libraries; families: one per family
     std::vector<Table> tables;
     std::vector<SeriesGrowth> growth;      // growth only
+    std::string memory_heading;            // summary: the peak memory table's, when measured
     std::vector<FamilyFindings> families;  // families only: each family's title and plot
 };
 

@@ -237,6 +237,10 @@ void write_section_markdown(std::ostream& out, const Section& section, const Res
             }
             out << '\n' << work_summary_heading << "\n\n";
             print_markdown_table(out, section.tables[1].rows, section.tables[1].align);
+            if (section.tables.size() > 2) {
+                out << '\n' << markdown_text(section.memory_heading) << "\n\n";
+                print_markdown_table(out, section.tables[2].rows, section.tables[2].align);
+            }
             break;
         case SectionKind::twins:
             if (!section.tables.empty()) {

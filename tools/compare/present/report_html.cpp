@@ -351,6 +351,10 @@ void write_summary(std::ostream& out, const Section& section) {
            "(their 95 % intervals overlap).</p>\n<p>"
         << html_text(work_summary_heading) << "</p>\n";
     write_table(out, section.tables[1], "work");
+    if (section.tables.size() > 2) {
+        out << "<p>" << html_text(section.memory_heading) << "</p>\n";
+        write_table(out, section.tables[2], "memory");
+    }
 }
 
 void write_twins(std::ostream& out, const Section& section) {

@@ -25,6 +25,10 @@ void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
     print_aligned_table(out, time_summary_rows(records, networks), time_summary_align);
     out << '\n' << work_summary_heading << "\n\n";
     print_aligned_table(out, work_summary_rows(records, networks), "l");
+    if (const Rows memory = memory_summary_rows(records, networks); !memory.empty()) {
+        out << '\n' << printable(memory_summary_heading(records, networks)) << "\n\n";
+        print_aligned_table(out, memory, "lrrr");
+    }
 }
 
 namespace {
@@ -49,6 +53,10 @@ void print_section(std::ostream& out, const Section& section) {
             }
             out << '\n' << work_summary_heading << "\n\n";
             print_aligned_table(out, section.tables[1].rows, section.tables[1].align);
+            if (section.tables.size() > 2) {
+                out << '\n' << printable(section.memory_heading) << "\n\n";
+                print_aligned_table(out, section.tables[2].rows, section.tables[2].align);
+            }
             break;
         case SectionKind::twins:
             if (!section.tables.empty()) {

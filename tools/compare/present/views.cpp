@@ -60,11 +60,87 @@ std::string no_time_text(const RunRecord* record) {
 
 }  // namespace
 
+std::int64_t peak_of(const RunRecord& record) {
+    std::int64_t peak = -1;
+    for (const Sample& sample : record.samples) {
+        peak = std::max(peak, sample.peak_bytes);
+    }
+    return peak;
+}
+
+std::string mebibytes_text(std::int64_t bytes) {
+    if (bytes < 0) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1 << 20));
+    return text;
+}
+
+std::optional<std::size_t> largest_network(const std::vector<RunRecord>& records,
+                                           const std::vector<Network>& networks) {
+    std::optional<std::size_t> largest;
+    for (const RunRecord& record : records) {
+        const NetworkFacts& facts = networks[record.network].facts;
+        if (peak_of(record) < 0) {
+            continue;
+        }
+        if (!largest || std::pair(facts.n, facts.m) >
+                            std::pair(networks[*largest].facts.n, networks[*largest].facts.m)) {
+            largest = record.network;
+        }
+    }
+    return largest;
+}
+
+std::string memory_summary_heading(const std::vector<RunRecord>& records,
+                                   const std::vector<Network>& networks) {
+    const std::optional<std::size_t> largest = largest_network(records, networks);
+    if (!largest) {
+        return "";
+    }
+    const Network& network = networks[*largest];
+    return "Peak resident memory on the largest network, " + network.label +
+           " (n = " + std::to_string(network.facts.n) +
+           "), the most of any sample as the operating system counted it, beside the estimate "
+           "the skip rule uses (MiB; a program skipped there has none measured):";
+}
+
+Rows memory_summary_rows(const std::vector<RunRecord>& records,
+                         const std::vector<Network>& networks) {
+    const std::optional<std::size_t> largest = largest_network(records, networks);
+    if (!largest) {
+        return {};
+    }
+    Rows rows = {{"program", "peak MiB", "estimate MiB", "peak / estimate"}};
+    for (const std::string& program : programs_of(records)) {
+        const RunRecord* record = find_record(records, *largest, program);
+        const ProgramInfo* info = find_program(program);
+        if (info == nullptr) {
+            info = find_baseline(program);
+        }
+        const std::int64_t peak = record != nullptr ? peak_of(*record) : -1;
+        const auto estimate =
+            info != nullptr && info->memory != MemoryModel::unknown
+                ? static_cast<std::int64_t>(estimate_memory(*info, networks[*largest].facts))
+                : std::int64_t{-1};
+        std::string share = "-";
+        if (peak >= 0 && estimate > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f",
+                          static_cast<double>(peak) / static_cast<double>(estimate));
+            share = text;
+        }
+        rows.push_back({program, mebibytes_text(peak), mebibytes_text(estimate), share});
+    }
+    return rows;
+}
+
 Table runs_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     Table table;
-    table.align = "lrrlrrrrl";  // columns that hold numbers are aligned right
+    table.align = "lrrlrrrrrl";  // columns that hold numbers are aligned right
     table.rows.push_back({"network", "n", "m", "program", "iterations", "sum", "s/iteration",
-                          "work/iteration", "agrees"});
+                          "work/iteration", "peak MiB", "agrees"});
     for (const RunRecord& record : records) {
         const Network& network = networks[record.network];
         const bool ok = record.outcome == Outcome::ok;
@@ -77,6 +153,7 @@ Table runs_table(const std::vector<RunRecord>& records, const std::vector<Networ
             ok ? std::to_string(record.sum) : "-",
             seconds_per_iteration_text(record),
             ok && record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "-",
+            mebibytes_text(peak_of(record)),
             record.agreement,
         });
     }

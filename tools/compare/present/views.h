@@ -23,8 +23,21 @@ std::vector<std::string> programs_of(const std::vector<RunRecord>& records);
 const RunRecord* find_record(const std::vector<RunRecord>& records, std::size_t network,
                              const std::string& program);
 
-// Every run: network, n, m, program, iterations, sum, s/iteration, work/iteration, agrees.
+// Every run: network, n, m, program, iterations, sum, s/iteration, work/iteration, peak
+// resident memory (MiB, the most of its samples), agrees.
 Table runs_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+
+// The most resident memory of any of the record's samples, in bytes; -1 when none was measured.
+std::int64_t peak_of(const RunRecord& record);
+// Bytes in MiB with one decimal; "-" for a negative count.
+std::string mebibytes_text(std::int64_t bytes);
+// On the largest network with a measured peak (most nodes, then arcs): each program's peak
+// beside the memory estimate_memory gives it, and their ratio; no rows without such a network.
+Rows memory_summary_rows(const std::vector<RunRecord>& records,
+                         const std::vector<Network>& networks);
+// The line above that table, naming the network; "" when there is none.
+std::string memory_summary_heading(const std::vector<RunRecord>& records,
+                                   const std::vector<Network>& networks);
 
 // The two summary tables as rows of cells, header first. "fastest" names the fastest program
 // and every program whose median's interval overlaps its interval (a tie); a multiple carries

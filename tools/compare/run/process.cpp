@@ -412,6 +412,7 @@ void reap(Watch& w, Clock::time_point started) {
     }
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     w.result.child_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    w.result.peak_bytes = std::int64_t{usage.ru_maxrss} * 1024;  // Linux counts KiB
     w.result.wall_seconds = std::chrono::duration<double>(Clock::now() - started).count();
     if (WIFEXITED(status)) {
         w.result.exit_status = WEXITSTATUS(status);

@@ -21,6 +21,8 @@ struct ProcessResult {
     std::string launch_error;
     double child_seconds = -1;  // user + system processor time of the program (wait4)
     double wall_seconds = -1;   // from start to end
+    // Peak resident memory of the program in bytes (wait4's ru_maxrss), -1 when not measured.
+    std::int64_t peak_bytes = -1;
 };
 
 // Runs `program` with `args` in `workdir`, writes `input` to its standard input (without

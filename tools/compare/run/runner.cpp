@@ -206,7 +206,7 @@ Attempt attempt(const Workspace& workspace, const Network& network, const Progra
         out.report.seconds = std::max(result.child_seconds, 0.0);
         record.process_time = true;
     }
-    out.sample = {out.report.seconds, result.child_seconds, result.wall_seconds};
+    out.sample = {out.report.seconds, result.child_seconds, result.wall_seconds, result.peak_bytes};
     out.ok = true;
     return out;
 }

@@ -61,18 +61,39 @@ StudyNetwork road_network(const std::string& label, int n, const std::string& wh
             why};
 }
 
-// The real city: the drivable roads of Gothenburg (OpenStreetMap, 2016), imported whole, and
-// pieces of it cut around one fixed centre: node 6485 of that import, the junction nearest
-// Brunnsparken in the city centre (57.70681 N, 11.96702 E).
-const char* const real_data = "gothenburg-2016.geojson";
-const char* const real_center = "6485";
+// The road-like family fitted to the real city's whole import (docs/real-roads.md): 26 % of
+// the roads one-way and lengths scaled to 57 %, which give the city's share of two-way arcs
+// (85 %), arcs per node (2.16 against 2.21) and median weight (44 m against 43).
+StudyNetwork road_city_network(int n, const std::string& why) {
+    return {"road-city-n" + std::to_string(n),
+            "road-city",
+            {"road", "--nodes", std::to_string(n), "--towns", "0", "--metric", "distance", "--seed",
+             "1", "--one-way", "26", "--scale", "57"},
+            why};
+}
 
-StudyNetwork real_piece(int n, const std::string& why) {
-    return {"gothenburg-n" + std::to_string(n),
-            "real",
-            {"cut", "--nodes", std::to_string(n), "--center", real_center},
+// The real city: the drivable roads of Gothenburg (OpenStreetMap, 2016), imported whole in
+// metres or in seconds, and strongly connected pieces of it cut around centres drawn from the
+// study's seed (apsp-gen cut --center-seed), instance i around the i-th centre drawn.
+const char* const real_data = "gothenburg-2016.geojson";
+// The import's n: the whole city is the piece of all its nodes (around node 1, renumbered).
+const int real_whole_n = 14288;
+
+StudyNetwork real_piece(int n, const std::string& metric, const std::string& why) {
+    const bool time = metric == "time";
+    std::vector<std::string> args = {"cut", "--nodes", std::to_string(n)};
+    if (n == real_whole_n) {
+        args.insert(args.end(), {"--center", "1"});
+    } else {
+        args.insert(args.end(), {"--center-seed", "1", "--center-draw", "1"});
+    }
+    args.insert(args.end(), {"--mode", "strong"});
+    return {std::string(time ? "gothenburg-time-n" : "gothenburg-n") + std::to_string(n),
+            time ? "real-time" : "real",
+            args,
             why,
-            real_data};
+            real_data,
+            metric};
 }
 
 // A worst case: the same bytes for every seed, so it has no --seed.
@@ -103,11 +124,20 @@ const char* const why_road =
     "road-like: points in the plane joined by their relative-neighbourhood graph, about 2.6 arcs "
     "per node both ways, weights from length; hop diameter grows like sqrt(n), and long and "
     "short roads mix, unlike a grid";
+const char* const why_road_city =
+    "road-like, fitted to the real city: a quarter of the roads one-way (in a depth-first "
+    "orientation that keeps every pair reachable), lengths scaled to the city's metres; about "
+    "2.2 arcs per node";
 const char* const why_real =
-    "a real city: the first n junctions a breadth-first search reaches from the centre of "
-    "Gothenburg in its drivable OpenStreetMap roads (map data © OpenStreetMap contributors, "
-    "ODbL), weights in metres; one-way streets, dead ends and short arcs, and not every pair "
-    "reaches the other";
+    "a real city: a strongly connected piece of n junctions around a centre drawn in Gothenburg's "
+    "drivable OpenStreetMap roads (map data © OpenStreetMap contributors, ODbL), weights in "
+    "metres; one-way streets, dead ends and short arcs";
+const char* const why_real_time =
+    "the same pieces of the real city with weights in seconds at each road's speed: fewer "
+    "distinct weights and a smaller largest one change the bucket searches' work";
+const char* const why_real_whole =
+    "the whole strongly connected city, where the n^3 of Floyd-Warshall and its table of n^2 "
+    "entries meet the searches' n * m";
 const char* const why_lifo_hard =
     "complete acyclic network whose weights make the LIFO search (pape) improve labels "
     "3 * 2^(K-2) - K times in all, doubling with each node, while the FIFO search (bf) and the "
@@ -121,171 +151,188 @@ const char* const why_dense =
     "complete network: m = n(n-1), so n searches of m arcs each cost about n^3, the same order "
     "as Floyd-Warshall's triple loop";
 
-std::vector<Study> make_presets() {
-    std::vector<Study> presets;
-    {
-        Study quick;
-        quick.name = "quick";
-        quick.description =
-            "eight families of 200 to 400 nodes, three instances each, 3 to 7 samples a cell; "
-            "under two minutes";
-        // Three instances of each family, so that every finding rests on three networks: the
-        // networks are half the size they would be alone and the samples shorter, to keep the
-        // study within its two minutes (docs/statistics.md measures the choice).
-        quick.instances = 3;
-        quick.min_time = 0.03;
-        quick.repeat = 1;
-        quick.max_samples = 7;
-        quick.cell_budget = 0.3;
-        quick.timeout = 10;
-        quick.networks = {
-            random_network("random-w10", 400, 4, 10, why_small_weights),
-            random_network("random-w1000", 400, 4, 1000, why_moderate_weights),
-            random_network("random-w10000", 400, 4, 10000, why_large_weights),
-            grid_network("grid-square", 16, 16, why_square_grid),
-            grid_network("grid-long", 4, 100, why_long_grid),
-            grid_network("grid-wide", 100, 4, why_wide_grid),
-            road_network("road", 400, why_road),
-            complete_network("complete", 200, why_dense),
-        };
-        presets.push_back(quick);
+Study quick_study() {
+    Study quick;
+    quick.name = "quick";
+    quick.description =
+        "eight families of 200 to 400 nodes, three instances each, 3 to 7 samples a cell; "
+        "under two minutes";
+    // Three instances of each family, so that every finding rests on three networks: the
+    // networks are half the size they would be alone and the samples shorter, to keep the
+    // study within its two minutes (docs/statistics.md measures the choice).
+    quick.instances = 3;
+    quick.min_time = 0.03;
+    quick.repeat = 1;
+    quick.max_samples = 7;
+    quick.cell_budget = 0.3;
+    quick.timeout = 10;
+    quick.networks = {
+        random_network("random-w10", 400, 4, 10, why_small_weights),
+        random_network("random-w1000", 400, 4, 1000, why_moderate_weights),
+        random_network("random-w10000", 400, 4, 10000, why_large_weights),
+        grid_network("grid-square", 16, 16, why_square_grid),
+        grid_network("grid-long", 4, 100, why_long_grid),
+        grid_network("grid-wide", 100, 4, why_wide_grid),
+        road_network("road", 400, why_road),
+        complete_network("complete", 200, why_dense),
+    };
+    return quick;
+}
+
+Study standard_study() {
+    Study standard;
+    standard.name = "standard";
+    standard.description =
+        "larger networks and growing series of random, road-like and grid networks from "
+        "about 200 to 1600 nodes, 3 to 10 samples a cell; about 15 minutes";
+    standard.min_time = 0.2;
+    standard.repeat = 3;
+    standard.max_samples = 10;
+    standard.cell_budget = 3;
+    standard.timeout = 60;
+    standard.networks = {
+        random_network("random-w10", 1500, 4, 10, why_small_weights),
+        random_network("random-w10000", 1500, 4, 10000, why_large_weights),
+    };
+    // The growing series span a factor of 8 in n, so that the crossovers (the searches
+    // overtaking Floyd-Warshall, the bucket search against the heap) lie between points.
+    for (const int n : {200, 400, 800, 1600}) {
+        standard.networks.push_back(
+            random_network("random-w1000-n" + std::to_string(n), n, 4, 1000, why_moderate_weights));
     }
-    {
-        Study standard;
-        standard.name = "standard";
-        standard.description =
-            "larger networks and growing series of random, road-like and grid networks from "
-            "about 200 to 1600 nodes, 3 to 10 samples a cell; about 15 minutes";
-        standard.min_time = 0.2;
-        standard.repeat = 3;
-        standard.max_samples = 10;
-        standard.cell_budget = 3;
-        standard.timeout = 60;
-        standard.networks = {
-            random_network("random-w10", 1500, 4, 10, why_small_weights),
-            random_network("random-w10000", 1500, 4, 10000, why_large_weights),
-        };
-        // The growing series span a factor of 8 in n, so that the crossovers (the searches
-        // overtaking Floyd-Warshall, the bucket search against the heap) lie between points.
-        for (const int n : {200, 400, 800, 1600}) {
-            standard.networks.push_back(random_network("random-w1000-n" + std::to_string(n), n, 4,
-                                                       1000, why_moderate_weights));
-        }
-        for (const int n : {200, 400, 800, 1600}) {
-            standard.networks.push_back(road_network("road-n" + std::to_string(n), n, why_road));
-        }
-        // Pieces of the real city when its data is there (tools/setup data).
-        for (const int n : {200, 400, 800, 1600}) {
-            standard.networks.push_back(real_piece(n, why_real));
-        }
-        for (const int side : {12, 18, 26, 36}) {
-            standard.networks.push_back(grid_network("grid-square-n" + std::to_string(side * side),
-                                                     side, side, why_square_grid));
-        }
-        standard.networks.push_back(grid_network("grid-long", 6, 150, why_long_grid));
-        standard.networks.push_back(grid_network("grid-wide", 150, 6, why_wide_grid));
-        standard.networks.push_back(complete_network("complete", 600, why_dense));
-        presets.push_back(standard);
+    for (const int n : {200, 400, 800, 1600}) {
+        standard.networks.push_back(road_network("road-n" + std::to_string(n), n, why_road));
     }
-    {
-        Study full;
-        full.name = "full";
-        full.description =
-            "growing series of every family up to 7000 nodes, five repeats; hours, meant to be "
-            "spread over many machines";
-        full.min_time = 1;
-        full.repeat = 5;
-        full.max_samples = 10;
-        full.cell_budget = 20;
-        full.timeout = 900;
-        for (const int n : {1000, 2000, 3000, 5000, 7000}) {
-            full.networks.push_back(
-                random_network("random-w10-n" + std::to_string(n), n, 4, 10, why_small_weights));
-        }
-        for (const int n : {1000, 2000, 3000, 5000, 7000}) {
-            full.networks.push_back(random_network("random-w1000-n" + std::to_string(n), n, 4, 1000,
-                                                   why_moderate_weights));
-        }
-        for (const int n : {1000, 2000, 3000}) {
-            full.networks.push_back(random_network("random-w100000-n" + std::to_string(n), n, 4,
-                                                   100000, why_large_weights));
-        }
-        for (const int side : {30, 50, 70}) {
-            full.networks.push_back(grid_network("grid-square-n" + std::to_string(side * side),
+    // Pieces of the real city when its data is there (tools/setup data).
+    for (const int n : {200, 400, 800, 1600}) {
+        standard.networks.push_back(real_piece(n, "distance", why_real));
+    }
+    for (const int side : {12, 18, 26, 36}) {
+        standard.networks.push_back(grid_network("grid-square-n" + std::to_string(side * side),
                                                  side, side, why_square_grid));
-        }
-        full.networks.push_back(grid_network("grid-long", 10, 500, why_long_grid));
-        full.networks.push_back(grid_network("grid-wide", 500, 10, why_wide_grid));
-        for (const int n : {500, 1000, 1500}) {
-            full.networks.push_back(
-                complete_network("complete-n" + std::to_string(n), n, why_dense));
-        }
-        presets.push_back(full);
     }
-    {
-        Study performance;
-        performance.name = "performance";
-        performance.description =
-            "the speed comparison: two networks of about 2000 nodes, every program beside the "
-            "library baselines and the plain ports; about half an hour";
-        performance.min_time = 1;
-        performance.repeat = 5;
-        performance.max_samples = 7;
-        performance.cell_budget = 6;
-        performance.timeout = 600;
-        performance.baselines = {"all"};
-        performance.networks = {
-            random_network("random-2000", 2000, 8, 100,
-                           "sparse random, 8 arcs per node, weights 1..100: the searches' "
-                           "common case, and a table of 2000^2 entries for Floyd-Warshall"),
-            grid_network("grid-45x45", 45, 45,
-                         "square grid, weights 1..100: equal-length paths, the label-correcting "
-                         "searches' hard case",
-                         100),
-        };
-        presets.push_back(performance);
+    standard.networks.push_back(grid_network("grid-long", 6, 150, why_long_grid));
+    standard.networks.push_back(grid_network("grid-wide", 150, 6, why_wide_grid));
+    standard.networks.push_back(complete_network("complete", 600, why_dense));
+    return standard;
+}
+
+Study full_study() {
+    Study full;
+    full.name = "full";
+    full.description =
+        "growing series of every family up to 7000 nodes, five repeats; hours, meant to be "
+        "spread over many machines";
+    full.min_time = 1;
+    full.repeat = 5;
+    full.max_samples = 10;
+    full.cell_budget = 20;
+    full.timeout = 900;
+    for (const int n : {1000, 2000, 3000, 5000, 7000}) {
+        full.networks.push_back(
+            random_network("random-w10-n" + std::to_string(n), n, 4, 10, why_small_weights));
     }
-    {
-        Study worst;
-        worst.name = "worst-cases";
-        worst.description =
-            "the label-correcting searches' worst cases: lifo-hard (K = 12..24) explodes the LIFO "
-            "search and not the FIFO one, fifo-hard (N = 50..400) the FIFO search and not the "
-            "LIFO one; about a minute";
-        worst.min_time = 0.1;
-        worst.repeat = 1;
-        worst.max_samples = 5;
-        worst.cell_budget = 1;
-        worst.timeout = 10;
-        for (const int k : {12, 16, 20, 24}) {
-            worst.networks.push_back(worst_case_network("lifo-hard", k, why_lifo_hard));
-        }
-        for (const int n : {50, 100, 200, 400}) {
-            worst.networks.push_back(worst_case_network("fifo-hard", n, why_fifo_hard));
-        }
-        presets.push_back(worst);
+    for (const int n : {1000, 2000, 3000, 5000, 7000}) {
+        full.networks.push_back(
+            random_network("random-w1000-n" + std::to_string(n), n, 4, 1000, why_moderate_weights));
     }
-    {
-        Study real;
-        real.name = "real";
-        real.description =
-            "pieces of a real city's roads (Gothenburg, OpenStreetMap; tools/setup data gets "
-            "them) beside synthetic road-like networks of the same sizes, 200 to 1600 nodes, "
-            "3 to 10 samples a cell; about 5 minutes";
-        real.min_time = 0.2;
-        real.repeat = 3;
-        real.max_samples = 10;
-        real.cell_budget = 3;
-        real.timeout = 60;
+    for (const int n : {1000, 2000, 3000}) {
+        full.networks.push_back(random_network("random-w100000-n" + std::to_string(n), n, 4, 100000,
+                                               why_large_weights));
+    }
+    for (const int side : {30, 50, 70}) {
+        full.networks.push_back(grid_network("grid-square-n" + std::to_string(side * side), side,
+                                             side, why_square_grid));
+    }
+    full.networks.push_back(grid_network("grid-long", 10, 500, why_long_grid));
+    full.networks.push_back(grid_network("grid-wide", 500, 10, why_wide_grid));
+    for (const int n : {500, 1000, 1500}) {
+        full.networks.push_back(complete_network("complete-n" + std::to_string(n), n, why_dense));
+    }
+    return full;
+}
+
+Study performance_study() {
+    Study performance;
+    performance.name = "performance";
+    performance.description =
+        "the speed comparison: two networks of about 2000 nodes, every program beside the "
+        "library baselines and the plain ports; about half an hour";
+    performance.min_time = 1;
+    performance.repeat = 5;
+    performance.max_samples = 7;
+    performance.cell_budget = 6;
+    performance.timeout = 600;
+    performance.baselines = {"all"};
+    performance.networks = {
+        random_network("random-2000", 2000, 8, 100,
+                       "sparse random, 8 arcs per node, weights 1..100: the searches' "
+                       "common case, and a table of 2000^2 entries for Floyd-Warshall"),
+        grid_network("grid-45x45", 45, 45,
+                     "square grid, weights 1..100: equal-length paths, the label-correcting "
+                     "searches' hard case",
+                     100),
+    };
+    return performance;
+}
+
+Study worst_case_study() {
+    Study worst;
+    worst.name = "worst-cases";
+    worst.description =
+        "the label-correcting searches' worst cases: lifo-hard (K = 12..24) explodes the LIFO "
+        "search and not the FIFO one, fifo-hard (N = 50..400) the FIFO search and not the "
+        "LIFO one; about a minute";
+    worst.min_time = 0.1;
+    worst.repeat = 1;
+    worst.max_samples = 5;
+    worst.cell_budget = 1;
+    worst.timeout = 10;
+    for (const int k : {12, 16, 20, 24}) {
+        worst.networks.push_back(worst_case_network("lifo-hard", k, why_lifo_hard));
+    }
+    for (const int n : {50, 100, 200, 400}) {
+        worst.networks.push_back(worst_case_network("fifo-hard", n, why_fifo_hard));
+    }
+    return worst;
+}
+
+Study real_study() {
+    Study real;
+    real.name = "real";
+    real.description =
+        "strongly connected pieces of a real city's roads (Gothenburg, OpenStreetMap; tools/setup "
+        "data gets them) in metres and in seconds, 200 to 1600 nodes, beside synthetic road-like "
+        "networks of the same sizes (fitted to the city and not), then the whole city of 14288 "
+        "nodes in both metrics; 3 to 10 "
+        "samples a cell; about 20 minutes for the pieces and 40 for the whole city";
+    real.min_time = 0.2;
+    real.repeat = 3;
+    real.max_samples = 10;
+    real.cell_budget = 3;
+    // The whole city takes up to a minute an iteration (Floyd-Warshall) on a quiet machine.
+    real.timeout = 300;
+    for (const char* metric : {"distance", "time"}) {
+        const bool time = std::string(metric) == "time";
         for (const int n : {200, 400, 800, 1600}) {
-            real.networks.push_back(real_piece(n, why_real));
+            real.networks.push_back(real_piece(n, metric, time ? why_real_time : why_real));
         }
-        for (const int n : {200, 400, 800, 1600}) {
-            real.networks.push_back(road_network("road-n" + std::to_string(n), n, why_road));
-        }
-        presets.push_back(real);
     }
-    return presets;
+    for (const int n : {200, 400, 800, 1600}) {
+        real.networks.push_back(road_city_network(n, why_road_city));
+    }
+    for (const int n : {200, 400, 800, 1600}) {
+        real.networks.push_back(road_network("road-n" + std::to_string(n), n, why_road));
+    }
+    for (const char* metric : {"distance", "time"}) {
+        real.networks.push_back(real_piece(real_whole_n, metric, why_real_whole));
+    }
+    return real;
+}
+
+std::vector<Study> make_presets() {
+    return {quick_study(),       standard_study(),   full_study(),
+            performance_study(), worst_case_study(), real_study()};
 }
 
 }  // namespace
@@ -310,7 +357,7 @@ const Study& study_preset(std::string_view name) {
 Study with_seed(Study study, std::uint64_t seed) {
     for (StudyNetwork& network : study.networks) {
         for (std::size_t i = 0; i + 1 < network.gen_args.size(); ++i) {
-            if (network.gen_args[i] == "--seed") {
+            if (network.gen_args[i] == "--seed" || network.gen_args[i] == "--center-seed") {
                 network.gen_args[i + 1] = std::to_string(seed);
             }
         }
@@ -339,8 +386,11 @@ Study with_instances(Study study, int count, std::uint64_t seed) {
         const auto seed_at = std::find(network.gen_args.begin(), network.gen_args.end(), "--seed");
         if (seed_at == network.gen_args.end() || seed_at + 1 == network.gen_args.end()) {
             // A worst case has no seed; a piece of a real network is cut around a centre,
-            // which the real family's rule chooses: one instance each here.
-            networks.push_back(network);
+            // which the real family's rule chooses: one instance each here, its centre drawn
+            // from the study's seed.
+            Study one;
+            one.networks = {network};
+            networks.push_back(with_seed(std::move(one), seed).networks.front());
             continue;
         }
         for (int k = 0; k < count; ++k) {
@@ -379,11 +429,29 @@ std::string family_of(std::string_view label) {
 std::string instance_of(const StudyNetwork& network) {
     const std::vector<std::string>& args = network.gen_args;
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--seed" || args[i] == "--center") {
+        if (args[i] == "--seed" || args[i] == "--center" || args[i] == "--center-draw") {
             return args[i + 1];
         }
     }
     return "";
+}
+
+std::optional<StudyNetwork> real_instance(const StudyNetwork& network, int instance,
+                                          std::uint64_t seed) {
+    StudyNetwork drawn = network;
+    bool is_drawn = false;
+    for (std::size_t i = 0; i + 1 < drawn.gen_args.size(); ++i) {
+        if (drawn.gen_args[i] == "--center-seed") {
+            drawn.gen_args[i + 1] = std::to_string(seed);
+        } else if (drawn.gen_args[i] == "--center-draw") {
+            drawn.gen_args[i + 1] = std::to_string(instance);
+            is_drawn = true;
+        }
+    }
+    if (!is_drawn) {
+        return std::nullopt;
+    }
+    return drawn;
 }
 
 std::string gen_command(const StudyNetwork& network) {
@@ -393,12 +461,13 @@ std::string gen_command(const StudyNetwork& network) {
 namespace {
 
 // The import of a real network's data file, as the cache records it.
-StudyNetwork whole_network(const fs::path& data_folder, const std::string& data) {
-    const fs::path file = fs::absolute(data_folder / data).lexically_normal();
-    return {fs::path(data).stem().string(),
+StudyNetwork whole_network(const fs::path& data_folder, const StudyNetwork& piece) {
+    const fs::path file = fs::absolute(data_folder / piece.data).lexically_normal();
+    const std::string metric = piece.metric.empty() ? "distance" : piece.metric;
+    return {fs::path(piece.data).stem().string() + (metric == "distance" ? "" : "-" + metric),
             "real",
-            {"import", file.string(), "--highway", "drivable", "--metric", "distance",
-             "--component", "largest"},
+            {"import", file.string(), "--highway", "drivable", "--metric", metric, "--component",
+             "largest"},
             "",
             ""};
 }
@@ -411,7 +480,7 @@ std::vector<std::string> network_notes(const Study& study) {
         // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "`" + std::string.
         std::string note = "`";
         if (!network.data.empty()) {
-            StudyNetwork whole = whole_network("data", network.data);
+            StudyNetwork whole = whole_network("data", network);
             whole.gen_args[1] = "data/" + network.data;
             note += gen_command(whole);
             note += " -o city.gr` then `apsp-gen cut --from city.gr";
@@ -577,7 +646,7 @@ fs::path cached_network(const NetworkCache& cache, const StudyNetwork& network,
                         std::ostream& progress) {
     if (!network.data.empty()) {
         const fs::path whole =
-            cached_network(cache, whole_network(cache.data_folder, network.data), progress);
+            cached_network(cache, whole_network(cache.data_folder, network), progress);
         if (whole.empty()) {
             return whole;
         }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,7 @@ struct StudyNetwork {
     // A piece of a real network: the file in the data folder it is imported from. gen_args
     // is then an `apsp-gen cut` without --from; the import is cached as a network of its own.
     std::string data{};
+    std::string metric{};  // the import's --metric for such a piece: distance ("") or time
 };
 
 struct Study {
@@ -56,7 +58,7 @@ struct Study {
 const std::vector<Study>& study_presets();
 // Throws std::runtime_error naming the valid presets when `name` is not one of them.
 const Study& study_preset(std::string_view name);
-// The same study with every network's seed replaced.
+// The same study with every network's seed replaced (a drawn centre's seed too).
 Study with_seed(Study study, std::uint64_t seed);
 
 // The seed of instance `index` (from 0) of a study made at `seed`: the first is `seed` itself,
@@ -77,8 +79,18 @@ Study with_instances(Study study, int count, std::uint64_t seed);
 std::string family_of(std::string_view label);
 
 // What tells one instance of a family and size from another: the generator's seed, or the
-// centre a piece of a real network is cut around; "" for a network that has neither.
+// centre a piece of a real network is cut around (its number, or which draw of the seed);
+// "" for a network that has neither.
 std::string instance_of(const StudyNetwork& network);
+
+// Instance `instance` (1, 2, ...) of a piece of a real network cut around a centre drawn from a
+// seed: the same piece around the instance-th centre that `seed` draws (apsp-gen cut
+// --center-seed, --center-draw: junctions drawn at random, each accepted when its piece fits
+// and it lies at least 20 hops from every centre accepted before). Nothing for a network
+// that has one instance only (generated networks take their seed; the whole city its fixed
+// centre).
+std::optional<StudyNetwork> real_instance(const StudyNetwork& network, int instance,
+                                          std::uint64_t seed);
 
 // The apsp-gen command of a network as its file's first comment line records it.
 std::string gen_command(const StudyNetwork& network);

@@ -7,6 +7,7 @@
 // Plain data over plain numbers, like statistics.h; only the standard library.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +21,12 @@ inline constexpr double clock_step = 0.001;
 
 // One sample as the runner measured it: the program's own processor seconds over all
 // iterations, and what the operating system saw of it (user + system processor seconds, wall
-// seconds; negative when not measured).
+// seconds, peak resident memory in bytes; negative when not measured).
 struct Reading {
     double seconds = 0;
     double child_seconds = -1;
     double wall_seconds = -1;
+    std::int64_t peak_bytes = -1;
 };
 
 // Why a sample's time is not to be trusted, or empty: the program's own processor time
