@@ -1014,6 +1014,8 @@ int main(int argc, char** argv) {
         "Exit status: 0 when every program ran and every sum agrees or differs for a known "
         "reason, 1 when a program fails or a sum differs without one, 2 on bad use. Timeouts, "
         "memory skips and known refusals are shown in the table and do not change it.");
+    app.set_version_flag("--version", std::string("apsp-compare ") + APSP_VERSION,
+                         "print the suite's version and exit");
     CompareCommand compare;
     add_compare_options(app, compare);
     ScaleCommand scale;
