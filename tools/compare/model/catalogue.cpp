@@ -551,7 +551,12 @@ std::vector<OwnProgram> own_programs_among(const std::vector<std::string>& names
     std::vector<OwnProgram> found;
     for (const ProgramInfo& entry : own_entries()) {
         if (std::find(names.begin(), names.end(), entry.name) != names.end()) {
-            found.push_back({entry.name, entry.command, entry.input, entry.kind_word});
+            OwnProgram program;
+            program.name = entry.name;
+            program.command = entry.command;
+            program.input = entry.input;
+            program.kind = entry.kind_word;
+            found.push_back(std::move(program));
         }
     }
     return found;
