@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/tools/tool_test_support.h"
@@ -260,9 +261,14 @@ TEST_F(Verify, FailingCasesAreNamedExplainedAndKept) {
     EXPECT_NE(result.out.find("  chain4.gr"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("differs: expected 10, got 11"), std::string::npos);
     // Each failing case says on the next line what it breaks.
-    EXPECT_NE(result.out.find("  arcs-at-node-0 "), std::string::npos);
-    EXPECT_NE(result.out.find("\n      arcs into and out of node 0"), std::string::npos)
-        << result.out;
+    const std::vector<std::string> out_lines = lines_of(result.out);
+    const auto node0 = std::find_if(out_lines.begin(), out_lines.end(), [](const std::string& l) {
+        return l.starts_with("  arcs-at-node-0 ");
+    });
+    ASSERT_NE(node0, out_lines.end()) << result.out;
+    EXPECT_TRUE(node0[1].ends_with(
+        "  arcs into and out of node 0: paths between nodes 1..n pass through it"))
+        << node0[1];
     const std::size_t cases = verdict_lines(result.out).size();
     EXPECT_NE(result.out.find("0 passed, " + std::to_string(cases) + " failed\n"),
               std::string::npos)
@@ -338,7 +344,7 @@ TEST_F(Verify, CatchesPlantedFaultsAndCutsThemDown) {
          "s=$(" + example +
              " \"$1\" \"$2\" | sed -n 's/^Sum of distances: //p')\n"
              "echo \"Sum of distances: $((s * $2))\"",
-         "three-iterations", 3},
+         "three-iterations", 50},
         // A node without out-arcs is given node 1's arcs.
         {"sinks-take-node-1",
          "awk '$1 == \"p\" { n = $3 } $1 == \"a\" { out[$2] = 1; if ($2 == 1) arcs[++k] = $3 \" \" "
@@ -352,7 +358,8 @@ TEST_F(Verify, CatchesPlantedFaultsAndCutsThemDown) {
         SCOPED_TRACE(c.name);
         const auto script = write_script(dir, std::string(c.name) + ".sh", c.body);
         const auto result =
-            verify({std::string(c.name) + "=" + script.string() + " {network} {iterations}"});
+            verify({std::string(c.name) + "=" + script.string() + " {network} {iterations}",
+                    "--cut-runs", "100"});
         EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
         bool caught = false;
         for (const std::string& line : verdict_lines(result.out)) {

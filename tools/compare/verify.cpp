@@ -259,8 +259,10 @@ std::string verdict(const RunRecord& record, const RunRecord& reference) {
         default:
             break;
     }
-    if (record.message.starts_with("the sum ")) {
-        return "differs: " + record.message;  // printed, but not wrapped to 32 bits
+    // Printed, but not wrapped to 32 bits; or another sum with more iterations than one.
+    if (record.message.starts_with("the sum ") ||
+        record.message.starts_with("results changed with the count")) {
+        return "differs: " + record.message;
     }
     // The report parser names the sum's label when the sum is missing or does not read.
     if (record.message.find("Sum of distances") != std::string::npos) {

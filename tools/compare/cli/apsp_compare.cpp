@@ -885,7 +885,14 @@ void add_verify_command(CLI::App& app, VerifyCommand& c) {
     c.app->add_option("-t,--timeout", c.settings.timeout, "wall-clock seconds per run (0: none)")
         ->capture_default_str()
         ->check(number_in(0, 1e6));
-    c.app->add_option("--keep", c.keep, "copy the networks of the failing cases into this folder");
+    c.app->add_option("--keep", c.keep,
+                      "copy the networks of the failing cases and the smallest failing network "
+                      "into this folder");
+    c.app
+        ->add_option("--cut-runs", c.settings.cut_runs,
+                     "runs of the program allowed for cutting the failing cases down (0: none)")
+        ->capture_default_str()
+        ->transform(apsp::cli::integer_in(0, 1000000));
     c.app
         ->add_option("--bin-dir", c.bin_dir,
                      "folder of the nine programs (default: the folder of apsp-compare)")

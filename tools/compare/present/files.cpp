@@ -22,9 +22,10 @@ std::string csv_field(const std::string& text) {
     std::string cell = text;
     if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos) {
         double value = 0;
+        const char* begin = text.data() + (text.size() > 1 && text[0] == '+' ? 1 : 0);
         const char* end = text.data() + text.size();
-        const auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (error != std::errc() || stop != end) {
+        const auto [stop, error] = std::from_chars(begin, end, value);
+        if (error != std::errc() || stop != end || (*begin == '-' && begin != text.data())) {
             cell = "'" + text;
         }
     }
