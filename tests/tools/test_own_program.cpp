@@ -146,6 +146,14 @@ TEST_F(OwnProgramRun, RefusedBeforeAnythingRuns) {
         write_script(dir, "mark.sh", "touch " + marker.string() + "; echo 'Sum of distances: 10'")
             .string();
     const auto list = dir.write("bad.json", R"([{"name": "x", "command": "a", "kind": "fast"}])");
+    const auto nul = dir.write("nul.json", R"([{"name": "x", "command": ["/bin/sh\u0000x"]}])");
+    // A list far above the bound is refused at once, whatever its entries would say.
+    std::string many = "[";
+    for (int i = 0; i < 200000; ++i) {
+        many += (i == 0 ? "" : ",") + std::string(R"({"name":"p)") + std::to_string(i) +
+                R"(","command":"no-such-program-here"})";
+    }
+    const auto crowd = dir.write("many.json", many + "]");
     struct Case {
         std::vector<std::string> args;
         const char* named;  // what the one line names
@@ -160,6 +168,8 @@ TEST_F(OwnProgramRun, RefusedBeforeAnythingRuns) {
         {{"--program", "a=" + script + " 'open"}, "unclosed single quote"},
         {{"--program", "a=no-such-program-here"}, "'no-such-program-here' was not found"},
         {{"--program-file", list.string()}, "entry 1: unknown kind 'fast'"},
+        {{"--program-file", nul.string()}, "entry 1: \"command\" holds a word with a NUL"},
+        {{"--program-file", crowd.string()}, "200000 programs; at most 1000 are run at once"},
         {{"-p", "none"}, "-p none runs only the programs of --program"},
     };
     for (const Case& c : cases) {

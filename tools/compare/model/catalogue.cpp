@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace apsp::compare {
 
@@ -120,6 +121,16 @@ const std::vector<ProgramInfo>& catalogue() {
     return all;
 }
 
+// One of the nine or a baseline, never a user's program.
+const ProgramInfo* find_built_in(std::string_view name) {
+    for (const ProgramInfo& program : catalogue()) {
+        if (program.name == name) {
+            return &program;
+        }
+    }
+    return nullptr;
+}
+
 // The user's programs, in the order they were registered (a deque: entries never move).
 std::deque<ProgramInfo>& own_entries() {
     static std::deque<ProgramInfo> entries;
@@ -184,10 +195,8 @@ const std::vector<ProgramInfo>& all_baselines() {
 }
 
 const ProgramInfo* find_program(std::string_view name) {
-    for (const ProgramInfo& program : catalogue()) {
-        if (program.name == name) {
-            return &program;
-        }
+    if (const ProgramInfo* built_in = find_built_in(name)) {
+        return built_in;
     }
     for (const ProgramInfo& program : own_entries()) {
         if (program.name == name) {
@@ -429,8 +438,7 @@ void check_own_program(const OwnProgram& program) {
                                      "': use letters, digits, '-', '_' and '.' only");
         }
     }
-    if (const ProgramInfo* known = find_program(name);
-        known != nullptr && known->role != Role::own) {
+    if (const ProgramInfo* known = find_built_in(name); known != nullptr) {
         throw std::runtime_error("program name '" + name + "' is taken by a built-in " +
                                  (known->role == Role::program ? "program" : "baseline"));
     }
@@ -469,7 +477,69 @@ OwnProgram own_program_from_text(std::string_view text) {
     return program;
 }
 
+OwnProgram own_program_from_json(const nlohmann::json& entry) {
+    using Json = nlohmann::json;
+    if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
+        throw std::runtime_error("needs a \"name\" string");
+    }
+    for (const auto& [key, value] : entry.items()) {
+        if (key != "name" && key != "command" && key != "stdin" && key != "kind" &&
+            key != "executable" && key != "executable_sha256" && key != "executable_size") {
+            throw std::runtime_error("unknown field \"" + key + "\"");
+        }
+    }
+    OwnProgram program;
+    program.name = entry["name"].get<std::string>();
+    const Json command = entry.value("command", Json());
+    if (command.is_string()) {
+        program.command = split_words(command.get<std::string>());
+    } else if (command.is_array()) {
+        for (const Json& word : command) {
+            if (!word.is_string()) {
+                throw std::runtime_error("\"command\" holds a word that is no string");
+            }
+            program.command.push_back(word.get<std::string>());
+        }
+    } else {
+        throw std::runtime_error("\"command\" must be a string or an array of words");
+    }
+    // An argument of a process ends at its first NUL: the rest of the word would be lost.
+    for (const std::string& word : program.command) {
+        if (word.find('\0') != std::string::npos) {
+            throw std::runtime_error("\"command\" holds a word with a NUL character");
+        }
+    }
+    for (const char* key : {"stdin", "kind"}) {
+        if (entry.contains(key) && !entry[key].is_string()) {
+            throw std::runtime_error(std::string("\"") + key + "\" is not a string");
+        }
+    }
+    program.input = entry.value("stdin", "");
+    program.kind = entry.value("kind", "other");
+    // Which executable a results file's run used: a record, never run.
+    for (const char* key : {"executable", "executable_sha256"}) {
+        if (entry.contains(key) && !entry[key].is_string()) {
+            throw std::runtime_error(std::string("\"") + key + "\" is not a string");
+        }
+    }
+    if (entry.contains("executable_size") && !entry["executable_size"].is_number_unsigned()) {
+        throw std::runtime_error("\"executable_size\" is not a whole number of 0 or more");
+    }
+    program.executable = entry.value("executable", "");
+    program.executable_sha256 = entry.value("executable_sha256", "");
+    program.executable_size = entry.value("executable_size", std::uint64_t{0});
+    check_own_program(program);
+    return program;
+}
+
 std::vector<OwnProgram> own_programs_from_file(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > max_program_file_bytes) {
+        throw std::runtime_error(
+            file.string() + ": larger than " + std::to_string(max_program_file_bytes >> 20) +
+            " MiB; a program file lists at most " + std::to_string(max_own_programs) + " programs");
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw std::runtime_error(file.string() + ": cannot be read");
@@ -481,57 +551,36 @@ std::vector<OwnProgram> own_programs_from_file(const fs::path& file) {
     if (document.is_discarded() || !document.is_array()) {
         throw std::runtime_error(file.string() + ": not a JSON array of programs");
     }
+    if (document.size() > max_own_programs) {
+        throw std::runtime_error(file.string() + ": " + std::to_string(document.size()) +
+                                 " programs; at most " + std::to_string(max_own_programs) +
+                                 " are run at once");
+    }
     std::vector<OwnProgram> programs;
     for (std::size_t i = 0; i < document.size(); ++i) {
-        const Json& entry = document[i];
-        const std::string where = file.string() + ": entry " + std::to_string(i + 1);
         try {
-            if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
-                throw std::runtime_error("needs a \"name\" string");
-            }
-            for (const auto& [key, value] : entry.items()) {
-                if (key != "name" && key != "command" && key != "stdin" && key != "kind") {
-                    throw std::runtime_error("unknown field \"" + key + "\"");
-                }
-            }
-            OwnProgram program;
-            program.name = entry["name"].get<std::string>();
-            const Json command = entry.value("command", Json());
-            if (command.is_string()) {
-                program.command = split_words(command.get<std::string>());
-            } else if (command.is_array()) {
-                for (const Json& word : command) {
-                    if (!word.is_string()) {
-                        throw std::runtime_error("\"command\" holds a word that is no string");
-                    }
-                    program.command.push_back(word.get<std::string>());
-                }
-            } else {
-                throw std::runtime_error("\"command\" must be a string or an array of words");
-            }
-            for (const char* key : {"stdin", "kind"}) {
-                if (entry.contains(key) && !entry[key].is_string()) {
-                    throw std::runtime_error(std::string("\"") + key + "\" is not a string");
-                }
-            }
-            program.input = entry.value("stdin", "");
-            program.kind = entry.value("kind", "other");
-            check_own_program(program);
-            programs.push_back(program);
+            programs.push_back(own_program_from_json(document[i]));
         } catch (const std::runtime_error& e) {
-            throw std::runtime_error(where + ": " + e.what());
+            throw std::runtime_error(file.string() + ": entry " + std::to_string(i + 1) + ": " +
+                                     e.what());
         }
     }
     return programs;
 }
 
 void register_own_programs(const std::vector<OwnProgram>& programs) {
-    for (auto it = programs.begin(); it != programs.end(); ++it) {
-        check_own_program(*it);
-        const bool twice = std::any_of(programs.begin(), it,
-                                       [&](const OwnProgram& p) { return p.name == it->name; });
-        if (twice || find_program(it->name) != nullptr) {
-            throw std::runtime_error("program '" + it->name + "' is named twice");
+    if (programs.size() > max_own_programs) {
+        throw std::runtime_error(std::to_string(programs.size()) + " programs named; at most " +
+                                 std::to_string(max_own_programs) + " are run at once");
+    }
+    std::unordered_set<std::string> names;
+    for (const ProgramInfo& entry : own_entries()) {
+        names.insert(entry.name);
+    }
+    for (const OwnProgram& program : programs) {
+        check_own_program(program);
+        if (!names.insert(program.name).second) {
+            throw std::runtime_error("program '" + program.name + "' is named twice");
         }
     }
     for (const OwnProgram& program : programs) {
@@ -570,7 +619,7 @@ std::vector<std::string> with_own_programs(const std::vector<std::string>& chose
         (find_baseline(name) != nullptr ? baselines : placed).push_back(name);
     }
     const auto same_kind = [](const std::string& name, const OwnProgram& program) {
-        const ProgramInfo* info = find_program(name);
+        const ProgramInfo* info = find_built_in(name);
         if (info == nullptr || info->role != Role::program) {
             return false;
         }

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,16 +131,26 @@ AlgorithmKind own_kind(std::string_view word);  // throws std::runtime_error for
 // 'NAME=COMMAND' as given to --program. Throws std::runtime_error with one line naming what
 // is wrong; the program is checked as check_own_program() does.
 OwnProgram own_program_from_text(std::string_view text);
+// The most programs of the user's a run takes, and the largest program file read.
+inline constexpr std::size_t max_own_programs = 1000;
+inline constexpr std::uintmax_t max_program_file_bytes = std::uintmax_t{64} << 20;
+
+// The one reader of a program's JSON object, wherever it comes from (a --program-file, a
+// results file, a job list): {"name", "command" (a string or an array of words), optional
+// "stdin" and "kind"}, no other field, no NUL in a word. Throws std::runtime_error with one
+// line naming what is wrong; the program is checked as check_own_program() does.
+OwnProgram own_program_from_json(const nlohmann::json& entry);
 // A --program-file: a JSON array of {"name", "command" (a string or an array of words),
-// optional "stdin" and "kind"}. Throws std::runtime_error naming the file and the entry.
+// optional "stdin" and "kind"}, at most max_own_programs of them. Throws std::runtime_error
+// naming the file and the entry.
 std::vector<OwnProgram> own_programs_from_file(const std::filesystem::path& file);
 // Refuses a name outside letters, digits, '-', '_' and '.', the name of a built-in program or
 // baseline, an empty command, an unknown placeholder or kind, with one line naming it.
 void check_own_program(const OwnProgram& program);
 
 // Adds the user's programs to the catalogue, so that every part of the tool knows them by
-// name. Throws std::runtime_error for a name given twice or a program check_own_program()
-// refuses; nothing is added then.
+// name. Throws std::runtime_error for more than max_own_programs, a name given twice or a
+// program check_own_program() refuses; nothing is added then.
 void register_own_programs(const std::vector<OwnProgram>& programs);
 // The same for programs read back from saved results: a name already known keeps its entry.
 void remember_own_programs(const std::vector<OwnProgram>& programs);

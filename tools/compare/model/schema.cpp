@@ -290,31 +290,6 @@ Json own_program_json(const OwnProgram& program) {
     return json;
 }
 
-OwnProgram own_program_from_json(const Json& object) {
-    OwnProgram program;
-    program.name = string_field(object, "name");
-    const Json& command = field(object, "command");
-    if (!command.is_array()) {
-        throw std::runtime_error("\"command\" is not a list of words");
-    }
-    for (const Json& word : command) {
-        if (!word.is_string()) {
-            throw std::runtime_error("\"command\" holds a word that is no string");
-        }
-        program.command.push_back(word.get<std::string>());
-    }
-    program.input = string_field(object, "stdin");
-    program.kind = string_field(object, "kind");
-    if (object.contains("executable")) {
-        program.executable = string_field(object, "executable");
-        program.executable_sha256 = string_field(object, "executable_sha256");
-        program.executable_size = static_cast<std::uint64_t>(
-            integer_field(object, "executable_size", 0, std::numeric_limits<std::int64_t>::max()));
-    }
-    check_own_program(program);
-    return program;
-}
-
 Json results_json(const Results& results) {
     Json networks = Json::array();
     for (const Network& network : results.networks) {

@@ -45,10 +45,9 @@ Json results_json(const Results& results);
 std::string results_text(const Results& results);
 Results results_from_json(const Json& document);  // registers the user's programs it names
 
-// A user's program as the results and the job lists carry it; reading checks it as
-// check_own_program() does.
+// A user's program as the results and the job lists carry it; own_program_from_json
+// (model/catalogue.h), the one reader of a program, reads it back.
 Json own_program_json(const OwnProgram& program);
-OwnProgram own_program_from_json(const Json& object);
 // Throws std::runtime_error when the text is not a results document.
 Results results_from_text(const std::string& text);
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/compare/run/runner.h"
 #include "tools/compare/stats/statistics.h"
 
 namespace apsp::compare {
@@ -40,14 +41,14 @@ struct Study {
     std::string name;
     std::string description;
     std::vector<StudyNetwork> networks;
-    double min_time = 0.1;  // calibration target, processor seconds
-    int repeat = 1;         // samples per cell in a campaign (one job each)
+    double min_time = RunLimits{}.min_time;  // calibration target, processor seconds
+    int repeat = 1;                          // samples per cell in a campaign (one job each)
     // A local run samples adaptively, at most this many per cell, and stops a cell after this
     // many processor seconds.
     int max_samples = stats::SamplingRule{}.max_samples;
     double cell_budget = stats::SamplingRule{}.budget_seconds;
-    double timeout = 30;                 // per program run, wall-clock seconds
-    std::vector<std::string> baselines;  // run beside the programs unless --baselines says
+    double timeout = RunLimits{}.timeout;  // per program run, wall-clock seconds
+    std::vector<std::string> baselines;    // run beside the programs unless --baselines says
 };
 
 // The presets, in the order `--study` lists them.
