@@ -39,6 +39,16 @@ StudyNetwork random_network(const std::string& label, int n, int degree, int max
             why};
 }
 
+// Random arcs without the spanning cycle of --connected: not strongly connected.
+StudyNetwork sparse_random_network(const std::string& label, int n, int degree,
+                                   const std::string& why) {
+    return {label, "random",
+            weights_and_seed({"random", "--nodes", std::to_string(n), "--arcs",
+                              std::to_string(n * degree)},
+                             1000),
+            why};
+}
+
 StudyNetwork grid_network(const std::string& label, int rows, int cols, const std::string& why,
                           int max_weight = 1000) {
     return {
@@ -111,6 +121,10 @@ const char* const why_large_weights =
     "sparse random, weights 1..10000: the bucket search allocates and walks n*C + 1 buckets "
     "per source, so spdial_trace (C = largest weight) pays where spdial (C = its square root) "
     "does not";
+const char* const why_not_connected =
+    "sparse random, two arcs per node, not strongly connected: about one node in eight has no "
+    "out-arc (a sink) and as many have no in-arc (a source), and many pairs have no path, so "
+    "every search meets nodes it cannot leave and targets it never reaches";
 const char* const why_square_grid =
     "square grid: many paths of nearly equal length, on which the LIFO search corrects the "
     "same labels over and over and its work explodes";
@@ -155,7 +169,7 @@ Study quick_study() {
     Study quick;
     quick.name = "quick";
     quick.description =
-        "eight networks of 400 to 800 nodes, 3 to 10 samples a cell; under two minutes";
+        "nine networks of 400 to 800 nodes, 3 to 10 samples a cell; under two minutes";
     quick.min_time = 0.05;
     quick.repeat = 1;
     quick.max_samples = 10;
@@ -165,6 +179,7 @@ Study quick_study() {
         random_network("random-w10", 800, 4, 10, why_small_weights),
         random_network("random-w1000", 800, 4, 1000, why_moderate_weights),
         random_network("random-w10000", 800, 4, 10000, why_large_weights),
+        sparse_random_network("random-sinks", 800, 2, why_not_connected),
         grid_network("grid-square", 24, 24, why_square_grid),
         grid_network("grid-long", 5, 120, why_long_grid),
         grid_network("grid-wide", 120, 5, why_wide_grid),
