@@ -87,24 +87,24 @@ TEST(CompareCommand, VersionAndTheMachineAndProgramsACitationNeeds) {
     for (const std::string& tool : {compare_exe, gen_exe}) {
         const auto shown = run_tool(tool, {"--version"}, s.cwd.path());
         EXPECT_EQ(shown.exit_status, 0);
-        EXPECT_EQ(shown.out, std::filesystem::path(tool).filename().string() + " " + version + "\n");
+        EXPECT_EQ(shown.out,
+                  std::filesystem::path(tool).filename().string() + " " + version + "\n");
     }
     const std::string example = (bin_dir / "example-dijkstra").string();
-    const auto result = run_tool(compare_exe,
-                                 {"-q", "-i", "1", "-r", "1", "-p", "spheap", "--bin-dir",
-                                  bin_dir.string(), "--program",
-                                  "mine=" + example + " {network} {iterations}", "--json",
-                                  "runs.json", (s.networks.path() / "a.gr").string()},
-                                 s.cwd.path());
+    const auto result =
+        run_tool(compare_exe,
+                 {"-q", "-i", "1", "-r", "1", "-p", "spheap", "--bin-dir", bin_dir.string(),
+                  "--program", "mine=" + example + " {network} {iterations}", "--json", "runs.json",
+                  (s.networks.path() / "a.gr").string()},
+                 s.cwd.path());
     ASSERT_EQ(result.exit_status, 0) << result.err;
     compare::Json document = compare::Json::parse(read_file(s.cwd.path() / "runs.json"));
     const compare::Json& machine = document.at("machine");
     EXPECT_EQ(machine.at("version"), version);
     EXPECT_GT(machine.at("memory_bytes").get<std::uint64_t>(), 0u);
     if (std::filesystem::exists("/etc/os-release")) {
-        EXPECT_NE(read_file("/etc/os-release").find("PRETTY_NAME=\"" +
-                                                    machine.at("os_release").get<std::string>() +
-                                                    "\""),
+        EXPECT_NE(read_file("/etc/os-release")
+                      .find("PRETTY_NAME=\"" + machine.at("os_release").get<std::string>() + "\""),
                   std::string::npos);
     }
     const compare::Json& mine = document.at("programs").at(0);
@@ -154,7 +154,7 @@ TEST(CompareCommand, WithNoNetworkNamedItRunsTheQuickStudyOnCachedNetworks) {
     const auto second = run_tool(compare_exe, args, cwd.path());
     EXPECT_EQ(second.exit_status, 0);
     EXPECT_EQ(second.err.find("making"), std::string::npos) << second.err;
-    EXPECT_NE(second.err.find("[8/8] bf on complete"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("[9/9] bf on complete"), std::string::npos) << second.err;
 }
 
 TEST(CompareCommand, NamingTheBundledFolderRunsTheToyNetworks) {
