@@ -6,6 +6,8 @@
 // status 2, the status of every other kind of bad use.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
@@ -126,8 +128,9 @@ CLI::Validator word_of(const std::vector<std::pair<std::string, Enum>>& words) {
 }
 
 // Options that name files to write: no two may name the same file (the later one would
-// replace the earlier's text); "-", standard output, is left to the caller. Throws
-// std::runtime_error naming both options.
+// replace the earlier's text), by identity: the same path once resolved (links followed, "."
+// and ".." gone), or the same device and inode when both exist (a hard link); "-", standard
+// output, is left to the caller. Throws std::runtime_error naming both options.
 inline void check_distinct_outputs(
     const std::vector<std::pair<std::string, std::string>>& outputs) {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -144,7 +147,11 @@ inline void check_distinct_outputs(
                 const std::filesystem::path real = std::filesystem::weakly_canonical(absolute, ec);
                 return ec ? absolute.lexically_normal() : real;
             };
-            const bool same = a == b || resolved(a) == resolved(b);
+            struct stat sa {};
+            struct stat sb {};
+            const bool same_inode = stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+                                    sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+            const bool same = a == b || same_inode || resolved(a) == resolved(b);
             if (same) {
                 throw std::runtime_error(outputs[i].first + " and " + outputs[j].first +
                                          " name the same file; give each its own");

@@ -684,9 +684,11 @@ TEST(Campaign, PlanLeavesTheRealFamilyOutInOneLine) {
     for (const std::string& line : lines_of(planned.out)) {
         labels.push_back(nlohmann::json::parse(line).at("label"));
     }
-    ASSERT_EQ(labels.size(), 4u * static_cast<std::size_t>(real.repeat));
+    // The synthetic road families beside the city: the plain and the city-fitted one, at four
+    // sizes each.
+    ASSERT_EQ(labels.size(), 8u * static_cast<std::size_t>(real.repeat));
     for (const std::string& label : labels) {
-        EXPECT_TRUE(label.starts_with("road-n")) << label;
+        EXPECT_TRUE(label.starts_with("road-n") || label.starts_with("road-city-n")) << label;
     }
     EXPECT_NE(planned.err.find("the real family is not planned"), std::string::npos) << planned.err;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/compare/model/schema.h"
+#include "tools/compare/run/process.h"
 
 namespace apsp::tool_tests {
 namespace {
@@ -71,6 +73,58 @@ TEST(CompareCommand, WritesCsvJsonAndMarkdownWhenAskedAndIsQuiet) {
     EXPECT_TRUE(markdown[0].starts_with("| network |")) << markdown[0];
 }
 
+// Both tools print the version CITATION.cff states; a results file records it with the OS
+// release, the memory and which executable each own program was; a file without these loads.
+TEST(CompareCommand, VersionAndTheMachineAndProgramsACitationNeeds) {
+    std::string version;
+    for (const std::string& line : lines_of(read_file(APSP_SOURCE_DIR "/CITATION.cff"))) {
+        if (line.starts_with("version: ")) {
+            version = line.substr(10, line.size() - 11);  // inside the quotes
+        }
+    }
+    ASSERT_FALSE(version.empty());
+    Folders s;
+    for (const std::string& tool : {compare_exe, gen_exe}) {
+        const auto shown = run_tool(tool, {"--version"}, s.cwd.path());
+        EXPECT_EQ(shown.exit_status, 0);
+        EXPECT_EQ(shown.out,
+                  std::filesystem::path(tool).filename().string() + " " + version + "\n");
+    }
+    const std::string example = (bin_dir / "example-dijkstra").string();
+    const auto result =
+        run_tool(compare_exe,
+                 {"-q", "-i", "1", "-r", "1", "-p", "spheap", "--bin-dir", bin_dir.string(),
+                  "--program", "mine=" + example + " {network} {iterations}", "--json", "runs.json",
+                  (s.networks.path() / "a.gr").string()},
+                 s.cwd.path());
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    compare::Json document = compare::Json::parse(read_file(s.cwd.path() / "runs.json"));
+    const compare::Json& machine = document.at("machine");
+    EXPECT_EQ(machine.at("version"), version);
+    EXPECT_GT(machine.at("memory_bytes").get<std::uint64_t>(), 0u);
+    if (std::filesystem::exists("/etc/os-release")) {
+        EXPECT_NE(read_file("/etc/os-release")
+                      .find("PRETTY_NAME=\"" + machine.at("os_release").get<std::string>() + "\""),
+                  std::string::npos);
+    }
+    const compare::Json& mine = document.at("programs").at(0);
+    EXPECT_EQ(mine.at("executable"), std::filesystem::canonical(example).string());
+    EXPECT_EQ(mine.at("executable_size"), std::filesystem::file_size(example));
+    const auto sum = run_tool(compare::find_executable("sha256sum"), {example}, s.cwd.path());
+    EXPECT_EQ(mine.at("executable_sha256"), sum.out.substr(0, 64));
+    // As an older file wrote it: without the new fields, it still loads.
+    for (const char* key : {"version", "os_release", "memory_bytes"}) {
+        document["machine"].erase(key);
+    }
+    for (const char* key : {"executable", "executable_sha256", "executable_size"}) {
+        document["programs"][0].erase(key);
+    }
+    const compare::Results older = compare::results_from_text(document.dump());
+    EXPECT_EQ(older.machine.version, "");
+    ASSERT_EQ(older.own_programs.size(), 1u);
+    EXPECT_EQ(older.own_programs[0].executable_sha256, "");
+}
+
 TEST(CompareCommand, ExitStatusIsOneWhenAProgramFails) {
     Folders s;
     const auto bad = s.networks.write("bad.gr", "p sp 3 1\na 1 9 1\n");
@@ -89,10 +143,14 @@ TEST(CompareCommand, WithNoNetworkNamedItRunsTheQuickStudyOnCachedNetworks) {
     ASSERT_EQ(first.exit_status, 0) << first.out << first.err;
     const auto lines = lines_of(first.out);
     ASSERT_GE(lines.size(), 2u + 8u);
-    for (const std::string label : {"random-w10", "random-w1000", "random-w10000", "grid-square",
-                                    "grid-long", "grid-wide", "road", "complete"}) {
-        EXPECT_NE(first.out.find("\n" + label + " "), std::string::npos) << label;
-        EXPECT_NE(first.err.find("making " + label + ":"), std::string::npos) << label;
+    // Three instances of every family, each labelled with its number.
+    for (const std::string family : {"random-w10", "random-w1000", "random-w10000", "random-sinks",
+                                     "grid-square", "grid-long", "grid-wide", "road", "complete"}) {
+        for (const std::string instance : {"-i1", "-i2", "-i3"}) {
+            const std::string label = family + instance;
+            EXPECT_NE(first.out.find("\n" + label + " "), std::string::npos) << label;
+            EXPECT_NE(first.err.find("making " + label + ":"), std::string::npos) << label;
+        }
     }
     EXPECT_NE(first.out.find("\nTime per iteration as a multiple of the fastest"),
               std::string::npos);
@@ -100,7 +158,7 @@ TEST(CompareCommand, WithNoNetworkNamedItRunsTheQuickStudyOnCachedNetworks) {
     const auto second = run_tool(compare_exe, args, cwd.path());
     EXPECT_EQ(second.exit_status, 0);
     EXPECT_EQ(second.err.find("making"), std::string::npos) << second.err;
-    EXPECT_NE(second.err.find("[8/8] bf on complete"), std::string::npos) << second.err;
+    EXPECT_NE(second.err.find("[27/27] bf on complete-i3"), std::string::npos) << second.err;
 }
 
 TEST(CompareCommand, NamingTheBundledFolderRunsTheToyNetworks) {

@@ -299,7 +299,10 @@ TEST(Baselines, JudgedAsTheProgramsAndShownWithRatios) {
         }
         return std::string();
     };
-    EXPECT_TRUE(row("b.gr", "lib-boost-dijkstra").ends_with("  -  yes")) << result.out;
+    // No work counter; then the peak memory the system measured, and the agreement.
+    const std::string boost_row = row("b.gr", "lib-boost-dijkstra");
+    EXPECT_NE(boost_row.find("  -  "), std::string::npos) << result.out;
+    EXPECT_TRUE(boost_row.ends_with("  yes")) << result.out;
     EXPECT_NE(row("b.gr", "plain-fwa").find("no, known: parallel arcs"), std::string::npos)
         << result.out;
     // The section after the table: both programs against both fakes, 0.5 s each.

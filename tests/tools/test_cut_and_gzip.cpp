@@ -282,8 +282,8 @@ TEST(GzipInput, ACompressedCopyGivesTheSameRowsAndABrokenOneStopsTheRun) {
     // The table, then at most a paragraph on a noisy machine.
     const auto lines = lines_of(before_blank_line(result.out));
     ASSERT_EQ(lines.size(), 2u + 8u);
-    // network, n, m, program, iterations, sum, s/iteration, work, agrees: all but the label and
-    // the time are the same.
+    // network, n, m, program, iterations, sum, s/iteration, work, peak MiB, agrees: all but the
+    // label, the time and the measured peak memory are the same.
     const auto fields = [](std::string line) {
         // A time below the clock's step reads as two words.
         if (const auto at = line.find("below resolution"); at != std::string::npos) {
@@ -296,6 +296,7 @@ TEST(GzipInput, ACompressedCopyGivesTheSameRowsAndABrokenOneStopsTheRun) {
                 words.push_back(word);
             }
         }
+        words.erase(words.end() - 2);
         words.erase(words.begin() + 6);
         words.erase(words.begin());
         return words;

@@ -1,6 +1,7 @@
 // apsp-gen import: a GeoJSON road network in the problem/arc line format, and the files it
 // refuses.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "tests/tools/tool_test_support.h"
 
@@ -105,6 +106,21 @@ TEST(Import, OptionsChooseClassesPointsComponentsAndMetric) {
     }
 }
 
+TEST(Import, ReadsGzipCompressedInput) {
+    TempDir dir;
+    const fs::path packed = dir.path() / "roads.geojson.gz";
+    gzFile out = gzopen(packed.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(gzwrite(out, fixture.data(), static_cast<unsigned>(fixture.size())),
+              static_cast<int>(fixture.size()));
+    ASSERT_EQ(gzclose(out), Z_OK);
+    dir.write("roads.geojson", fixture);
+    const auto plain = run_tool(gen_exe, {"import", "roads.geojson"}, dir.path());
+    const auto unpacked = run_tool(gen_exe, {"import", "roads.geojson.gz"}, dir.path());
+    ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
+    EXPECT_EQ(body(unpacked.out), body(plain.out));
+}
+
 TEST(Import, WritesTheNetworkAndItsCoordinatesTogether) {
     TempDir dir;
     dir.write("roads.geojson", fixture);
@@ -145,8 +161,12 @@ TEST(Import, RefusesBadInputWithOneLineAndNoFile) {
         {collection(line_string("", "[0, 0]")), {}, "at least two positions"},
         {"", {"--highway", "residential,"}, "names no class"},
         {"", {"--highway", "Main Street"}, "is not a class name"},
-        {"", {"--coordinates", "out.gr"}, "are the same file"},
+        {"", {"--coordinates", "out.gr"}, "name the same file"},
         {"", {"--coordinates", "missing/out.co"}, "cannot open 'missing/out.co'"},
+        {collection(line_string("", "[1e400, 0], [0, 0]")),
+         {},
+         "holds the number 1e400, beyond the range of a coordinate"},
+        {std::string("\x1f\x8b\x08\x00", 4), {}, "is a gzip file cut short or corrupt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message + (" " + c.input));

@@ -157,6 +157,34 @@ TEST(Outputs, EveryOutputShowsTheCellsOneSummary) {
 
 // The reading of 0 itself has no seconds per iteration in the files; the others keep theirs,
 // and no ratio or tie is drawn from the cell.
+// Text cells that a spreadsheet would take for formulas are written as text; numbers, and
+// names that read as plain numbers, stay as they are.
+TEST(Outputs, CsvTextCellsNeverReadAsFormulas) {
+    const struct {
+        const char* label;
+        const char* cell;  // how the CSV row begins
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","},
+        {"+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0,"},
+        {"-A1-B1", "'-A1-B1,"},
+        {"@SUM(A1)", "'@SUM(A1),"},
+        {"\tx", "'\tx,"},
+        {"-1", "-1,"},
+        {"+2.5", "+2.5,"},
+        {"net-1.gr", "net-1.gr,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Results results = zero_reading_fixture();
+        results.networks[0].label = c.label;
+        results.networks[0].path = "p.gr";
+        std::ostringstream csv;
+        compare::write_csv(csv, results.records, results.networks);
+        const std::string row = lines_of(csv.str()).at(1);
+        EXPECT_TRUE(row.starts_with(std::string(c.cell) + "p.gr,4,4,bf,ok,")) << row;
+    }
+}
+
 TEST(Outputs, AReadingOfZeroHasNoValueOfItsOwn) {
     const Results results = zero_reading_fixture();
     const compare::Json document = compare::Json::parse(compare::results_text(results));

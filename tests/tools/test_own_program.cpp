@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/tools/tool_test_support.h"
@@ -304,7 +305,19 @@ TEST_F(Verify, TheExamplePassesEveryCase) {
     EXPECT_EQ(lines.back(), std::to_string(lines.size() - 2) + " passed, 0 failed");
 }
 
-TEST_F(Verify, FailingCasesAreNamedAndKept) {
+// The lines of verify's output that give a case's verdict: "  NAME  VERDICT".
+std::vector<std::string> verdict_lines(const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_of(out)) {
+        if (line.starts_with("  ") && !line.starts_with("   ") &&
+            line.find("  ", 2) != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+TEST_F(Verify, FailingCasesAreNamedExplainedAndKept) {
     const std::string off_by_one = "s=$(" + example +
                                    " \"$1\" 1 | sed -n 's/^Sum of distances: //p')\n"
                                    "echo \"Sum of distances: $((s + 1))\"";
@@ -314,15 +327,36 @@ TEST_F(Verify, FailingCasesAreNamedAndKept) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_NE(result.out.find("  chain4.gr"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("differs: expected 10, got 11"), std::string::npos);
-    const std::vector<std::string> lines = lines_of(result.out);
-    const std::size_t cases = lines.size() - 3;  // heading, closing line, the kept folder
-    EXPECT_EQ(lines[lines.size() - 2], "0 passed, " + std::to_string(cases) + " failed");
+    // Each failing case says on the next line what it breaks.
+    const std::vector<std::string> out_lines = lines_of(result.out);
+    const auto node0 = std::find_if(out_lines.begin(), out_lines.end(), [](const std::string& l) {
+        return l.starts_with("  arcs-at-node-0 ");
+    });
+    ASSERT_NE(node0, out_lines.end()) << result.out;
+    EXPECT_TRUE(node0[1].ends_with(
+        "  arcs into and out of node 0: paths between nodes 1..n pass through it"))
+        << node0[1];
+    const std::size_t cases = verdict_lines(result.out).size();
+    EXPECT_NE(result.out.find("0 passed, " + std::to_string(cases) + " failed\n"),
+              std::string::npos)
+        << result.out;
     std::size_t kept = 0;
     for (const auto& entry : std::filesystem::directory_iterator(keep)) {
         kept += entry.path().extension() == ".gr" ? 1 : 0;
     }
-    EXPECT_EQ(kept, cases);
+    EXPECT_EQ(kept, cases + 1);  // and the smallest failing network
     EXPECT_NE(read_file(keep / "single-node.gr").find("p sp 1 0"), std::string::npos);
+    EXPECT_EQ(read_file(keep / "smallest-failing.gr"), "p sp 1 0\n");
+    EXPECT_NE(result.out.find("cut down from 1 node, 0 arcs to 1 node, 0 arcs:\n    p sp 1 0\n"
+                              "  differs: expected 0, got 1\n"),
+              std::string::npos)
+        << result.out;
+
+    // A --keep that cannot be a folder is refused before the first case runs.
+    const auto file = dir.write("a-file", "");
+    const auto refused = verify({"off=" + off.string() + " {network}", "--keep", file.string()});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.err, "apsp-compare: --keep " + file.string() + ": not a folder\n");
 
     // Crashing, hanging and silent on some networks, right on the others.
     const auto moody =
@@ -351,6 +385,61 @@ TEST_F(Verify, FailingCasesAreNamedAndKept) {
             << mixed.out;
     }
     EXPECT_NE(mixed.out.find(" passed, 4 failed\n"), std::string::npos) << mixed.out;
+}
+
+// Wrong programs, each the example behind a filter that plants one fault: the case that
+// catches it fails, and the failing network is cut down to a handful of nodes.
+TEST_F(Verify, CatchesPlantedFaultsAndCutsThemDown) {
+    const std::string run = " | " + example + " /dev/stdin \"$2\"";
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* failing_case;
+        int most_nodes;  // in the smallest failing network printed
+    };
+    const Case cases[] = {
+        {"ignores-node-0",
+         "awk '$1 == \"a\" && ($2 == 0 || $3 == 0) { next } { print }' \"$1\"" + run,
+         "arcs-at-node-0", 3},
+        {"modulo-256",
+         "awk '$1 == \"a\" { print \"a\", $2 % 256, $3 % 256, $4; next } { print }' \"$1\"" + run,
+         "nodes-above-255", 300},
+        {"first-m-arcs",
+         "awk '$1 == \"p\" { m = $4 } $1 == \"a\" && ++k > m { next } { print }' \"$1\"" + run,
+         "more-arc-lines-than-m", 4},
+        {"sum-times-count",
+         "s=$(" + example +
+             " \"$1\" \"$2\" | sed -n 's/^Sum of distances: //p')\n"
+             "echo \"Sum of distances: $((s * $2))\"",
+         "three-iterations", 50},
+        // A node without out-arcs is given node 1's arcs.
+        {"sinks-take-node-1",
+         "awk '$1 == \"p\" { n = $3 } $1 == \"a\" { out[$2] = 1; if ($2 == 1) arcs[++k] = $3 \" \" "
+         "$4 }"
+         " { print } END { for (v = 1; v <= n; v++) if (!(v in out))"
+         " for (i = 1; i <= k; i++) print \"a\", v, arcs[i] }' \"$1\"" +
+             run,
+         "sinks-and-sources", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto script = write_script(dir, std::string(c.name) + ".sh", c.body);
+        const auto result =
+            verify({std::string(c.name) + "=" + script.string() + " {network} {iterations}",
+                    "--cut-runs", "100"});
+        EXPECT_EQ(result.exit_status, 1) << result.out << result.err;
+        bool caught = false;
+        for (const std::string& line : verdict_lines(result.out)) {
+            caught |= line.starts_with("  " + std::string(c.failing_case) + " ") &&
+                      line.find(" differs: ") != std::string::npos;
+        }
+        EXPECT_TRUE(caught) << result.out;
+        const std::string to = " to ";
+        const std::size_t at = result.out.find("The smallest failing network");
+        ASSERT_NE(at, std::string::npos) << result.out;
+        const std::size_t nodes_at = result.out.find(to, at) + to.size();
+        EXPECT_LE(std::stoi(result.out.substr(nodes_at)), c.most_nodes) << result.out;
+    }
 }
 
 TEST_F(Verify, UsageErrors) {

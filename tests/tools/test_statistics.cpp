@@ -732,6 +732,8 @@ TEST(StatisticsNoise, WhatMakesARunNoisy) {
         {{40, 0, 1, 0.0, 100}, false, true, false, false},
         {{40, 0, 0, 1.0, 100}, false, false, false, false},  // 1 % of the wall time
         {{40, 0, 0, 1.5, 100}, false, false, true, false},
+        {{40, 0, 0, 0.09, 0.5}, false, false, false, false},  // a tiny run: a few ticks
+        {{40, 0, 0, 0.1, 0.5}, false, false, true, false},
         {{40, 0, 0, 0.0, 100, 1}, false, false, false, true},
         {{0, 0, 0, 0.0, 0}, false, false, false, false},
     };

@@ -274,6 +274,24 @@ TEST(StudyCache, NetworksAreMadeOnceAndAgainOnlyWhenAsked) {
         first_line += compare::gen_command(network);
         EXPECT_EQ(lines_of(read_file(files.back())).front(), first_line);
     }
+    // One of them is not strongly connected: it has nodes without out-arcs.
+    const auto has_sink = [](const fs::path& file) {
+        std::int64_t n = 0;
+        std::set<std::int64_t> tails;
+        for (const std::string& line : lines_of(read_file(file))) {
+            std::istringstream fields(line.substr(std::min<std::size_t>(line.size(), 1)));
+            std::string word;
+            std::int64_t a = 0;
+            if (line.starts_with("p ") && fields >> word >> n) {
+                continue;
+            }
+            if (line.starts_with("a ") && fields >> a) {
+                tails.insert(a);
+            }
+        }
+        return static_cast<std::int64_t>(tails.size()) < n;
+    };
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), has_sink));
     const StudyNetwork& first = compare::study_preset("quick").networks[0];
     const auto made_at = fs::last_write_time(files[0]);
     std::ostringstream again;

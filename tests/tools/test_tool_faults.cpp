@@ -1265,6 +1265,49 @@ TEST(ToolFaults, ARoadNetworkAndItsCoordinatesAreWrittenTogetherOrNotAtAll) {
               lines_of(read_file(dir.path() / "net.gr")).front());
 }
 
+// ---- tools/network-stats --------------------------------------------------------------------
+
+// Bad networks get one line and status 2, never a traceback, a huge allocation or a wait on a
+// FIFO; a '|' in a name stays inside its table cell.
+TEST(ToolFaults, NetworkStatsRefusesBadNetworksInOneLine) {
+    const std::string python = compare::find_executable("python3");
+    if (python.empty()) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    const std::string script = APSP_SOURCE_DIR "/tools/network-stats";
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* text;  // written to the file; nullptr: the FIFO
+        const char* says;
+    } cases[] = {
+        {"zero.gr", "p sp 0 0\n", "zero.gr: line 1: a network of 0 nodes"},
+        {"empty.gr", "", "empty.gr: no problem line (p sp n m)"},
+        {"above.gr", "p sp 3 1\na 1 5 2\n", "above.gr: line 2: node 5 is outside 0..3"},
+        {"sign.gr", "p sp 3 1\na -1 2 5\n",
+         "sign.gr: line 2: '-1' is not a whole number of 0 or more"},
+        {"huge.gr", "p sp 30000000 1\na 1 2 3\n",
+         "huge.gr: line 1: n = 30000000 is above 200000, the most this script reads"},
+        {"bare.gr", "p sp 3 0\n", "bare.gr: no arc lines"},
+        {"fifo", nullptr, "fifo: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text != nullptr) {
+            dir.write(c.name, c.text);
+        }
+        const auto result = run_tool(python, {script, c.name}, dir.path());
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, std::string("network-stats: ") + c.says + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    dir.write("a|b.gr", "p sp 3 2\na 1 2 3\na 2 3 1\n");
+    const auto table = run_tool(python, {script, "a|b.gr"}, dir.path());
+    EXPECT_EQ(table.exit_status, 0) << table.err;
+    EXPECT_NE(table.out.find("\n| a\\|b.gr | 3 | 2 |"), std::string::npos) << table.out;
+}
+
 // ---- loose options ----------------------------------------------------------------------------
 
 TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
@@ -1301,6 +1344,10 @@ TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
          "apsp-gen: --metric: 'foo' is not one of distance, time\n"},
         {{"import", "--component", "most", "net.gr"},
          "apsp-gen: --component: 'most' is not one of largest, all\n"},
+        {{"import", "net.gr", "-o", "same.gr", "--coordinates", "./same.gr"},
+         "apsp-gen: -o and --coordinates name the same file; give each its own\n"},
+        {{"road", "-n", "9", "-o", "same.gr", "--coordinates", "x/../same.gr"},
+         "apsp-gen: -o and --coordinates name the same file; give each its own\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
@@ -1315,6 +1362,13 @@ TEST(ToolFaults, LooseOptionsAreRefusedInTheToolsOwnWords) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"net.gr"});
     }
+    // Two names of one file (a hard link) are one output.
+    fs::create_hard_link(dir.path() / "net.gr", dir.path() / "twin.co");
+    const auto twins = run_tool(
+        gen_exe, {"road", "-n", "9", "-o", "net.gr", "--coordinates", "twin.co"}, dir.path());
+    EXPECT_EQ(twins.err, "apsp-gen: -o and --coordinates name the same file; give each its own\n");
+    EXPECT_EQ(read_file(dir.path() / "net.gr"), chain_network);
+    fs::remove(dir.path() / "twin.co");
     // A cell all of whose samples are below the clock's step says so.
     const auto below =
         run_tool(compare_exe, {"-q", "-i", "1", "-r", "3", "-p", "bf", "--bin-dir", bin, "net.gr"},

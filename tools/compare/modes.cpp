@@ -23,12 +23,31 @@
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
 #include "tools/compare/text.h"
+#include "tools/file_digest.h"
 
 namespace apsp::compare {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Which executable each own program's command ran: the file its first word resolves to (as
+// the runner resolves it), with its SHA-256 and size, for the results file.
+void record_executables(std::vector<OwnProgram>& programs) {
+    for (OwnProgram& program : programs) {
+        const std::string found =
+            program.command.empty() ? std::string() : find_executable(program.command.front());
+        if (found.empty()) {
+            continue;
+        }
+        std::error_code error;
+        const fs::path resolved = fs::canonical(found, error);
+        const io::FileDigest digest = io::file_digest(error ? fs::path(found) : resolved);
+        program.executable = (error ? fs::absolute(found) : resolved).string();
+        program.executable_sha256 = digest.sha256;
+        program.executable_size = digest.size;
+    }
+}
 
 // The runner over the results' networks, with the wall time and the host's steal time.
 void run_all(const Workspace& workspace, Results& results, const std::vector<std::string>& programs,
@@ -48,6 +67,7 @@ void run_all(const Workspace& workspace, Results& results, const std::vector<std
     take_reference_sums(workspace, results.networks, results.records, settings,
                         quiet ? silent : progress);
     results.own_programs = own_programs_among(programs);
+    record_executables(results.own_programs);
     results.run_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const double stolen_after = stolen_seconds_now();

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     CLI::App app{
         "Writes a network in the problem/arc line format, the same bytes for the same options "
         "and seed."};
+    app.set_version_flag("--version", std::string("apsp-gen ") + APSP_VERSION,
+                         "print the suite's version and exit");
     app.footer(
         "Exit status: 0 when the network was written, 2 on bad use or options that "
         "cannot be met. SIGINT, SIGTERM and SIGHUP end it by the signal (status 130, 143, 129 "
@@ -278,10 +280,9 @@ if (const int status = apsp::cli::parse_or_status(app, argc, argv); status >= 0)
     return status;
 }
 try {
-    apsp::cli::check_distinct_outputs({{"-o", output},
-                                       {"--coordinates", coordinates},
-                                       {"--coordinates", cut_coordinates},
-                                       {"--coordinates", import_coordinates}});
+    apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", coordinates}});
+    apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", import_coordinates}});
+    apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", cut_coordinates}});
 } catch (const std::exception& e) {
     std::cerr << "apsp-gen: " << e.what() << '\n';
     return 2;

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
+
+#include "tools/gzip_input.h"
 
 namespace apsp::gen {
 
@@ -162,14 +165,27 @@ struct Ways {
     std::unordered_map<PointKey, std::int32_t, PointKeyHash> index;
 };
 
+// The GeoJSON document of `input`, plain or gzip-compressed.
 json read_document(const std::string& input) {
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
+    std::unique_ptr<io::NetworkInput> in;
+    try {
+        in = std::make_unique<io::NetworkInput>(input);
+    } catch (const std::exception&) {
         fail("cannot read '" + printable(input) + "': " + std::strerror(errno));
     }
+    const auto cut_short = [&] {
+        if (!in->buffer.error().empty()) {
+            fail("'" + printable(input) +
+                 "' is a gzip file cut short or corrupt: " + printable(in->buffer.error()));
+        }
+    };
     try {
-        return json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        json document = json::parse(std::istreambuf_iterator<char>(in->stream),
+                                    std::istreambuf_iterator<char>());
+        cut_short();
+        return document;
     } catch (const json::parse_error& e) {
+        cut_short();
         // The library's text starts with its own tag in brackets.
         std::string why = e.what();
         const std::size_t tag_end = why.find("] ");
@@ -177,6 +193,15 @@ json read_document(const std::string& input) {
             why = why.substr(tag_end + 2);
         }
         fail("'" + printable(input) + "' is not valid JSON: " + printable(why));
+    } catch (const json::out_of_range& e) {
+        // A number beyond a double's range ("1e400"): the library names it in quotes.
+        const std::string why = e.what();
+        const std::size_t open = why.find('\'');
+        const std::size_t close = why.rfind('\'');
+        const std::string number =
+            open != std::string::npos && close > open ? why.substr(open + 1, close - open - 1) : "";
+        fail("'" + printable(input) + "' holds the number " + printable(number) +
+             ", beyond the range of a coordinate");
     }
 }
 

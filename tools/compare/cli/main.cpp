@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
         "Exit status: 0 when every program ran and every sum agrees or differs for a known "
         "reason, 1 when a program fails or a sum differs without one, 2 on bad use. Timeouts, "
         "memory skips and known refusals are shown in the table and do not change it.");
+    app.set_version_flag("--version", std::string("apsp-compare ") + APSP_VERSION,
+                         "print the suite's version and exit");
     cli::Tool tool;
     tool.command = command_text(argc, argv);  // recorded in what the modes write
     const std::vector<std::string> sbatch_extra = cli::take_sbatch_arguments(argc, argv);

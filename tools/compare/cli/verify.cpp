@@ -50,9 +50,9 @@ void add_verify_command(CLI::App& app, Tool& tool) {
     auto c = std::make_shared<VerifyCommand>();
     c->app = app.add_subcommand(
         "verify",
-        "check your own program's sums against spheap's, one iteration on each network of a "
-        "fixed verification set (the bundled networks, every family, the cases that break "
-        "shortest-path code)");
+        "check your own program's sums against spheap's on each network of a fixed "
+        "verification set (the bundled networks, every family, the cases that break "
+        "shortest-path code), and cut a failing case down to a small failing network");
     c->app->add_option("program", c->own.named, "NAME=COMMAND, as --program takes it")
         ->type_name("NAME=COMMAND")
         ->expected(0, 1);
@@ -62,7 +62,13 @@ void add_verify_command(CLI::App& app, Tool& tool) {
         ->capture_default_str()
         ->check(apsp::cli::number_in(0, 1e6));
     c->app->add_option("--keep", c->keep,
-                       "copy the networks of the failing cases into this folder");
+                       "copy the networks of the failing cases and the smallest failing network "
+                       "into this folder");
+    c->app
+        ->add_option("--cut-runs", c->settings.cut_runs,
+                     "runs of the program allowed for cutting the failing cases down (0: none)")
+        ->capture_default_str()
+        ->transform(apsp::cli::integer_in(0, 1000000));
     c->app
         ->add_option("--bin-dir", c->bin_dir,
                      "folder of the nine programs (default: the folder of apsp-compare)")

@@ -483,7 +483,8 @@ OwnProgram own_program_from_json(const nlohmann::json& entry) {
         throw std::runtime_error("needs a \"name\" string");
     }
     for (const auto& [key, value] : entry.items()) {
-        if (key != "name" && key != "command" && key != "stdin" && key != "kind") {
+        if (key != "name" && key != "command" && key != "stdin" && key != "kind" &&
+            key != "executable" && key != "executable_sha256" && key != "executable_size") {
             throw std::runtime_error("unknown field \"" + key + "\"");
         }
     }
@@ -515,6 +516,18 @@ OwnProgram own_program_from_json(const nlohmann::json& entry) {
     }
     program.input = entry.value("stdin", "");
     program.kind = entry.value("kind", "other");
+    // Which executable a results file's run used: a record, never run.
+    for (const char* key : {"executable", "executable_sha256"}) {
+        if (entry.contains(key) && !entry[key].is_string()) {
+            throw std::runtime_error(std::string("\"") + key + "\" is not a string");
+        }
+    }
+    if (entry.contains("executable_size") && !entry["executable_size"].is_number_unsigned()) {
+        throw std::runtime_error("\"executable_size\" is not a whole number of 0 or more");
+    }
+    program.executable = entry.value("executable", "");
+    program.executable_sha256 = entry.value("executable_sha256", "");
+    program.executable_size = entry.value("executable_size", std::uint64_t{0});
     check_own_program(program);
     return program;
 }
@@ -587,7 +600,12 @@ std::vector<OwnProgram> own_programs_among(const std::vector<std::string>& names
     std::vector<OwnProgram> found;
     for (const ProgramInfo& entry : own_entries()) {
         if (std::find(names.begin(), names.end(), entry.name) != names.end()) {
-            found.push_back({entry.name, entry.command, entry.input, entry.kind_word});
+            OwnProgram program;
+            program.name = entry.name;
+            program.command = entry.command;
+            program.input = entry.input;
+            program.kind = entry.kind_word;
+            found.push_back(std::move(program));
         }
     }
     return found;

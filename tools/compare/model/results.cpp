@@ -92,6 +92,27 @@ Machine this_machine() {
     machine.revision = APSP_REVISION;
     char host[256] = {};
     machine.host = gethostname(host, sizeof host - 1) == 0 ? host : "unknown";
+    machine.version = APSP_VERSION;
+    std::ifstream release("/etc/os-release");
+    for (std::string line; std::getline(release, line);) {
+        if (line.starts_with("PRETTY_NAME=")) {
+            std::string value = line.substr(12);
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                value.back() == value.front()) {
+                value = value.substr(1, value.size() - 2);
+            }
+            machine.os_release = value;
+        }
+    }
+    std::ifstream memory("/proc/meminfo");
+    for (std::string label; memory >> label;) {
+        unsigned long long kib = 0;
+        if (label == "MemTotal:" && memory >> kib) {
+            machine.memory_bytes = static_cast<std::uint64_t>(kib) * 1024;
+            break;
+        }
+        memory.ignore(1 << 20, '\n');
+    }
     return machine;
 }
 

@@ -73,7 +73,16 @@ struct OwnProgram {
     std::vector<std::string> command;
     std::string input;  // standard input; empty: none
     std::string kind = "other";
-    bool operator==(const OwnProgram&) const = default;
+    // The executable the command's first word resolved to when the run was made, with its
+    // SHA-256 and size in bytes; empty and 0 when not recorded (older files, job lists). Not
+    // part of the program's identity: two runs of one command compare as one program.
+    std::string executable;
+    std::string executable_sha256;
+    std::uint64_t executable_size = 0;
+    bool operator==(const OwnProgram& other) const {
+        return name == other.name && command == other.command && input == other.input &&
+               kind == other.kind;
+    }
 };
 
 // One calibrated run of a program (stats/cells.h): its own processor time over all
@@ -114,6 +123,9 @@ struct Machine {
     std::string build_type;  // Release, Debug, ...
     std::string revision;    // the suite's source revision, when known
     std::string host;
+    std::string version;             // the suite's version (CITATION.cff); empty: unknown
+    std::string os_release;          // PRETTY_NAME of /etc/os-release; empty: unknown
+    std::uint64_t memory_bytes = 0;  // the machine's memory (MemTotal); 0: unknown
 };
 
 // The machine this process runs on.

@@ -1,6 +1,7 @@
 #include "tools/compare/model/schema.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "tools/compare/model/catalogue.h"
@@ -77,7 +78,10 @@ Json machine_json(const Machine& m) {
             {"compiler", m.compiler},
             {"build_type", m.build_type},
             {"revision", m.revision},
-            {"host", m.host}};
+            {"host", m.host},
+            {"version", m.version},
+            {"os_release", m.os_release},
+            {"memory_bytes", m.memory_bytes}};
 }
 
 Machine machine_from_json(const Json& object) {
@@ -89,6 +93,13 @@ Machine machine_from_json(const Json& object) {
     m.build_type = string_field(object, "build_type");
     m.revision = string_field(object, "revision");
     m.host = string_field(object, "host");
+    // Recorded since the suite has a version; older files lack them.
+    if (object.contains("version")) {
+        m.version = string_field(object, "version");
+        m.os_release = string_field(object, "os_release");
+        m.memory_bytes = static_cast<std::uint64_t>(
+            integer_field(object, "memory_bytes", 0, std::numeric_limits<std::int64_t>::max()));
+    }
     return m;
 }
 
@@ -282,10 +293,16 @@ std::string cell_named(const Json& run) {
 }  // namespace
 
 Json own_program_json(const OwnProgram& program) {
-    return {{"name", program.name},
-            {"command", program.command},
-            {"stdin", program.input},
-            {"kind", program.kind}};
+    Json json = {{"name", program.name},
+                 {"command", program.command},
+                 {"stdin", program.input},
+                 {"kind", program.kind}};
+    if (!program.executable.empty()) {
+        json["executable"] = program.executable;
+        json["executable_sha256"] = program.executable_sha256;
+        json["executable_size"] = program.executable_size;
+    }
+    return json;
 }
 
 Json results_json(const Results& results) {

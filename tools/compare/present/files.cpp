@@ -1,8 +1,10 @@
 // The files a run's records are written to besides the terminal: every run as CSV, the
 // results document as JSON (model/schema.h), the tables as Markdown.
 #include <algorithm>
+#include <charconv>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "tools/compare/model/schema.h"
 #include "tools/compare/present/exporters.h"
@@ -15,12 +17,25 @@ namespace apsp::compare {
 
 namespace {
 
+// A text cell (a label, a path, a program's name, a verdict): quoted when it holds a comma, a
+// quote or a line break, and prefixed with ' when it begins like a spreadsheet formula (=, +,
+// -, @, a tab or a carriage return) unless it is a plain number such as -1.
 std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) {
-        return text;
+    std::string cell = text;
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos) {
+        double value = 0;
+        const char* begin = text.data() + (text.size() > 1 && text[0] == '+' ? 1 : 0);
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(begin, end, value);
+        if (error != std::errc() || stop != end || (*begin == '-' && begin != text.data())) {
+            cell = "'" + text;
+        }
+    }
+    if (cell.find_first_of(",\"\n\r") == std::string::npos) {
+        return cell;
     }
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (const char c : cell) {
         quoted += c == '"' ? "\"\"" : std::string(1, c);
     }
     return quoted + "\"";
@@ -51,8 +66,8 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
         const Network& network = networks[record.network];
         const std::string head = csv_field(network.label) + "," + csv_field(network.path) + "," +
                                  std::to_string(network.facts.n) + "," +
-                                 std::to_string(network.facts.m) + "," + record.program + "," +
-                                 outcome_name(record.outcome) + ",";
+                                 std::to_string(network.facts.m) + "," + csv_field(record.program) +
+                                 "," + outcome_name(record.outcome) + ",";
         const std::string ratios =
             std::string(",") + csv_field(record.agreement) + "," + ratio_cells.at(index);
         if (record.outcome != Outcome::ok) {

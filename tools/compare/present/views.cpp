@@ -517,8 +517,8 @@ std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>
         char buffer[160];
         std::snprintf(buffer, sizeof buffer,
                       "the host took %.1f s of processor time from this machine during the "
-                      "%.0f s run",
-                      report.stolen_seconds, report.run_seconds);
+                      "%.*f s run",
+                      report.stolen_seconds, report.run_seconds < 10 ? 1 : 0, report.run_seconds);
         signs.push_back(buffer);
     }
     if (findings.twins_apart) {

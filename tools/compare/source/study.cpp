@@ -39,6 +39,16 @@ StudyNetwork random_network(const std::string& label, int n, int degree, int max
             why};
 }
 
+// Random arcs without the spanning cycle of --connected: not strongly connected.
+StudyNetwork sparse_random_network(const std::string& label, int n, int degree,
+                                   const std::string& why) {
+    return {
+        label, "random",
+        weights_and_seed(
+            {"random", "--nodes", std::to_string(n), "--arcs", std::to_string(n * degree)}, 1000),
+        why};
+}
+
 StudyNetwork grid_network(const std::string& label, int rows, int cols, const std::string& why,
                           int max_weight = 1000) {
     return {
@@ -111,6 +121,10 @@ const char* const why_large_weights =
     "sparse random, weights 1..10000: the bucket search allocates and walks n*C + 1 buckets "
     "per source, so spdial_trace (C = largest weight) pays where spdial (C = its square root) "
     "does not";
+const char* const why_not_connected =
+    "sparse random, two arcs per node, not strongly connected: about one node in eight has no "
+    "out-arc (a sink) and as many have no in-arc (a source), and many pairs have no path, so "
+    "every search meets nodes it cannot leave and targets it never reaches";
 const char* const why_square_grid =
     "square grid: many paths of nearly equal length, on which the LIFO search corrects the "
     "same labels over and over and its work explodes";
@@ -155,8 +169,8 @@ Study quick_study() {
     Study quick;
     quick.name = "quick";
     quick.description =
-        "eight families of 200 to 400 nodes, three instances each, 3 to 7 samples a cell; "
-        "under two minutes";
+        "nine families of 200 to 400 nodes (one not strongly connected), three instances "
+        "each, 3 to 7 samples a cell; under two minutes";
     // Three instances of each family, so that every finding rests on three networks: the
     // networks are half the size they would be alone and the samples shorter, to keep the
     // study within its two minutes (docs/statistics.md measures the choice).
@@ -170,6 +184,7 @@ Study quick_study() {
         random_network("random-w10", 400, 4, 10, why_small_weights),
         random_network("random-w1000", 400, 4, 1000, why_moderate_weights),
         random_network("random-w10000", 400, 4, 10000, why_large_weights),
+        sparse_random_network("random-sinks", 400, 2, why_not_connected),
         grid_network("grid-square", 16, 16, why_square_grid),
         grid_network("grid-long", 4, 100, why_long_grid),
         grid_network("grid-wide", 100, 4, why_wide_grid),

@@ -558,7 +558,10 @@ NoiseFindings judge_noise(const NoiseReport& report) {
     findings.many_outliers =
         static_cast<double>(report.cells_with_outliers) > 0.1 * static_cast<double>(report.cells);
     findings.wide_at_cap = report.cells_wide_at_cap > 0;
-    findings.stolen = report.stolen_seconds > 0.01 * report.run_seconds;
+    // The kernel counts steal time in ticks of 0.01 s: a few ticks in a run of a second say
+    // nothing, so the host's share counts from 0.1 s on.
+    findings.stolen =
+        report.stolen_seconds >= 0.1 && report.stolen_seconds > 0.01 * report.run_seconds;
     findings.twins_apart = report.twins_apart > 0;
     return findings;
 }

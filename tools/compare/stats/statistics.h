@@ -306,7 +306,8 @@ struct NoiseReport {
 };
 
 // What made the run noisy: outliers in more than 10 % of the cells, any cell wide at the
-// cap, more than 1 % of the run's wall time stolen by the host, or any twin pair apart.
+// cap, more than 1 % of the run's wall time and at least 0.1 s stolen by the host, or any twin
+// pair apart.
 struct NoiseFindings {
     bool many_outliers = false;
     bool wide_at_cap = false;
