@@ -215,15 +215,24 @@ TEST(StudyInstances, SeedsLabelsAndFamilies) {
     EXPECT_EQ(one.networks[0].label, quick.networks[0].label);
     EXPECT_EQ(arg_after(one.networks[0], "--seed"), "7");
     EXPECT_THROW(compare::with_instances(quick, 0, 1), std::invalid_argument);
-    // Worst cases have no seed and the real pieces their own centres: one each.
+    // Worst cases and the whole city have no seed: one each. A real piece is one instance per
+    // centre, drawn from the study's seed: draws 1..3.
     for (const char* name : {"worst-cases", "real"}) {
         const Study& preset = compare::study_preset(name);
-        const Study expanded = compare::with_instances(preset, 3, 1);
+        const Study expanded = compare::with_instances(preset, 3, 4);
         std::size_t seeded = 0;
         for (const StudyNetwork& network : preset.networks) {
-            seeded += arg_after(network, "--seed").empty() ? 1 : 3;
+            const bool drawn = !arg_after(network, "--center-draw").empty();
+            seeded += arg_after(network, "--seed").empty() && !drawn ? 1 : 3;
         }
         EXPECT_EQ(expanded.networks.size(), seeded) << name;
+        for (const StudyNetwork& network : expanded.networks) {
+            if (!arg_after(network, "--center-draw").empty()) {
+                EXPECT_EQ(arg_after(network, "--center-seed"), "4") << network.label;
+                EXPECT_TRUE(network.label.ends_with("-i" + arg_after(network, "--center-draw")))
+                    << network.label;
+            }
+        }
     }
     struct Case {
         const char* label;

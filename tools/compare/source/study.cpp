@@ -399,10 +399,19 @@ Study with_instances(Study study, int count, std::uint64_t seed) {
     std::vector<StudyNetwork> networks;
     for (const StudyNetwork& network : study.networks) {
         const auto seed_at = std::find(network.gen_args.begin(), network.gen_args.end(), "--seed");
+        if (real_instance(network, 1, seed)) {
+            // A piece of a real network: one instance per centre, the centres drawn by the
+            // real family's rule from the study's seed (the I-th accepted draw).
+            for (int k = 0; k < count; ++k) {
+                StudyNetwork drawn = *real_instance(network, k + 1, seed);
+                drawn.label += "-i" + std::to_string(k + 1);
+                networks.push_back(std::move(drawn));
+            }
+            continue;
+        }
         if (seed_at == network.gen_args.end() || seed_at + 1 == network.gen_args.end()) {
-            // A worst case has no seed; a piece of a real network is cut around a centre,
-            // which the real family's rule chooses: one instance each here, its centre drawn
-            // from the study's seed.
+            // A worst case has no seed, and the whole of a real network no centre to draw:
+            // one instance each.
             Study one;
             one.networks = {network};
             networks.push_back(with_seed(std::move(one), seed).networks.front());
