@@ -221,11 +221,12 @@ networks=("$root/inputs/chain4.gr" "$root/inputs/fw3.gr" "$tmp/work/random40.gr"
 options=(-i 2 -r 2)
 
 # Only the sums, outcomes and counters, not the times: every CSV column but seconds,
-# seconds_per_iteration, child_seconds, wall_seconds and the median with its interval.
+# seconds_per_iteration, child_seconds, wall_seconds, the peak memory and the median with its
+# interval.
 # A campaign's last column, the node of each sample, is left out.
 counts() {
     awk -F, 'NR == 1 { last = $NF == "node" ? NF - 1 : NF }
-        { $10 = ""; $11 = ""; for (i = 13; i <= 17; ++i) $i = ""
+        { $10 = ""; $11 = ""; for (i = 13; i <= 18; ++i) $i = ""
           line = $1; for (i = 2; i <= last; ++i) line = line " " $i; print line }' "$1"
 }
 
