@@ -177,33 +177,55 @@ bool changed(const ProgramChange& c) {
 }
 
 // Unchanged runs give a program verdict in at most 5 % of diffs (the level, family-wise over
-// the nine programs). A 5 % slowdown of one program on every network is found in at least
-// 80 % of the diffs over the quick study's 27 networks, whether the program took seven samples
-// a cell or three; over eight networks (one instance of eight families) with seven samples too,
-// and with three in about two thirds: the median of three samples is noisier and eight
-// networks leave Student's t few degrees of freedom.
+// the nine programs), on a steady machine and on one whose speed in the new run differs from
+// network to network by 8 % (a busy machine: each network's programs run interleaved in one
+// stretch). A 5 % slowdown of one program on every network is found in at least 80 % of the
+// diffs over the quick study's 27 networks, whether the program took seven samples a cell or
+// three, on either machine: each network's factor takes the machine out. Over eight networks
+// (one instance of eight families) it is found at seven samples too, and at three in about
+// two thirds: the median of three samples is noisier and eight networks leave Student's t few
+// degrees of freedom.
 TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
     SplitMix64 rng{3605};
-    int false_diffs = 0;
-    for (int run = 0; run < 400; ++run) {
-        const auto changes = verdicts(quick_pairs(rng, [](int, int) { return 1.0; }));
-        false_diffs += std::any_of(changes.begin(), changes.end(), changed);
+    // The new run's machine on each network: 1, or a draw with a spread of `drift`.
+    const auto machine = [&](int networks, double drift) {
+        std::vector<double> speed;
+        for (int network = 0; network < networks; ++network) {
+            speed.push_back(std::exp(drift * normal_draw(rng)));
+        }
+        return speed;
+    };
+    for (const double drift : {0.0, 0.08}) {
+        int false_diffs = 0;
+        for (int run = 0; run < 400; ++run) {
+            const std::vector<double> speed = machine(quick_networks, drift);
+            const auto changes =
+                verdicts(quick_pairs(rng, [&](int network, int) { return speed[network]; }));
+            false_diffs += std::any_of(changes.begin(), changes.end(), changed);
+        }
+        // 5 % and three standard deviations.
+        EXPECT_LE(false_diffs, 20 + 3 * 4) << "of 400 diffs, machine spread " << drift;
     }
-    EXPECT_LE(false_diffs, 20 + 3 * 4) << "of 400 diffs";  // 5 % and three standard deviations
     struct Case {
         int networks;
         int program;
+        double drift;
         int at_least;  // of 200
     };
-    for (const Case c : {Case{27, 1, 160}, Case{27, 2, 160}, Case{8, 1, 160}, Case{8, 2, 100}}) {
-        SCOPED_TRACE(std::to_string(c.networks) + " networks, the changed program takes " +
+    for (const Case c : {Case{27, 1, 0, 160}, Case{27, 2, 0, 160}, Case{27, 1, 0.08, 160},
+                         Case{27, 2, 0.08, 160}, Case{8, 1, 0, 160}, Case{8, 2, 0, 100}}) {
+        SCOPED_TRACE(std::to_string(c.networks) + " networks, machine spread " +
+                     std::to_string(c.drift) + ", the changed program takes " +
                      std::to_string(quick_counts[static_cast<std::size_t>(c.program)]) +
                      " samples");
         int found = 0;
         int others = 0;
         for (int run = 0; run < 200; ++run) {
+            const std::vector<double> speed = machine(c.networks, c.drift);
             const auto changes = verdicts(quick_pairs(
-                rng, [&](int, int p) { return p == c.program ? 1.05 : 1.0; }, c.networks));
+                rng,
+                [&](int network, int p) { return speed[network] * (p == c.program ? 1.05 : 1.0); },
+                c.networks));
             for (std::size_t p = 0; p < changes.size(); ++p) {
                 if (static_cast<int>(p) == c.program) {
                     found += changes[p].verdict == Verdict::slower;

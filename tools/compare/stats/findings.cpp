@@ -340,9 +340,15 @@ std::vector<std::vector<double>> program_log_changes(const RunDiff& diff,
             changes.resize(p + 1);
         }
         const CellDiff& cell = diff.cells[i];
-        double reference = against_one ? 1 : cell.reference;
-        if (!against_one && diff.factor.moved_together && reference == 1) {
-            reference = diff.factor.factor;  // other machines: every cell against the machine
+        // Against its network's factor: the programs of one network ran interleaved, so what
+        // the machine did in that stretch moves them all and the factor takes it out. Every
+        // program moved together on one machine: against 1. Without a network factor: against
+        // 1, or the machine's where the runs came from other machines.
+        double reference = 1;
+        if (!against_one) {
+            reference = cell.network_factor > 0      ? cell.network_factor
+                        : diff.factor.moved_together ? diff.factor.factor
+                                                     : 1;
         }
         changes[p].push_back(std::log(cell.ratio / reference));
     }

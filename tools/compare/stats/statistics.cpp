@@ -544,6 +544,7 @@ RunDiff diff_runs(const std::vector<SamplePair>& pairs, const DiffOptions& optio
             std::find_if(diff.groups.begin(), diff.groups.end(),
                          [&](const GroupFactor& g) { return g.group == pairs[i].group; });
         cell.reference = group->moved ? group->factor.factor : diff.reference;
+        cell.network_factor = group->own ? group->factor.factor : 0;
         if (cell.verdict == Verdict::too_few_samples) {
             ++diff.too_few;
         } else {

@@ -250,6 +250,10 @@ struct CellDiff {
     Interval adjusted;               // at adjusted_confidence: the interval the verdict reads
     double adjusted_confidence = 0;  // 1 - (1 - confidence) / cells (Bonferroni)
     double reference = 1;            // what the cell was judged against
+    // The factor of the cell's network where the network has one of its own (enough cells),
+    // whether or not the machine moved there; 0 where it has none. A program's verdict reads
+    // its cells against it.
+    double network_factor = 0;
     Verdict verdict = Verdict::same;
 };
 
