@@ -229,8 +229,8 @@ std::string step_table(const StepTrace& t, std::int32_t n, bool csv) {
                 const std::int32_t old = t.relax[3 * r + 1];
                 const std::int32_t now = t.relax[3 * r + 2];
                 changed += changed.empty() ? "" : " ";
-                changed += std::to_string(v) + ":" + label_text(old, csv) + arrow +
-                           label_text(now, csv);
+                changed +=
+                    std::to_string(v) + ":" + label_text(old, csv) + arrow + label_text(now, csv);
                 label[static_cast<std::size_t>(v)] = now;
                 if (now < old) {
                     pred[static_cast<std::size_t>(v)] = u;
