@@ -58,8 +58,9 @@ struct Body {
 
 // A network of up to sketch_nodes nodes: every node a circle coloured by its scans with its
 // number in it, every arc an arrow from tail to head. A two-way pair's arrows run side by
-// side, each on its own right, and (`single` only) each arc's weight stands to the right of
-// its arrow a third of the way from its tail, so that the two weights of a pair never meet.
+// side, each on its own right, and (`single` only, and up to four arcs a node) each arc's
+// weight stands to the right of its arrow a third of the way from its tail, so that the two
+// weights of a pair never meet.
 // A grid is drawn at its rows and columns, row 1 at the top.
 Body numbered_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top, bool single) {
     const Layout& layout = *in.layout;
@@ -98,7 +99,17 @@ Body numbered_body(const PictureInput& in, const NodeCounts& c, std::uint64_t to
         unit = *(positive + (lengths.end() - positive) / 2);
     }
     unit = unit > 1e-12 ? unit : 1;
-    const double radius = 0.17 * unit;
+    // Never so large that two nodes touch.
+    double closest = unit;
+    for (std::size_t a = 1; a < nodes; ++a) {
+        for (std::size_t b = a + 1; b < nodes; ++b) {
+            const double apart = std::hypot(x[a] - x[b], y[a] - y[b]);
+            closest = apart > 1e-12 ? std::min(closest, apart) : closest;
+        }
+    }
+    const double radius = std::min(0.17 * unit, 0.3 * closest);
+    // The weights of a dense network (more than four arcs a node) would hide each other.
+    const bool weighted = single && weights.size() <= 4 * (nodes - 1);
     std::ostringstream arrows;
     std::ostringstream labels;
     for (const auto& [arc, text] : weights) {
@@ -156,7 +167,7 @@ Body numbered_body(const PictureInput& in, const NodeCounts& c, std::uint64_t to
     layer("-arcs.dat", arrows.str(),
           "using 1:2:3:4 with vectors head filled size " + number(0.45 * radius) +
               ",25 lw 1.2 lc rgb '#595959' notitle");
-    if (single) {
+    if (weighted) {
         layer("-weights.dat", labels.str(),
               "using 1:2:3 with labels boxed font ',10' tc rgb '#262626' notitle");
     }
