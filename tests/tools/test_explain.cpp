@@ -762,6 +762,47 @@ std::string with_inf(std::string text) {
     return text;
 }
 
+// A step redraws only the nodes whose state changed: the page walked step by step (300 steps
+// forward on a grid where the stack takes nodes again and again, then 20 back) shows, pixel
+// for pixel, what the page draws whole at that step (after a resize, which redraws all).
+TEST(ExplainPageInBrowser, StepsDrawnOneByOneLookAsTheStepDrawnWhole) {
+    const std::string chromium = find_chromium();
+    REQUIRE_TOOL(!chromium.empty(), "Chromium is not installed, so explain.html is not opened");
+    TempDir dir;
+    generate(dir, "grid.gr", {"grid", "--rows", "12", "--cols", "12"});
+    const auto made = explain(
+        dir, {"grid.gr", "--html", "-p", "spheap,pape", "--out", "page", "--gnuplot", "none"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    std::string html = read_file(dir.path() / "page" / "explain.html");
+    const std::string policy = "script-src 'nonce-";
+    const std::size_t at = html.find(policy) + policy.size();
+    const std::string nonce = html.substr(at, html.find('\'', at) - at);
+    const std::string walk =
+        "<script nonce=\"" + nonce +
+        "\">(function () {"
+        "var $ = function (id) { return document.getElementById(id); };"
+        "var pixels = function () { return Array.prototype.map.call("
+        "document.querySelectorAll('canvas.map'), function (c) { return c.toDataURL(); }).join(); "
+        "};"
+        "for (var i = 0; i < 300; i++) $('forward').click();"
+        "for (var j = 0; j < 20; j++) $('back').click();"
+        "var walked = pixels();"
+        "window.dispatchEvent(new Event('resize'));"
+        "document.title = (walked === pixels() ? 'same at ' : 'differs at ') + "
+        "$('position').textContent; })();</script>\n";
+    html.insert(html.rfind("</body>"), walk);
+    dir.write("page/walked.html", html);
+    const auto shown = run_tool(
+        chromium,
+        {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
+         "--dump-dom", "file://" + (dir.path() / "page" / "walked.html").string()},
+        dir.path());
+    const std::size_t from = shown.out.find("<title>");
+    ASSERT_NE(from, std::string::npos) << shown.err;
+    EXPECT_EQ(shown.out.substr(from + 7, shown.out.find("</title>") - from - 7),
+              "same at step 280 of 11680");
+}
+
 // The page in headless Chromium, opened from disk: after N steps every panel shows the
 // labels, predecessors, container and work counter of `explain --trace`'s line N (the heap,
 // the stack and Floyd-Warshall side by side, each at its own last step once finished); a

@@ -283,7 +283,7 @@ constexpr std::string_view page_script = R"js(
     this.layer.width = this.canvas.width; this.layer.height = this.canvas.height;
     this.shown = null;
     // Nodes by square cells of the size of a drawn node, to find those a redrawn one touches.
-    this.reach = radius * 1.3 + 2;
+    this.reach = radius * 1.3 + 4;  // a diamond with its mitred outline and its soft edge
     this.cell = 2 * this.reach;
     this.cells = {};
     for (var c = 1; c <= n; c++) {
@@ -336,34 +336,25 @@ constexpr std::string_view page_script = R"js(
       for (v = 1; v <= n; v++) this.shown[v] = this.state(v);
       return;
     }
-    if (changed.length === 0) return;
-    // The squares in whole device pixels, so that no seam of half-covered pixels shows.
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.save();
-    ctx.beginPath();
-    var touched = {}, nodes = [];
+    // Each square in whole device pixels, so that no seam of half-covered pixels shows.
     for (var i = 0; i < changed.length; i++) {
-      var u = changed[i], h = this.reach;
+      var u = changed[i], h = this.reach, nodes = [];
       var x0 = Math.floor((this.px[u] - h) * ratio), y0 = Math.floor((this.py[u] - h) * ratio);
       var x1 = Math.ceil((this.px[u] + h) * ratio), y1 = Math.ceil((this.py[u] + h) * ratio);
-      ctx.rect(x0, y0, x1 - x0, y1 - y0);
       var cx = Math.floor(this.px[u] / this.cell), cy = Math.floor(this.py[u] / this.cell);
       for (var dx = -1; dx <= 1; dx++) {
-        for (var dy = -1; dy <= 1; dy++) {
-          var near = this.cells[(cx + dx) + ' ' + (cy + dy)] || [];
-          for (var k = 0; k < near.length; k++) {
-            if (!touched[near[k]]) { touched[near[k]] = true; nodes.push(near[k]); }
-          }
-        }
+        for (var dy = -1; dy <= 1; dy++) nodes = nodes.concat(this.cells[(cx + dx) + ' ' + (cy + dy)] || []);
       }
       this.shown[u] = this.state(u);
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath(); ctx.rect(x0, y0, x1 - x0, y1 - y0); ctx.clip();
+      ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+      ctx.drawImage(this.background, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+      ctx.scale(ratio, ratio);
+      this.drawNodes(ctx, this.inOrder(nodes));
+      ctx.restore();
     }
-    ctx.clip();
-    ctx.clearRect(0, 0, this.layer.width, this.layer.height);
-    ctx.drawImage(this.background, 0, 0);
-    ctx.scale(ratio, ratio);
-    this.drawNodes(ctx, this.inOrder(nodes));
-    ctx.restore();
   };
 
   // The layer of nodes, then the marks of this step over it: the lines of the labels changed
