@@ -140,17 +140,21 @@ TEST(StatisticsFamily, IntervalCarriesTheSpreadBetweenInstances) {
     EXPECT_EQ(family_finding(cells).programs[2].interval.low, varied.interval.low);
 }
 
-// The quick study's shape: 8 networks, nine programs with the sample counts a quick study
-// ends with (the LIFO searches stop at 3, Floyd-Warshall near 6, the rest at the cap of 10).
-const std::vector<int> quick_counts = {10, 10, 3, 3, 10, 10, 6, 6, 6};
+// The quick study's shape: 27 networks (nine families, three instances each), nine programs
+// with the sample counts a quick study ends with (a quick study of 2026-12-13: the LIFO
+// searches stop at 3, fwa_batch and fwg near 6, the rest at the cap of 7).
+const std::vector<int> quick_counts = {7, 7, 3, 3, 7, 7, 7, 6, 6};
+constexpr int quick_networks = 27;
 
-// Pairs of runs of that shape; `change(network, program)` multiplies the new run's times.
+// Pairs of runs of that shape over `networks` networks; `change(network, program)` multiplies
+// the new run's times.
 template <typename Change>
-std::vector<SamplePair> quick_pairs(SplitMix64& rng, const Change& change) {
+std::vector<SamplePair> quick_pairs(SplitMix64& rng, const Change& change,
+                                    int networks = quick_networks) {
     std::vector<SamplePair> pairs;
-    for (int network = 0; network < 8; ++network) {
+    for (int network = 0; network < networks; ++network) {
         for (int program = 0; program < 9; ++program) {
-            const double base = 1e-3 * (1 + program) * (1 + 0.3 * network);
+            const double base = 1e-3 * (1 + program) * (1 + 0.3 * (network % 9));
             const int n = quick_counts[static_cast<std::size_t>(program)];
             pairs.push_back({skewed_samples(rng, n, base),
                              skewed_samples(rng, n, base * change(network, program)), network});
@@ -159,19 +163,13 @@ std::vector<SamplePair> quick_pairs(SplitMix64& rng, const Change& change) {
     return pairs;
 }
 
-std::vector<int> pair_programs() {
-    std::vector<int> programs;
-    for (int network = 0; network < 8; ++network) {
-        for (int program = 0; program < 9; ++program) {
-            programs.push_back(program);
-        }
-    }
-    return programs;
-}
-
 std::vector<ProgramChange> verdicts(const std::vector<SamplePair>& pairs,
                                     CommonChange common = CommonChange::programs) {
-    return program_changes(program_log_changes(diff_runs(pairs), pair_programs(), common));
+    std::vector<int> programs;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        programs.push_back(static_cast<int>(i % 9));
+    }
+    return program_changes(program_log_changes(diff_runs(pairs), programs, common));
 }
 
 bool changed(const ProgramChange& c) {
@@ -179,9 +177,11 @@ bool changed(const ProgramChange& c) {
 }
 
 // Unchanged runs give a program verdict in at most 5 % of diffs (the level, family-wise over
-// the nine programs); a 5 % slowdown of one program on all eight networks is found in at
-// least 80 % of the diffs when the program took ten samples a cell, and in at least half
-// when it took three (about two thirds: the median of three samples is noisier).
+// the nine programs). A 5 % slowdown of one program on every network is found in at least
+// 80 % of the diffs over the quick study's 27 networks, whether the program took seven samples
+// a cell or three; over eight networks (one instance of eight families) with seven samples too,
+// and with three in about two thirds: the median of three samples is noisier and eight
+// networks leave Student's t few degrees of freedom.
 TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
     SplitMix64 rng{3605};
     int false_diffs = 0;
@@ -190,16 +190,22 @@ TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
         false_diffs += std::any_of(changes.begin(), changes.end(), changed);
     }
     EXPECT_LE(false_diffs, 20 + 3 * 4) << "of 400 diffs";  // 5 % and three standard deviations
-    for (const int program : {1, 2}) {
-        SCOPED_TRACE("the changed program takes " +
-                     std::to_string(quick_counts[static_cast<std::size_t>(program)]) + " samples");
+    struct Case {
+        int networks;
+        int program;
+        int at_least;  // of 200
+    };
+    for (const Case c : {Case{27, 1, 160}, Case{27, 2, 160}, Case{8, 1, 160}, Case{8, 2, 100}}) {
+        SCOPED_TRACE(std::to_string(c.networks) + " networks, the changed program takes " +
+                     std::to_string(quick_counts[static_cast<std::size_t>(c.program)]) +
+                     " samples");
         int found = 0;
         int others = 0;
         for (int run = 0; run < 200; ++run) {
-            const auto changes =
-                verdicts(quick_pairs(rng, [&](int, int p) { return p == program ? 1.05 : 1.0; }));
+            const auto changes = verdicts(quick_pairs(
+                rng, [&](int, int p) { return p == c.program ? 1.05 : 1.0; }, c.networks));
             for (std::size_t p = 0; p < changes.size(); ++p) {
-                if (static_cast<int>(p) == program) {
+                if (static_cast<int>(p) == c.program) {
                     found += changes[p].verdict == Verdict::slower;
                     EXPECT_NEAR(changes[p].ratio, 1.05, 0.04);
                 } else {
@@ -207,7 +213,7 @@ TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
                 }
             }
         }
-        EXPECT_GE(found, program == 1 ? 160 : 100) << "of 200";
+        EXPECT_GE(found, c.at_least) << "of 200";
         EXPECT_LE(others, 10) << "of 1600";
     }
 }
