@@ -52,8 +52,8 @@ JobList job_list(const std::vector<CampaignNetwork>& networks,
     std::string text;
     const std::vector<Job> jobs =
         rounds_per_job == 0
-            ? compare::plan_campaign(networks, programs, repeats, settings)
-            : compare::plan_blocks(networks, programs, repeats, rounds_per_job, settings);
+            ? compare::plan_campaign(networks, programs, {}, repeats, settings)
+            : compare::plan_blocks(networks, programs, {}, repeats, rounds_per_job, settings);
     for (const Job& job : jobs) {
         text += compare::job_line(job) + "\n";
     }
@@ -114,7 +114,7 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
                                                 compare::program_info(program), settings));
         }
     }
-    compare::judge_agreement(here, networks_here);
+    compare::judge_agreement(here, networks_here, {});
 
     // A job per program and repeat, a block per round, a block of both rounds: the same table.
     struct Cut {
@@ -130,7 +130,7 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
         const compare::MergedCampaign merged = compare::merge_results(list, results);
         EXPECT_EQ(merged.results, list.jobs.size());
         std::vector<RunRecord> records = merged.records;
-        compare::judge_agreement(records, merged.networks);
+        compare::judge_agreement(records, merged.networks, {});
         ASSERT_EQ(records.size(), here.size());
         for (std::size_t i = 0; i < here.size(); ++i) {
             SCOPED_TRACE(here[i].program + " on " + networks_here[here[i].network].label);
@@ -412,7 +412,7 @@ TEST(Campaign, JobListsAreCheckedLineByLine) {
     ASSERT_EQ(list.jobs.size(), 2u);
     EXPECT_EQ(list.jobs[1].source.path, "/a.gr");
     const Job generated =
-        compare::plan_campaign({{"g", "", {"grid", "--rows", "3"}}}, {"fwg"}, 3, {})[2];
+        compare::plan_campaign({{"g", "", {"grid", "--rows", "3"}}}, {"fwg"}, {}, 3, {})[2];
     const Job read =
         compare::job_list_from_text(compare::job_line(generated).replace(7, 1, "0")).jobs[0];
     EXPECT_EQ(read.source.gen_args, generated.source.gen_args);
@@ -420,7 +420,7 @@ TEST(Campaign, JobListsAreCheckedLineByLine) {
     EXPECT_EQ(compare::job_line(read), compare::job_line(generated).replace(7, 1, "0"));
     // A block of five rounds in jobs of two: 2, 2 and 1 rounds, and each reads back.
     const std::vector<Job> blocks =
-        compare::plan_blocks({{"g", "", {"grid", "--rows", "3"}}}, {"bf", "fwg"}, 5, 2, {});
+        compare::plan_blocks({{"g", "", {"grid", "--rows", "3"}}}, {"bf", "fwg"}, {}, 5, 2, {});
     ASSERT_EQ(blocks.size(), 3u);
     for (const Job& block : blocks) {
         const Job back =

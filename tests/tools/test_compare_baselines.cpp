@@ -327,5 +327,36 @@ TEST(Baselines, JudgedAsTheProgramsAndShownWithRatios) {
     EXPECT_EQ(refused.out, "");
 }
 
+// The user's programs belong to the catalogue of one run, a value: two runs' catalogues hold
+// two programs of one name apart, the built-in lookups never see either, and a job carries
+// the programs of its list's earlier lines.
+TEST(Catalogue, OwnProgramsAreAValueOfTheRun) {
+    const auto own = [](const std::string& text) { return compare::own_program_from_text(text); };
+    const compare::Catalogue first = compare::catalogue_with({own("mine=./a {network}")});
+    const compare::Catalogue second =
+        compare::catalogue_with({own("other=./c"), own("mine=./b {network}")});
+    EXPECT_EQ(compare::program_info(first, "mine").command.front(), "./a");
+    EXPECT_EQ(compare::program_info(second, "mine").command.front(), "./b");
+    EXPECT_NE(compare::program_info(first, "mine").colour,
+              compare::program_info(second, "mine").colour);
+    EXPECT_EQ(compare::find_program("mine"), nullptr);
+    EXPECT_EQ(compare::find_program(first, "other"), nullptr);
+    EXPECT_EQ(compare::program_info(first, "spheap").name, "spheap");
+    EXPECT_THROW(compare::program_info(first, "other"), std::out_of_range);
+    EXPECT_THROW(compare::catalogue_with({own("x=./a"), own("x=./b")}), std::runtime_error);
+
+    const compare::JobList list = compare::job_list_from_text(
+        R"({"job":0,"network":0,"label":"g","generate":["grid"],"program":"mine",)"
+        R"("own_program":{"name":"mine","command":["./a","{network}"]},"repeat":1,"repeats":2,)"
+        R"("iterations":0,"min_time":0.1,"timeout":30,"memory_limit_mib":0})"
+        "\n"
+        R"({"job":1,"network":0,"label":"g","generate":["grid"],"program":"mine","repeat":2,)"
+        R"("repeats":2,"iterations":0,"min_time":0.1,"timeout":30,"memory_limit_mib":0})"
+        "\n");
+    ASSERT_EQ(list.jobs.size(), 2u);
+    ASSERT_EQ(list.jobs[1].own.size(), 1u);
+    EXPECT_EQ(list.jobs[1].own.front().command.front(), "./a");
+}
+
 }  // namespace
 }  // namespace apsp::tool_tests

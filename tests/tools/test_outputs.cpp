@@ -118,7 +118,7 @@ CellsByProgram from_json(const Results& results) {
 
 // The time plot's data: per program a median and its interval, "- - -" below resolution.
 CellsByProgram from_plot_data(const Results& results) {
-    const compare::Plot plot = compare::time_bar_plot(results.records, results.networks);
+    const compare::Plot plot = compare::time_bar_plot(results);
     const std::vector<std::string> programs = compare::programs_of(results.records);
     std::istringstream line(lines_of(plot.data.at(0).second).at(0));
     std::string label;

@@ -66,7 +66,7 @@ struct Comparison {
                                                        compare::program_info(program), settings));
             }
         }
-        compare::judge_agreement(records, networks);
+        compare::judge_agreement(records, networks, {});
         compare::summarize_cells(records);
     }
 

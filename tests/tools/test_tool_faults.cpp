@@ -210,8 +210,8 @@ TEST(ToolFaults, NoProgramOrWorkspaceOutlivesAStoppedComparison) {
             compare::RunLimits settings;
             settings.iterations = 1;
             std::string list_text;
-            for (const compare::Job& j :
-                 compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, 1, settings)) {
+            for (const compare::Job& j : compare::plan_campaign({{"chain.gr", chain.string(), {}}},
+                                                                {"bf"}, {}, 1, settings)) {
                 list_text += compare::job_line(j) + "\n";
             }
             const auto jobs = dir.write("jobs.jsonl", list_text);
@@ -487,7 +487,7 @@ TEST(Campaign, AJobOnAFileDamagedAfterPlanningEndsWithAFailedResult) {
     compare::RunLimits settings;
     settings.iterations = 1;
     for (const compare::Job& j :
-         compare::plan_campaign({{"net.gr.gz", packed.string(), {}}}, {"bf"}, 1, settings)) {
+         compare::plan_campaign({{"net.gr.gz", packed.string(), {}}}, {"bf"}, {}, 1, settings)) {
         list_text += compare::job_line(j) + "\n";
     }
     const auto jobs = dir.write("jobs.jsonl", list_text);
@@ -519,7 +519,7 @@ TEST(Campaign, OfTwoJobListsClaimingAFreshFolderAtOnceExactlyOneWins) {
         compare::RunLimits settings;
         settings.iterations = i + 1;
         for (const compare::Job& j :
-             compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, 1, settings)) {
+             compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, {}, 1, settings)) {
             texts[i] += compare::job_line(j) + "\n";
         }
     }
@@ -760,7 +760,7 @@ fs::path one_job_campaign(const TempDir& dir) {
     const auto chain = dir.write("chain.gr", chain_network);
     std::string text;
     for (const compare::Job& job :
-         compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, 1, settings)) {
+         compare::plan_campaign({{"chain.gr", chain.string(), {}}}, {"bf"}, {}, 1, settings)) {
         text += compare::job_line(job) + "\n";
     }
     const auto jobs = dir.write("jobs.jsonl", text);

@@ -66,7 +66,7 @@ void run_all(const Workspace& workspace, Results& results, const std::vector<std
         run_programs(workspace, results.networks, programs, settings, quiet ? silent : progress);
     take_reference_sums(workspace, results.networks, results.records, settings,
                         quiet ? silent : progress);
-    results.own_programs = own_programs_among(programs);
+    results.own_programs = own_programs_among(settings.catalogue, programs);
     record_executables(results.own_programs);
     results.run_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -78,7 +78,7 @@ void run_all(const Workspace& workspace, Results& results, const std::vector<std
 }  // namespace
 
 void settle_results(Results& results) {
-    judge_agreement(results.records, results.networks);
+    judge_agreement(results.records, results.networks, catalogue_of(results));
     summarize_cells(results.records);
     if (results.machine.processor.empty()) {
         results.machine = this_machine();

@@ -360,6 +360,7 @@ int verify_programs(const std::vector<OwnProgram>& programs, const VerifySetting
 
     RunSettings run;
     run.bin_dir = settings.bin_dir;
+    run.catalogue = catalogue_with(programs);
     run.limits.iterations = 1;
     run.limits.timeout = settings.timeout;
     // spheap's one-iteration run on network `index` of `networks`; it must succeed.
@@ -376,7 +377,8 @@ int verify_programs(const std::vector<OwnProgram>& programs, const VerifySetting
                                  const std::string& name, std::int32_t iterations) {
         RunSettings own = run;
         own.limits.iterations = iterations;
-        return calibrate_program(workspace, networks, index, program_info(name), own);
+        return calibrate_program(workspace, networks, index, program_info(run.catalogue, name),
+                                 own);
     };
     std::vector<RunRecord> references;
     for (std::size_t index = 0; index < set.networks.size(); ++index) {

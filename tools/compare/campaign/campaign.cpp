@@ -74,21 +74,33 @@ Json job_json(const Job& job) {
     return line;
 }
 
-// A user's program of a job line: its command must be the one its name has in the list.
-OwnProgram own_of_line(const Json& object, const std::vector<std::string>& programs) {
+const OwnProgram* own_named(const std::vector<OwnProgram>& programs, const std::string& name) {
+    const auto found = std::find_if(programs.begin(), programs.end(),
+                                    [&](const OwnProgram& p) { return p.name == name; });
+    return found != programs.end() ? &*found : nullptr;
+}
+
+// A user's program of a job line: its command must be the one its name has in the list
+// (`listed`: the user's programs of the lines before, to which it is added).
+OwnProgram own_of_line(const Json& object, const std::vector<std::string>& programs,
+                       std::vector<OwnProgram>& listed) {
     OwnProgram own = own_program_from_json(object);
     if (std::find(programs.begin(), programs.end(), own.name) == programs.end()) {
         throw std::runtime_error("the command is that of " + own.name);
     }
-    const std::vector<OwnProgram> known = own_programs_among({own.name});
-    if (!known.empty() && known.front() != own) {
-        throw std::runtime_error("program " + own.name + " has two commands in the list");
+    if (const OwnProgram* known = own_named(listed, own.name)) {
+        if (*known != own) {
+            throw std::runtime_error("program " + own.name + " has two commands in the list");
+        }
+    } else {
+        listed.push_back(own);
     }
-    remember_own_programs({own});
     return own;
 }
 
-Job job_from_json(const Json& line) {
+// One line of a job list. A line may name a user's program that an earlier line brought in
+// (`listed`): the job carries its command all the same.
+Job job_from_json(const Json& line, std::vector<OwnProgram>& listed) {
     Job job;
     job.index = static_cast<std::size_t>(integer_field(line, "job", 0, INT32_MAX));
     job.network = static_cast<std::size_t>(integer_field(line, "network", 0, INT32_MAX));
@@ -144,21 +156,25 @@ Job job_from_json(const Json& line) {
                 throw std::runtime_error("\"own_programs\" is not a list");
             }
             for (const Json& program : own) {
-                job.own.push_back(own_of_line(program, job.programs));
+                job.own.push_back(own_of_line(program, job.programs, listed));
             }
         }
     } else {
         job.programs = {string_field(line, "program")};
         if (line.contains("own_program")) {
-            job.own.push_back(own_of_line(line["own_program"], job.programs));
+            job.own.push_back(own_of_line(line["own_program"], job.programs, listed));
         }
     }
     for (const std::string& program : job.programs) {
-        try {
-            program_info(program);
-        } catch (const std::out_of_range& e) {
-            throw std::runtime_error(e.what());
+        if (find_program(program) != nullptr || own_named(job.own, program) != nullptr) {
+            continue;
         }
+        const OwnProgram* earlier = own_named(listed, program);
+        if (earlier == nullptr) {
+            throw std::runtime_error("'" + program +
+                                     "' is neither one of the nine programs nor a baseline");
+        }
+        job.own.push_back(*earlier);
     }
     job.repeats = static_cast<int>(integer_field(line, "repeats", 1, 1000));
     job.repeat = static_cast<int>(integer_field(line, "repeat", 1, job.repeats));
@@ -194,13 +210,14 @@ void check_network_files(const std::vector<CampaignNetwork>& networks) {
 }
 
 Job planned_job(std::size_t index, std::size_t network, const CampaignNetwork& source,
-                const std::vector<std::string>& programs, const RunLimits& limits) {
+                const std::vector<std::string>& programs, const Catalogue& catalogue,
+                const RunLimits& limits) {
     Job job;
     job.index = index;
     job.network = network;
     job.source = source;
     job.programs = programs;
-    job.own = own_programs_among(programs);
+    job.own = own_programs_among(catalogue, programs);
     job.limits = limits;
     return job;
 }
@@ -218,14 +235,15 @@ Cut cut_named(const std::string& name) {
 }
 
 std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
-                               const std::vector<std::string>& programs, int repeats,
-                               const RunLimits& limits) {
+                               const std::vector<std::string>& programs, const Catalogue& catalogue,
+                               int repeats, const RunLimits& limits) {
     check_network_files(networks);
     std::vector<Job> jobs;
     for (std::size_t network = 0; network < networks.size(); ++network) {
         for (const std::string& program : programs) {
             for (int repeat = 1; repeat <= repeats; ++repeat) {
-                Job job = planned_job(jobs.size(), network, networks[network], {program}, limits);
+                Job job = planned_job(jobs.size(), network, networks[network], {program}, catalogue,
+                                      limits);
                 job.repeat = repeat;
                 job.repeats = repeats;
                 jobs.push_back(std::move(job));
@@ -236,15 +254,16 @@ std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
 }
 
 std::vector<Job> plan_blocks(const std::vector<CampaignNetwork>& networks,
-                             const std::vector<std::string>& programs, int repeats,
-                             int rounds_per_job, const RunLimits& limits) {
+                             const std::vector<std::string>& programs, const Catalogue& catalogue,
+                             int repeats, int rounds_per_job, const RunLimits& limits) {
     check_network_files(networks);
     rounds_per_job = std::clamp(rounds_per_job, 1, std::max(repeats, 1));
     const int blocks = (repeats + rounds_per_job - 1) / rounds_per_job;
     std::vector<Job> jobs;
     for (std::size_t network = 0; network < networks.size(); ++network) {
         for (int block = 1; block <= blocks; ++block) {
-            Job job = planned_job(jobs.size(), network, networks[network], programs, limits);
+            Job job =
+                planned_job(jobs.size(), network, networks[network], programs, catalogue, limits);
             job.block = true;
             job.rounds = std::min(rounds_per_job, repeats - (block - 1) * rounds_per_job);
             job.repeat = block;
@@ -282,13 +301,14 @@ JobList job_list_from_text(const std::string& text) {
     std::istringstream in(text);
     std::size_t number = 0;
     std::map<std::size_t, CampaignNetwork> sources;
+    std::vector<OwnProgram> listed;  // the user's programs of the lines read so far
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (line.find_first_not_of(" \t\r") == std::string::npos) {
             continue;
         }
         try {
-            Job job = job_from_json(Json::parse(line));
+            Job job = job_from_json(Json::parse(line), listed);
             if (job.index != list.jobs.size()) {
                 throw std::runtime_error("holds job " + std::to_string(job.index) + " where job " +
                                          std::to_string(list.jobs.size()) + " belongs");
@@ -517,7 +537,8 @@ std::vector<RunRecord> run_programs_of(const Workspace& workspace,
                                        const std::vector<Network>& networks, const Job& job,
                                        const std::string& campaign, RunSettings settings) {
     if (!job.block) {
-        return {run_program(workspace, networks, 0, program_info(job.programs.front()), settings)};
+        return {run_program(workspace, networks, 0,
+                            program_info(settings.catalogue, job.programs.front()), settings)};
     }
     settings.sampling = stats::fixed_samples(job.rounds);
     // The campaign's hash and the job's index: a seed of its own for every job, the same
@@ -559,8 +580,9 @@ void accept_job_program(const Job& job, const JobTools& tools) {
     }
     // The catalogue's entry is what runs: a job line without "own_program" may name a
     // program an earlier line of the list brought in. A block checks each of its programs.
+    const Catalogue catalogue = catalogue_with(job.own);
     for (const std::string& program : job.programs) {
-        const ProgramInfo& info = program_info(program);
+        const ProgramInfo& info = program_info(catalogue, program);
         if (info.role != Role::own) {
             continue;
         }
@@ -618,6 +640,7 @@ JobResult run_job(const JobList& list, std::size_t index, const fs::path& result
         result.facts_error = networks[0].facts_error;
         RunSettings settings;
         settings.bin_dir = tools.bin_dir;
+        settings.catalogue = catalogue_with(job.own);
         settings.limits = job.limits;
         settings.memory_budget = memory_budget(job.limits.memory_limit_mib);
         result.records = run_programs_of(workspace, networks, job, list.id, settings);

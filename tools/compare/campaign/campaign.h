@@ -59,13 +59,13 @@ Cut cut_named(const std::string& name);  // "block" or "program"; throws std::in
 
 // One job per network, program and repeat, in that nesting (the order of a local run).
 std::vector<Job> plan_campaign(const std::vector<CampaignNetwork>& networks,
-                               const std::vector<std::string>& programs, int repeats,
-                               const RunLimits& limits);
+                               const std::vector<std::string>& programs, const Catalogue& catalogue,
+                               int repeats, const RunLimits& limits);
 // Block jobs: per network, the `repeats` rounds cut into jobs of `rounds_per_job` rounds (the
 // last may hold fewer), each running every program.
 std::vector<Job> plan_blocks(const std::vector<CampaignNetwork>& networks,
-                             const std::vector<std::string>& programs, int repeats,
-                             int rounds_per_job, const RunLimits& limits);
+                             const std::vector<std::string>& programs, const Catalogue& catalogue,
+                             int repeats, int rounds_per_job, const RunLimits& limits);
 
 // "bf on chain4.gr, repeat 1 of 2" or "a block of 9 programs on chain4.gr, 2 rounds, ...".
 std::string job_text(const Job& job);

@@ -50,11 +50,11 @@ std::vector<std::string> with_baselines(std::vector<std::string> programs,
 int compare_networks(const CompareCommand& c) {
     const CommonOptions& o = c.options;
     const fs::path bin_dir = bin_folder(o.bin_dir);
-    std::vector<std::string> programs = chosen_programs(o);
-    check_programs(bin_dir, programs);
-    programs = with_baselines(programs, c.baselines, bin_dir);
-    return compare_files(c.networks, programs, settings_from(o, bin_dir), c.outputs, o.quiet,
-                         std::cout, std::cerr);
+    const ProgramChoice chosen = chosen_programs(o);
+    check_programs(bin_dir, chosen.names, chosen.catalogue);
+    const std::vector<std::string> programs = with_baselines(chosen.names, c.baselines, bin_dir);
+    return compare_files(c.networks, programs, settings_from(o, bin_dir, chosen.catalogue),
+                         c.outputs, o.quiet, std::cout, std::cerr);
 }
 
 // The study run when no network is named: its own calibration, repeats and time limit
@@ -67,10 +67,10 @@ int run_chosen_study(const CLI::App& app, const CompareCommand& c) {
     CommonOptions o = c.options;
     apply_study_defaults(app, study, o);
     const fs::path bin_dir = bin_folder(o.bin_dir);
-    std::vector<std::string> programs = chosen_programs(o);
-    check_programs(bin_dir, programs);
-    programs =
-        with_baselines(programs, c.baselines.empty() ? study.baselines : c.baselines, bin_dir);
+    const ProgramChoice chosen = chosen_programs(o);
+    check_programs(bin_dir, chosen.names, chosen.catalogue);
+    const std::vector<std::string> programs =
+        with_baselines(chosen.names, c.baselines.empty() ? study.baselines : c.baselines, bin_dir);
     if (!c.outputs.reference.empty() &&
         std::find(programs.begin(), programs.end(), c.outputs.reference) == programs.end()) {
         throw std::runtime_error("--reference " + c.outputs.reference +
@@ -83,7 +83,7 @@ int run_chosen_study(const CLI::App& app, const CompareCommand& c) {
     cache.refresh = choice.no_cache;
     cache.data_folder = APSP_DATA_FOLDER;
     check_gen(cache.gen, "build the tools first");
-    RunSettings settings = settings_from(o, bin_dir);
+    RunSettings settings = settings_from(o, bin_dir, chosen.catalogue);
     settings.counts_file = choice.no_cache ? fs::path() : cache.folder / "counts.json";
     return run_study(study, settings, programs, cache, c.outputs, o.quiet, std::cout, std::cerr);
 }

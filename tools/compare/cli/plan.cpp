@@ -73,7 +73,8 @@ int run_plan_command(PlanCommand& c) {
     CommonOptions o = c.options;
     const std::vector<CampaignNetwork> networks =
         c.study.empty() ? file_networks(c) : study_networks(c, o);
-    std::vector<std::string> programs = chosen_programs(o);
+    const ProgramChoice chosen = chosen_programs(o);
+    std::vector<std::string> programs = chosen.names;
     if (!c.baselines.empty()) {
         const std::vector<std::string> baselines =
             chosen_baselines(c.baselines, bin_folder(o.bin_dir));
@@ -81,8 +82,9 @@ int run_plan_command(PlanCommand& c) {
     }
     const std::vector<Job> jobs =
         cut_named(c.cut) == Cut::block
-            ? plan_blocks(networks, programs, o.repeat, c.rounds_per_job, o.limits)
-            : plan_campaign(networks, programs, o.repeat, o.limits);
+            ? plan_blocks(networks, programs, chosen.catalogue, o.repeat, c.rounds_per_job,
+                          o.limits)
+            : plan_campaign(networks, programs, chosen.catalogue, o.repeat, o.limits);
     std::string text;
     for (const Job& job : jobs) {
         text += job_line(job) + "\n";

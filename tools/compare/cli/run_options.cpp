@@ -191,9 +191,11 @@ void settle_sampling_options(const CLI::App& command, CommonOptions& o) {
     }
 }
 
-RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir) {
+RunSettings settings_from(const CommonOptions& o, const fs::path& bin_dir,
+                          const Catalogue& catalogue) {
     RunSettings settings;
     settings.bin_dir = fs::absolute(bin_dir);  // the programs run from the workspace
+    settings.catalogue = catalogue;
     settings.limits = o.limits;
     if (o.fixed_repeat) {
         settings.sampling = apsp::stats::fixed_samples(o.repeat);
@@ -250,14 +252,10 @@ std::vector<OwnProgram> named_programs(const OwnProgramOptions& o) {
     return own;
 }
 
-std::vector<OwnProgram> own_programs(const OwnProgramOptions& o) {
-    const std::vector<OwnProgram> own = named_programs(o);
-    register_own_programs(own);
-    return own;
-}
-
-std::vector<std::string> chosen_programs(const CommonOptions& o) {
-    const std::vector<OwnProgram> own = own_programs(o.own);
+ProgramChoice chosen_programs(const CommonOptions& o) {
+    const std::vector<OwnProgram> own = named_programs(o.own);
+    ProgramChoice choice;
+    choice.catalogue = catalogue_with(own);
     std::vector<std::string> chosen = o.programs;
     refuse_repeated(chosen, "--programs");
     if (std::find(chosen.begin(), chosen.end(), "none") != chosen.end()) {
@@ -275,15 +273,17 @@ std::vector<std::string> chosen_programs(const CommonOptions& o) {
             chosen.emplace_back(program.name);
         }
     }
-    return with_own_programs(chosen, own);
+    choice.names = with_own_programs(chosen, own);
+    return choice;
 }
 
-void check_programs(const fs::path& bin_dir, const std::vector<std::string>& programs) {
+void check_programs(const fs::path& bin_dir, const std::vector<std::string>& programs,
+                    const Catalogue& catalogue) {
     for (const std::string& program : programs) {
         if (interrupt_requested()) {
             throw Interrupted();
         }
-        const ProgramInfo& info = program_info(program);
+        const ProgramInfo& info = program_info(catalogue, program);
         if (info.role == Role::own) {
             const std::string& first = info.command.front();
             if (first.find('{') == std::string::npos) {

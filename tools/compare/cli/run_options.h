@@ -71,7 +71,8 @@ void apply_study_defaults(const CLI::App& command, const Study& study, CommonOpt
 // options checks of them before anything else.
 void settle_sampling_options(const CLI::App& command, CommonOptions& o);
 
-RunSettings settings_from(const CommonOptions& o, const std::filesystem::path& bin_dir);
+RunSettings settings_from(const CommonOptions& o, const std::filesystem::path& bin_dir,
+                          const Catalogue& catalogue);
 
 // The folder apsp-compare lies in.
 std::filesystem::path own_folder();
@@ -85,16 +86,19 @@ void check_gen(const std::string& gen, const std::string& advice);
 // The files a command writes: no two the same (the later would replace the earlier).
 void refuse_shared_outputs(const ResultOutputs& outputs);
 
-// The user's programs of --program and --program-file, added to the catalogue; refused with
-// one line before anything runs.
-std::vector<OwnProgram> own_programs(const OwnProgramOptions& o);
-// The programs of --program and --program-file, read and checked but not added to the
-// catalogue (what run-job compares a job list's commands with).
+// The programs of --program and --program-file, read and checked, each refused with one line
+// before anything runs.
 std::vector<OwnProgram> named_programs(const OwnProgramOptions& o);
-// -p with the user's programs placed by kind.
-std::vector<std::string> chosen_programs(const CommonOptions& o);
+// What a command runs: the catalogue of the run (the user's programs read once, here) and
+// the names of -p with the user's programs placed by kind, in the table's order.
+struct ProgramChoice {
+    Catalogue catalogue;
+    std::vector<std::string> names;
+};
+ProgramChoice chosen_programs(const CommonOptions& o);
 // Every chosen program must be present before anything runs.
-void check_programs(const std::filesystem::path& bin_dir, const std::vector<std::string>& programs);
+void check_programs(const std::filesystem::path& bin_dir, const std::vector<std::string>& programs,
+                    const Catalogue& catalogue);
 
 // A subcommand's options stand after its word: what stands before it belongs to the
 // comparison and would be ignored.

@@ -65,10 +65,10 @@ int run_scale_command(ScaleCommand& c) {
     const fs::path bin_dir = bin_folder(c.options.bin_dir);
     study.gen = gen_executable(study.gen);
     check_gen(study.gen, "build the tools, or pass --gen");
-    const std::vector<std::string> programs = chosen_programs(c.options);
-    check_programs(bin_dir, programs);
-    return run_scaling(study, settings_from(c.options, bin_dir), programs, c.outputs,
-                       c.options.quiet, std::cout, std::cerr);
+    const ProgramChoice chosen = chosen_programs(c.options);
+    check_programs(bin_dir, chosen.names, chosen.catalogue);
+    return run_scaling(study, settings_from(c.options, bin_dir, chosen.catalogue), chosen.names,
+                       c.outputs, c.options.quiet, std::cout, std::cerr);
 }
 
 }  // namespace

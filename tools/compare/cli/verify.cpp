@@ -25,7 +25,7 @@ struct VerifyCommand {
 };
 
 int run_verify_command(VerifyCommand& c) {
-    const std::vector<OwnProgram> programs = own_programs(c.own);
+    const std::vector<OwnProgram> programs = named_programs(c.own);
     if (programs.empty()) {
         throw std::runtime_error("verify needs a program: NAME=COMMAND or --program-file FILE");
     }
@@ -35,7 +35,7 @@ int run_verify_command(VerifyCommand& c) {
     for (const OwnProgram& program : programs) {
         names.push_back(program.name);
     }
-    check_programs(settings.bin_dir, names);
+    check_programs(settings.bin_dir, names, catalogue_with(programs));
     settings.gen = gen_executable(c.gen);
     check_gen(settings.gen, "build the tools, or pass --gen");
     settings.inputs = APSP_BUNDLED_INPUTS;

@@ -7,14 +7,15 @@
 
 namespace apsp::compare {
 
-void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>& networks,
+                     const Catalogue& catalogue) {
     for (std::size_t index = 0; index < networks.size(); ++index) {
         std::vector<RunRecord*> ran;
         bool any_search = false;
         for (RunRecord& record : records) {
             if (record.network == index && record.outcome == Outcome::ok) {
                 ran.push_back(&record);
-                any_search = any_search || !program_info(record.program).floyd_warshall;
+                any_search = any_search || !program_info(catalogue, record.program).floyd_warshall;
             }
         }
         // The most common sum of the reference group; the earlier record wins a tie.
@@ -22,7 +23,7 @@ void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>
         std::optional<std::int32_t> reference;
         int best = 0;
         for (const RunRecord* record : ran) {
-            if (any_search && program_info(record->program).floyd_warshall) {
+            if (any_search && program_info(catalogue, record->program).floyd_warshall) {
                 continue;
             }
             if (++votes[record->sum] > best) {
@@ -36,7 +37,7 @@ void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>
             any_search = true;
         }
         for (RunRecord* record : ran) {
-            const bool own = program_info(record->program).role == Role::own;
+            const bool own = program_info(catalogue, record->program).role == Role::own;
             if (spheap_once && record->sum == *reference) {
                 record->agreement = "yes (spheap's sum, one run)";
             } else if (spheap_once && own) {
@@ -48,8 +49,8 @@ void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>
             } else if (record->sum == *reference) {
                 record->agreement = "yes";
             } else {
-                const std::string reason = known_difference(program_info(record->program),
-                                                            networks[index].facts, !any_search);
+                const std::string reason = known_difference(
+                    program_info(catalogue, record->program), networks[index].facts, !any_search);
                 if (!reason.empty() && networks[index].facts_error.empty()) {
                     record->agreement = "no, known: " + reason;
                 } else if (own) {
@@ -73,16 +74,16 @@ void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>
                 record.unexplained = true;
                 break;
             case Outcome::rejected:
-                record.agreement =
-                    "rejected, known: " +
-                    known_rejection(program_info(record.program), networks[record.network].facts) +
-                    " (" + record.message + ")";
+                record.agreement = "rejected, known: " +
+                                   known_rejection(program_info(catalogue, record.program),
+                                                   networks[record.network].facts) +
+                                   " (" + record.message + ")";
                 break;
             case Outcome::timeout: {
                 record.agreement = record.message;
                 // A program of the nine past its time limit is a known limit of the run; a
                 // user's program that does not finish is the program's fault.
-                const ProgramInfo* info = find_program(record.program);
+                const ProgramInfo* info = find_program(catalogue, record.program);
                 record.unexplained = info != nullptr && info->role == Role::own;
                 break;
             }

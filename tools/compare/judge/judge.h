@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "tools/compare/model/catalogue.h"
 #include "tools/compare/model/results.h"
 
 namespace apsp::compare {
@@ -11,7 +12,8 @@ namespace apsp::compare {
 // Fills `agreement` and `unexplained` of every record: per network, the reference sum is the
 // most common sum of the searches that ran (of all programs when no search ran), or the
 // network's `reference_sum` (spheap's, from one run) when it has one.
-void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>& networks);
+void judge_agreement(std::vector<RunRecord>& records, const std::vector<Network>& networks,
+                     const Catalogue& catalogue);
 
 // 0 when every program ran or was skipped and sums agree or differ for a known reason.
 int exit_status_for(const std::vector<RunRecord>& records);

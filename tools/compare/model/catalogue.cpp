@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <deque>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -131,12 +130,6 @@ const ProgramInfo* find_built_in(std::string_view name) {
     return nullptr;
 }
 
-// The user's programs, in the order they were registered (a deque: entries never move).
-std::deque<ProgramInfo>& own_entries() {
-    static std::deque<ProgramInfo> entries;
-    return entries;
-}
-
 std::vector<ProgramInfo> entries_where(bool (*keep)(const ProgramInfo&)) {
     std::vector<ProgramInfo> kept;
     std::copy_if(catalogue().begin(), catalogue().end(), std::back_inserter(kept), keep);
@@ -195,10 +188,14 @@ const std::vector<ProgramInfo>& all_baselines() {
 }
 
 const ProgramInfo* find_program(std::string_view name) {
+    return find_built_in(name);
+}
+
+const ProgramInfo* find_program(const Catalogue& catalogue, std::string_view name) {
     if (const ProgramInfo* built_in = find_built_in(name)) {
         return built_in;
     }
-    for (const ProgramInfo& program : own_entries()) {
+    for (const ProgramInfo& program : catalogue.own) {
         if (program.name == name) {
             return &program;
         }
@@ -215,6 +212,14 @@ const ProgramInfo* find_baseline(std::string_view name) {
 
 const ProgramInfo& program_info(std::string_view name) {
     if (const ProgramInfo* found = find_program(name)) {
+        return *found;
+    }
+    throw std::out_of_range("'" + std::string(name) +
+                            "' is neither one of the nine programs nor a baseline");
+}
+
+const ProgramInfo& program_info(const Catalogue& catalogue, std::string_view name) {
+    if (const ProgramInfo* found = find_program(catalogue, name)) {
         return *found;
     }
     throw std::out_of_range("'" + std::string(name) +
@@ -568,37 +573,37 @@ std::vector<OwnProgram> own_programs_from_file(const fs::path& file) {
     return programs;
 }
 
-void register_own_programs(const std::vector<OwnProgram>& programs) {
+Catalogue catalogue_with(const std::vector<OwnProgram>& programs) {
     if (programs.size() > max_own_programs) {
         throw std::runtime_error(std::to_string(programs.size()) + " programs named; at most " +
                                  std::to_string(max_own_programs) + " are run at once");
     }
     std::unordered_set<std::string> names;
-    for (const ProgramInfo& entry : own_entries()) {
-        names.insert(entry.name);
-    }
+    Catalogue catalogue;
     for (const OwnProgram& program : programs) {
         check_own_program(program);
         if (!names.insert(program.name).second) {
             throw std::runtime_error("program '" + program.name + "' is named twice");
         }
+        catalogue.own.push_back(own_entry(program, catalogue.own.size()));
     }
-    for (const OwnProgram& program : programs) {
-        own_entries().push_back(own_entry(program, own_entries().size()));
-    }
+    return catalogue;
 }
 
-void remember_own_programs(const std::vector<OwnProgram>& programs) {
-    for (const OwnProgram& program : programs) {
-        if (find_program(program.name) == nullptr) {
-            own_entries().push_back(own_entry(program, own_entries().size()));
+Catalogue catalogue_of(const Results& results) {
+    Catalogue catalogue;
+    for (const OwnProgram& program : results.own_programs) {
+        if (find_program(catalogue, program.name) == nullptr) {
+            catalogue.own.push_back(own_entry(program, catalogue.own.size()));
         }
     }
+    return catalogue;
 }
 
-std::vector<OwnProgram> own_programs_among(const std::vector<std::string>& names) {
+std::vector<OwnProgram> own_programs_among(const Catalogue& catalogue,
+                                           const std::vector<std::string>& names) {
     std::vector<OwnProgram> found;
-    for (const ProgramInfo& entry : own_entries()) {
+    for (const ProgramInfo& entry : catalogue.own) {
         if (std::find(names.begin(), names.end(), entry.name) != names.end()) {
             OwnProgram program;
             program.name = entry.name;

@@ -90,10 +90,11 @@ ProgramInfo built_in(std::string_view name, const RunProfile& profile);
 const std::vector<ProgramInfo>& suite_programs();
 // The plain ports, then the library baselines.
 const std::vector<ProgramInfo>& all_baselines();
-// nullptr for a name that is not in the catalogue, or not a baseline.
+// One of the nine or a baseline: nullptr for another name, or not a baseline. A user's
+// program is found in the run's Catalogue (below).
 const ProgramInfo* find_program(std::string_view name);
 const ProgramInfo* find_baseline(std::string_view name);
-// Throws std::out_of_range for a name that is not in the catalogue.
+// Throws std::out_of_range for a name that is neither one of the nine nor a baseline.
 const ProgramInfo& program_info(std::string_view name);
 
 // The kind of one of the nine programs; throws std::out_of_range for any other name.
@@ -148,14 +149,25 @@ std::vector<OwnProgram> own_programs_from_file(const std::filesystem::path& file
 // baseline, an empty command, an unknown placeholder or kind, with one line naming it.
 void check_own_program(const OwnProgram& program);
 
-// Adds the user's programs to the catalogue, so that every part of the tool knows them by
-// name. Throws std::runtime_error for more than max_own_programs, a name given twice or a
-// program check_own_program() refuses; nothing is added then.
-void register_own_programs(const std::vector<OwnProgram>& programs);
-// The same for programs read back from saved results: a name already known keeps its entry.
-void remember_own_programs(const std::vector<OwnProgram>& programs);
-// The user's programs among `names`, as they were registered.
-std::vector<OwnProgram> own_programs_among(const std::vector<std::string>& names);
+// The programs one run knows: the nine and the baselines, which never change, and the user's
+// programs of that run. A value: built once from the command line, a results file or a job,
+// and passed down to whatever runs or shows a program; nothing changes it afterwards.
+struct Catalogue {
+    std::vector<ProgramInfo> own;  // the user's programs, in the order they were named
+};
+// The user's programs as named on the command line. Throws std::runtime_error for more than
+// max_own_programs, a name given twice or a program check_own_program() refuses.
+Catalogue catalogue_with(const std::vector<OwnProgram>& programs);
+// The user's programs of saved results (checked by their reader); of two with one name, as
+// a merge of several files may hold, the first is kept.
+Catalogue catalogue_of(const Results& results);
+// One of the nine, a baseline or one of the catalogue's own programs; nullptr otherwise.
+const ProgramInfo* find_program(const Catalogue& catalogue, std::string_view name);
+// Throws std::out_of_range for a name the catalogue does not hold.
+const ProgramInfo& program_info(const Catalogue& catalogue, std::string_view name);
+// The catalogue's own programs among `names`, in the order they were named.
+std::vector<OwnProgram> own_programs_among(const Catalogue& catalogue,
+                                           const std::vector<std::string>& names);
 
 // `chosen` with the user's programs placed by kind: each after the last chosen program of its
 // kind (heap after the Dijkstra searches, bucket after the bucket searches, label-correcting

@@ -384,8 +384,6 @@ Results results_from_json(const Json& document) {
                 throw std::runtime_error(std::string("\"programs\": ") + e.what());
             }
         }
-        // Every part of the tool finds them by name, as in the run that saved them.
-        remember_own_programs(results.own_programs);
     }
     const Json& networks = field(document, "networks");
     const Json& runs = field(document, "runs");

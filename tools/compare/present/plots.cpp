@@ -14,8 +14,8 @@ namespace apsp::compare {
 
 namespace {
 
-std::string colour_of(const std::string& program) {
-    const ProgramInfo* info = find_program(program);
+std::string colour_of(const Catalogue& catalogue, const std::string& program) {
+    const ProgramInfo* info = find_program(catalogue, program);
     return info != nullptr && !info->colour.empty() ? std::string(info->colour) : "#7f7f7f";
 }
 
@@ -41,7 +41,8 @@ struct Bar {
 
 Plot bar_plot(const std::string& file, const std::string& caption, const std::string& ylabel,
               const std::vector<std::string>& programs, const std::vector<Network>& networks,
-              const std::vector<std::vector<Bar>>& values, bool intervals) {
+              const std::vector<std::vector<Bar>>& values, bool intervals,
+              const Catalogue& catalogue) {
     std::ostringstream data;
     double low = 0;
     double high = 0;
@@ -87,7 +88,7 @@ Plot bar_plot(const std::string& file, const std::string& caption, const std::st
             script << ':' << column + 1 << ':' << column + 2;
         }
         script << (p == 0 ? ":xtic(1)" : "") << " title " << gnuplot_quoted(programs[p])
-               << " lc rgb " << gnuplot_quoted(colour_of(programs[p]));
+               << " lc rgb " << gnuplot_quoted(colour_of(catalogue, programs[p]));
     }
     script << "\n";
     return {file, caption, script.str(), {{data_file, data.str()}}};
@@ -95,7 +96,9 @@ Plot bar_plot(const std::string& file, const std::string& caption, const std::st
 
 }  // namespace
 
-Plot time_bar_plot(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+Plot time_bar_plot(const Results& results) {
+    const std::vector<RunRecord>& records = results.records;
+    const std::vector<Network>& networks = results.networks;
     const std::vector<std::string> programs = programs_of(records);
     std::vector<std::vector<Bar>> values;
     for (std::size_t index = 0; index < networks.size(); ++index) {
@@ -111,10 +114,13 @@ Plot time_bar_plot(const std::vector<RunRecord>& records, const std::vector<Netw
         }
     }
     return bar_plot("time.png", "Processor seconds per iteration by program (log scale)",
-                    "seconds per iteration", programs, networks, values, true);
+                    "seconds per iteration", programs, networks, values, true,
+                    catalogue_of(results));
 }
 
-Plot work_bar_plot(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+Plot work_bar_plot(const Results& results) {
+    const std::vector<RunRecord>& records = results.records;
+    const std::vector<Network>& networks = results.networks;
     const std::vector<std::string> programs = programs_of(records);
     std::vector<std::vector<Bar>> values;
     for (std::size_t index = 0; index < networks.size(); ++index) {
@@ -128,18 +134,20 @@ Plot work_bar_plot(const std::vector<RunRecord>& records, const std::vector<Netw
         }
     }
     return bar_plot("work.png", "Work per iteration by program (log scale)", "work per iteration",
-                    programs, networks, values, false);
+                    programs, networks, values, false, catalogue_of(results));
 }
 
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
-                 const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
-    return series_plot(series, file, title, records, networks,
-                       growth_of(series, records, networks));
+                 const Results& results) {
+    return series_plot(series, file, title, results,
+                       growth_of(series, results.records, results.networks));
 }
 
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
-                 const std::vector<RunRecord>& records, const std::vector<Network>& networks,
-                 const std::vector<Growth>& fitted) {
+                 const Results& results, const std::vector<Growth>& fitted) {
+    const std::vector<RunRecord>& records = results.records;
+    const std::vector<Network>& networks = results.networks;
+    const Catalogue catalogue = catalogue_of(results);
     Plot plot;
     plot.file = file;
     plot.caption = title;
@@ -175,7 +183,7 @@ Plot series_plot(const std::string& series, const std::string& file, const std::
             std::snprintf(buffer, sizeof buffer, " (n^%.2f)", *growth.exponent);
             key += buffer;
         }
-        const std::string style = "lc rgb " + gnuplot_quoted(colour_of(growth.program)) +
+        const std::string style = "lc rgb " + gnuplot_quoted(colour_of(catalogue, growth.program)) +
                                   (dashed(growth.program) ? " dt 2 pt 4" : " dt 1 pt 7");
         lines << (count++ == 0 ? "plot " : ", \\\n     ") << gnuplot_quoted(data_file)
               << " using 1:2 with linespoints lw 2 ps 1.2 " << style << " title "

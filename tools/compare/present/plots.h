@@ -12,17 +12,18 @@
 
 namespace apsp::compare {
 
-Plot time_bar_plot(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
-Plot work_bar_plot(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+// Bars of every program on every network, each program in its catalogue colour (the user's
+// programs in theirs, from the results' catalogue).
+Plot time_bar_plot(const Results& results);
+Plot work_bar_plot(const Results& results);
 
 // The log-log plot of one series into `file`, titled `title`; every program a line in its
 // catalogue colour (the second program of a module dashed), its growth exponent in the key.
 // An empty plot (file "") when no run of the series took a measurable time.
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
-                 const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+                 const Results& results);
 // The same with the series' exponents already fitted (growth_of).
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
-                 const std::vector<RunRecord>& records, const std::vector<Network>& networks,
-                 const std::vector<Growth>& growth);
+                 const Results& results, const std::vector<Growth>& growth);
 
 }  // namespace apsp::compare

@@ -54,9 +54,7 @@ std::string load_text() {
 
 std::vector<DrawnPlot> draw_report_plots(const Results& results, const Findings& findings,
                                          const std::string& gnuplot_name, std::ostream& warnings) {
-    const std::vector<RunRecord>& records = results.records;
-    const std::vector<Network>& networks = results.networks;
-    std::vector<Plot> plots = {time_bar_plot(records, networks), work_bar_plot(records, networks)};
+    std::vector<Plot> plots = {time_bar_plot(results), work_bar_plot(results)};
     const Section* growth = find_section(findings, SectionKind::growth);
     for (const SeriesGrowth& fitted :
          growth != nullptr ? growth->growth : std::vector<SeriesGrowth>{}) {
@@ -69,7 +67,7 @@ std::vector<DrawnPlot> draw_report_plots(const Results& results, const Findings&
             c = plain ? c : '_';
         }
         Plot plot = series_plot(series, name + ".png", "Seconds per iteration against n, " + series,
-                                records, networks, fitted.growth);
+                                results, fitted.growth);
         if (!plot.file.empty()) {
             plot.caption = "Scaling of " + series + " (log-log)";
             plots.push_back(plot);
@@ -350,8 +348,7 @@ void render_series_plot(const Document& document, std::vector<Rendered>& rendere
             growth = series.series == asked.series ? series.growth : growth;
         }
     }
-    const Plot plot = series_plot(asked.series, asked.file, asked.title, results.records,
-                                  results.networks, growth);
+    const Plot plot = series_plot(asked.series, asked.file, asked.title, results, growth);
     if (plot.file.empty()) {
         throw std::runtime_error(
             "no run took a measurable time, so there is nothing to plot: calibrate with "

@@ -437,7 +437,8 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
                     break;
                 }
                 RunRecord& record = records[first + static_cast<std::size_t>(cell)];
-                take_sample(workspace, networks, program_info(record.program), settings, record);
+                take_sample(workspace, networks, program_info(settings.catalogue, record.program),
+                            settings, record);
             }
         }
     };
@@ -472,7 +473,8 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             }
             progress << '[' << done << '/' << total << "] " << program << " on "
                      << printable(networks[index].label) << std::endl;
-            slot = calibrate_with(workspace, networks, index, program_info(program), settings,
+            slot = calibrate_with(workspace, networks, index,
+                                  program_info(settings.catalogue, program), settings,
                                   settings.counts_file.empty() ? nullptr : &memory);
         }
         // An interrupt leaves slots never run: they are no records.
@@ -505,7 +507,7 @@ void take_reference_sums(const Workspace& workspace, std::vector<Network>& netwo
     for (std::size_t index = 0; index < networks.size(); ++index) {
         const auto on_network = [&](bool (*pick)(const ProgramInfo&)) {
             return std::any_of(records.begin(), records.end(), [&](const RunRecord& record) {
-                const ProgramInfo* info = find_program(record.program);
+                const ProgramInfo* info = find_program(settings.catalogue, record.program);
                 return record.network == index && info != nullptr && pick(*info);
             });
         };

@@ -40,6 +40,7 @@ struct RunLimits {
 
 struct RunSettings {
     std::filesystem::path bin_dir;  // where the nine programs are
+    Catalogue catalogue;            // the nine, the baselines and the user's programs
     RunLimits limits;
     // Bytes a program may use, memory_budget(limits.memory_limit_mib) taken when the run is
     // set up; 0 means no check.
