@@ -104,6 +104,19 @@ TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
          "has no point for node 4"},
         {{"--from", net, "--nodes", "2", "--coordinates", "c.co"},
          "--coordinates and --from-coordinates go together"},
+        {{"--from", net, "--nodes", "2", "--from-coordinates", co},
+         "--coordinates and --from-coordinates go together"},
+        {{"--from", net, "--nodes", "1", "--center", "4", "--from-coordinates", co, "--coordinates",
+          "out.gr"},
+         "-o and --coordinates name the same file"},
+        {{"--from", net, "--nodes", "1", "--center", "4", "--from-coordinates", co, "--coordinates",
+          "./out.gr"},
+         "-o and --coordinates name the same file"},
+        // A piece written over what it is cut from would lose it.
+        {{"--from", net, "--nodes", "1", "--center", "4", "--from-coordinates", co, "--coordinates",
+          co},
+         "--from-coordinates and --coordinates name the same file"},
+        {{"--from", net, "--nodes", "2", "-o", "./net.gr"}, "--from and -o name the same file"},
         {{"--from", net, "--nodes", "1", "--center", "5"}, "holds no arc"},
         {{"--from", far, "--nodes", "2"}, "line 2: node 9 is outside 1..3"},
         {{"--from", none, "--nodes", "2"}, "has no problem line"},
@@ -114,13 +127,17 @@ TEST(Cut, RefusesWhatCannotBeCutWithOneLineAndNoFile) {
     for (const auto& c : cases) {
         std::vector<std::string> args = {"cut"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        args.insert(args.end(), {"-o", "out.gr"});
+        if (std::find(args.begin(), args.end(), "-o") == args.end()) {
+            args.insert(args.end(), {"-o", "out.gr"});
+        }
         SCOPED_TRACE(c.message);
         const auto result = run_tool(gen_exe, args, dir.path());
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(dir.path() / "out.gr"));
+        EXPECT_EQ(read_file(net), cut_fixture);
+        EXPECT_EQ(read_file(co), "p aux sp co 6\nv 1 0 0\n");
     }
     // Only the files written above: no temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 7);

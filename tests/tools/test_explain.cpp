@@ -15,6 +15,7 @@
 #include <set>
 
 #include "tests/tools/tool_test_support.h"
+#include "tools/compare/explain/layout.h"
 #include "tools/compare/present/gnuplot.h"
 #include "tools/compare/run/process.h"
 
@@ -96,6 +97,14 @@ fs::path generate(const TempDir& dir, const std::string& name, std::vector<std::
     EXPECT_EQ(result.exit_status, 0) << result.err;
     return file;
 }
+
+// The twelve-node network worked by hand in docs/teaching.md.
+const std::string hand_network =
+    "c twelve nodes in three rows of four, every road both ways\np sp 12 34\n"
+    "a 1 2 5\na 2 1 5\na 2 3 4\na 3 2 4\na 3 4 6\na 4 3 6\na 5 6 3\na 6 5 3\na 6 7 7\n"
+    "a 7 6 7\na 7 8 2\na 8 7 2\na 9 10 2\na 10 9 2\na 10 11 6\na 11 10 6\na 11 12 6\n"
+    "a 12 11 6\na 1 5 4\na 5 1 4\na 2 6 8\na 6 2 8\na 3 7 3\na 7 3 3\na 4 8 2\na 8 4 2\n"
+    "a 5 9 6\na 9 5 6\na 6 10 4\na 10 6 4\na 7 11 8\na 11 7 8\na 8 12 5\na 12 8 5\n";
 
 // Over every source, each program's work column adds up, modulo 2^32 and read as the signed
 // value the program prints, to the program's own counter; every node has its row.
@@ -198,7 +207,9 @@ TEST(Explain, OneSourceCountsMatchTheKnownWorstCasesAndTheHeapsSinglePass) {
 // With gnuplot: one picture per program (PNG and SVG), the panel and progress.png, on a grid
 // (drawn by its made-by line), a road network with its coordinates file, and a network
 // without coordinates (a chart); explain.md names the busiest node and its count from the
-// numbers in work.csv.
+// numbers in work.csv. A small network (the hand-worked one without coordinates, a 5 x 5
+// grid with its two-way pairs of different weights) has every node's number and every arc's
+// weight as text in each program's SVG, and a name with markup in it stays text.
 TEST(Explain, DrawsEveryPictureAndWritesTheNumbersIntoExplainMd) {
     if (apsp::compare::find_executable("gnuplot").empty()) {
         GTEST_SKIP() << "gnuplot is not installed";
@@ -210,16 +221,21 @@ TEST(Explain, DrawsEveryPictureAndWritesTheNumbersIntoExplainMd) {
                  {"road", "--nodes", "80", "--coordinates", (dir.path() / "road.co").string()});
     const fs::path random =
         generate(dir, "random.gr", {"random", "--nodes", "40", "--arcs", "200"});
+    const fs::path small_grid = generate(dir, "grid5.gr", {"grid", "--rows", "5", "--cols", "5"});
+    const fs::path hand = dir.write("<svg onload=alert(1)>&.gr", hand_network);
     struct Case {
         fs::path network;
         std::vector<std::string> programs;
         std::vector<std::string> extra;
         std::string drawn_by;
+        bool numbered = false;  // node numbers and arc weights drawn
     };
     const Case cases[] = {
         {grid, {"spheap", "fwa"}, {}, "made-by line (6 rows, 7 columns)"},
         {road, {"pape"}, {"--coordinates", (dir.path() / "road.co").string()}, "coordinates file"},
         {random, {"pape"}, {}, "sorted by scans"},
+        {small_grid, {"pape"}, {}, "made-by line (5 rows, 5 columns)", true},
+        {hand, {"pape"}, {}, "spread by the number of arcs between them", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.network.filename().string());
@@ -250,6 +266,40 @@ TEST(Explain, DrawsEveryPictureAndWritesTheNumbersIntoExplainMd) {
         EXPECT_NE(md.find("| " + c.programs.back() + " | "), std::string::npos);
         EXPECT_NE(md.find("node " + std::to_string(busiest)), std::string::npos) << md;
         EXPECT_NE(md.find(" | " + std::to_string(most) + " |"), std::string::npos) << md;
+        if (c.numbered) {
+            // Every "p sp N M" node and every "a TAIL HEAD WEIGHT" weight, from the file.
+            std::int64_t n = 0;
+            std::vector<std::string> arc_weights;
+            for (const std::string& line : lines_of(read_file(c.network))) {
+                std::istringstream words(line);
+                std::string kind;
+                std::string a;
+                std::string b;
+                std::string w;
+                words >> kind >> a >> b >> w;
+                n = kind == "p" ? std::stoll(b) : n;
+                if (kind == "a") {
+                    arc_weights.push_back(w);
+                }
+            }
+            ASSERT_GT(n, 0);
+            for (const std::string program : {"spheap", "pape", "fwa"}) {
+                SCOPED_TRACE(program);
+                const std::string svg = read_file(out / (program + ".svg"));
+                for (std::int64_t v = 1; v <= n; ++v) {
+                    std::string text = ">";
+                    text += std::to_string(v) + "</text>";
+                    EXPECT_NE(svg.find(text), std::string::npos) << "node " << v;
+                }
+                for (const std::string& w : arc_weights) {
+                    EXPECT_NE(svg.find(">" + w + "</text>"), std::string::npos) << "weight " << w;
+                }
+                EXPECT_EQ(svg.find("<svg onload"), std::string::npos);
+                if (c.network == hand) {
+                    EXPECT_NE(svg.find("&lt;svg onload=alert(1)"), std::string::npos);
+                }
+            }
+        }
         // No scratch file is left beside the pictures.
         for (const auto& entry : fs::directory_iterator(out)) {
             EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
@@ -420,14 +470,6 @@ TEST(Explain, AnInterruptLeavesEarlierFilesWhole) {
 
 // ---- the page that plays a search, and the step table ------------------------------------
 
-// The twelve-node network worked by hand in docs/teaching.md.
-const std::string hand_network =
-    "c twelve nodes in three rows of four, every road both ways\np sp 12 34\n"
-    "a 1 2 5\na 2 1 5\na 2 3 4\na 3 2 4\na 3 4 6\na 4 3 6\na 5 6 3\na 6 5 3\na 6 7 7\n"
-    "a 7 6 7\na 7 8 2\na 8 7 2\na 9 10 2\na 10 9 2\na 10 11 6\na 11 10 6\na 11 12 6\n"
-    "a 12 11 6\na 1 5 4\na 5 1 4\na 2 6 8\na 6 2 8\na 3 7 3\na 7 3 3\na 4 8 2\na 8 4 2\n"
-    "a 5 9 6\na 9 5 6\na 6 10 4\na 10 6 4\na 7 11 8\na 11 7 8\na 8 12 5\na 12 8 5\n";
-
 // The data block of explain.html.
 nlohmann::json page_data(const fs::path& page) {
     const std::string html = read_file(page);
@@ -436,6 +478,81 @@ nlohmann::json page_data(const fs::path& page) {
     EXPECT_NE(from, std::string::npos);
     const std::size_t to = html.find("</script>", from);
     return nlohmann::json::parse(html.substr(from + open.size(), to - from - open.size()));
+}
+
+// A network without coordinates of up to 30 nodes is spread by the number of arcs between its
+// nodes: no two nodes near one spot, every arc short, node 1 towards the top left; and the
+// page draws it where the pictures do (its y downwards).
+TEST(ExplainPage, SmallNetworksWithoutCoordinatesAreSpreadAlikeOnThePageAndInThePictures) {
+    using apsp::compare::explain::Layout;
+    const auto arcs_of = [](const std::string& text) {
+        std::vector<Arc> arcs;
+        for (const std::string& line : lines_of(text)) {
+            std::istringstream words(line);
+            std::string kind;
+            Arc a;
+            if (words >> kind && kind == "a" && words >> a.tail >> a.head >> a.weight) {
+                arcs.push_back(a);
+            }
+        }
+        return arcs;
+    };
+    std::string grid = "p sp 25 80\n";
+    std::string star = "p sp 20 19\n";
+    std::string path = "p sp 30 29\n";
+    for (int v = 1; v <= 25; ++v) {
+        for (const int w : {v + 1, v + 5}) {
+            if (w <= 25 && (w == v + 5 || v % 5 != 0)) {
+                grid += "a " + std::to_string(v) + " " + std::to_string(w) + " 7\n";
+                grid += "a " + std::to_string(w) + " " + std::to_string(v) + " 9\n";
+            }
+        }
+    }
+    for (int v = 2; v <= 30; ++v) {
+        star += v <= 20 ? "a 1 " + std::to_string(v) + " 1\n" : "";
+        path += "a " + std::to_string(v - 1) + " " + std::to_string(v) + " 1\n";
+    }
+    const struct {
+        const char* name;
+        std::int32_t n;
+        std::string network;
+    } cases[] = {
+        {"hand", 12, hand_network}, {"grid", 25, grid},           {"star", 20, star},
+        {"path", 30, path},         {"no arcs", 8, "p sp 8 0\n"}, {"one node", 1, "p sp 1 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Arc> arcs = arcs_of(c.network);
+        const Layout layout = apsp::compare::explain::sketch_layout(c.n, arcs);
+        ASSERT_EQ(layout.x.size(), static_cast<std::size_t>(c.n) + 1);
+        const auto distance = [&](std::int32_t a, std::int32_t b) {
+            return std::hypot(layout.x[a] - layout.x[b], layout.y[a] - layout.y[b]);
+        };
+        for (std::int32_t a = 1; a <= c.n; ++a) {
+            for (std::int32_t b = a + 1; b <= c.n; ++b) {
+                EXPECT_GT(distance(a, b), 0.4) << a << " and " << b;
+            }
+        }
+        for (const Arc& a : arcs) {
+            EXPECT_LT(distance(a.tail, a.head), 1.6) << a.tail << "->" << a.head;
+        }
+        if (c.n > 1) {
+            EXPECT_LE(layout.x[1], 0);
+            EXPECT_GE(layout.y[1], 0);
+        }
+        TempDir dir;
+        dir.write("net.gr", c.network);
+        const auto result =
+            explain(dir, {"net.gr", "-p", "spheap", "--html", "--gnuplot", "none", "--out", "out"});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        const nlohmann::json data = page_data(dir.path() / "out" / "explain.html");
+        EXPECT_NE(data.at("layout").get<std::string>().find("spread by the number of arcs"),
+                  std::string::npos);
+        for (std::int32_t v = 1; v <= c.n; ++v) {
+            EXPECT_NEAR(data.at("x").at(v).get<double>(), layout.x[v], 1e-9);
+            EXPECT_NEAR(data.at("y").at(v).get<double>(), -layout.y[v], 1e-9);
+        }
+    }
 }
 
 struct Replayed {
@@ -643,6 +760,47 @@ std::string with_inf(std::string text) {
         text.replace(at, 3, "inf");
     }
     return text;
+}
+
+// A step redraws only the nodes whose state changed: the page walked step by step (300 steps
+// forward on a grid where the stack takes nodes again and again, then 20 back) shows, pixel
+// for pixel, what the page draws whole at that step (after a resize, which redraws all).
+TEST(ExplainPageInBrowser, StepsDrawnOneByOneLookAsTheStepDrawnWhole) {
+    const std::string chromium = find_chromium();
+    REQUIRE_TOOL(!chromium.empty(), "Chromium is not installed, so explain.html is not opened");
+    TempDir dir;
+    generate(dir, "grid.gr", {"grid", "--rows", "12", "--cols", "12"});
+    const auto made = explain(
+        dir, {"grid.gr", "--html", "-p", "spheap,pape", "--out", "page", "--gnuplot", "none"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    std::string html = read_file(dir.path() / "page" / "explain.html");
+    const std::string policy = "script-src 'nonce-";
+    const std::size_t at = html.find(policy) + policy.size();
+    const std::string nonce = html.substr(at, html.find('\'', at) - at);
+    const std::string walk =
+        "<script nonce=\"" + nonce +
+        "\">(function () {"
+        "var $ = function (id) { return document.getElementById(id); };"
+        "var pixels = function () { return Array.prototype.map.call("
+        "document.querySelectorAll('canvas.map'), function (c) { return c.toDataURL(); }).join(); "
+        "};"
+        "for (var i = 0; i < 300; i++) $('forward').click();"
+        "for (var j = 0; j < 20; j++) $('back').click();"
+        "var walked = pixels();"
+        "window.dispatchEvent(new Event('resize'));"
+        "document.title = (walked === pixels() ? 'same at ' : 'differs at ') + "
+        "$('position').textContent; })();</script>\n";
+    html.insert(html.rfind("</body>"), walk);
+    dir.write("page/walked.html", html);
+    const auto shown = run_tool(
+        chromium,
+        {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-extensions",
+         "--dump-dom", "file://" + (dir.path() / "page" / "walked.html").string()},
+        dir.path());
+    const std::size_t from = shown.out.find("<title>");
+    ASSERT_NE(from, std::string::npos) << shown.err;
+    EXPECT_EQ(shown.out.substr(from + 7, shown.out.find("</title>") - from - 7),
+              "same at step 280 of 11680");
 }
 
 // The page in headless Chromium, opened from disk: after N steps every panel shows the

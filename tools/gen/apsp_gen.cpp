@@ -283,6 +283,11 @@ try {
     apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", coordinates}});
     apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", import_coordinates}});
     apsp::cli::check_distinct_outputs({{"-o", output}, {"--coordinates", cut_coordinates}});
+    // A piece written over the network or the points it is cut from would lose them.
+    apsp::cli::check_distinct_outputs({{"--from", cut_options.from},
+                                       {"--from-coordinates", cut_options.from_coordinates},
+                                       {"-o", output},
+                                       {"--coordinates", cut_coordinates}});
 } catch (const std::exception& e) {
     std::cerr << "apsp-gen: " << e.what() << '\n';
     return 2;

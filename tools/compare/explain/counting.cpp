@@ -609,6 +609,23 @@ const std::vector<std::string>& explained_programs() {
     return names;
 }
 
+bool floyd_warshall(const std::string& program) {
+    return program == "fwa" || program == "fwg";
+}
+
+std::string container_of(const std::string& program) {
+    if (program == "spheap") {
+        return "heap";
+    }
+    if (program == "bf") {
+        return "queue";
+    }
+    if (program == "pape") {
+        return "stack";
+    }
+    return "buckets";
+}
+
 NetworkArcs read_network_arcs(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {

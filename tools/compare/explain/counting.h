@@ -27,6 +27,14 @@ namespace apsp::compare::explain {
 // The searches that can be explained, in the suite's order.
 const std::vector<std::string>& explained_programs();
 
+// Whether the program is one of the Floyd-Warshall tables, whose step is a middle node k of
+// the source's row, not a node taken out of a container.
+bool floyd_warshall(const std::string& program);
+
+// What a search takes its nodes out of: "heap", "queue", "stack" or "buckets" (Dial's, and
+// nothing meaningful for a Floyd-Warshall table: ask floyd_warshall first).
+std::string container_of(const std::string& program);
+
 // A network as the programs read it: the first problem line and every arc line in file
 // order (node numbers checked against 0..n).
 struct NetworkArcs {

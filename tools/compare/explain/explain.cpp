@@ -100,24 +100,6 @@ std::int32_t source_node(const std::string& text, std::int32_t n) {
     return static_cast<std::int32_t>(value);
 }
 
-bool floyd_warshall(const std::string& program) {
-    return program == "fwa" || program == "fwg";
-}
-
-// What a search takes its nodes out of.
-std::string container_of(const std::string& program) {
-    if (program == "spheap") {
-        return "heap";
-    }
-    if (program == "bf") {
-        return "queue";
-    }
-    if (program == "pape") {
-        return "stack";
-    }
-    return "buckets";
-}
-
 // One program's totals and extremes.
 struct Summary {
     std::string program;
@@ -315,8 +297,10 @@ std::string explain_md(const ExplainSettings& settings, const NetworkArcs& netwo
     }
     out << "Network: " << markdown_text(settings.network) << ", n = " << network.problem.n
         << ", m = " << network.problem.m << "; nodes drawn "
-        << (layout.kind == Layout::Kind::none ? "as a chart sorted by scans (no coordinates)"
-                                              : "by " + markdown_text(layout.origin))
+        << (layout.kind != Layout::Kind::none ? "by " + markdown_text(layout.origin)
+            : network.problem.n <= sketch_nodes
+                ? sketch_layout(network.problem.n, network.arcs).origin
+                : "as a chart sorted by scans (no coordinates)")
         << ".\n\n"
         << "Source: "
         << (source == 0 ? "every node in turn (the work column adds up to the counter each "
@@ -573,7 +557,10 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
             err << "apsp-compare: " << note << std::endl;
         }
         files.push_back({folder.path() / "work.csv", work_csv(counts)});
-        const Layout drawn = drawn_layout(layout);
+        // A small network without coordinates is drawn as the page draws it.
+        const Layout drawn = drawn_layout(layout.kind == Layout::Kind::none && n <= sketch_nodes
+                                              ? sketch_layout(n, network.arcs)
+                                              : layout);
         PictureInput input;
         input.network_label = fs::path(settings.network).filename().string();
         input.network = &network;

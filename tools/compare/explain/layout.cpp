@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <istream>
 #include <memory>
@@ -15,6 +16,8 @@
 namespace apsp::compare::explain {
 
 namespace {
+
+constexpr double pi = 3.14159265358979323846;
 
 std::vector<std::string> words_of(const std::string& line) {
     std::istringstream in(line);
@@ -54,7 +57,173 @@ std::unique_ptr<io::InflatingBuffer> open_text(const std::string& path, const st
     }
 }
 
+// The number of arcs between every two nodes 1..n (index 0..n-1), arcs taken either way; a
+// pair that no path joins counts one more than the longest distance found.
+std::vector<std::vector<double>> arc_distances(std::int32_t n, const std::vector<Arc>& arcs) {
+    const auto size = static_cast<std::size_t>(n);
+    std::vector<std::vector<std::size_t>> neighbours(size);
+    for (const Arc& a : arcs) {
+        if (a.tail >= 1 && a.head >= 1 && a.tail <= n && a.head <= n && a.tail != a.head) {
+            neighbours[static_cast<std::size_t>(a.tail - 1)].push_back(
+                static_cast<std::size_t>(a.head - 1));
+            neighbours[static_cast<std::size_t>(a.head - 1)].push_back(
+                static_cast<std::size_t>(a.tail - 1));
+        }
+    }
+    std::vector<std::vector<double>> d(size, std::vector<double>(size, -1));
+    double longest = 0;
+    for (std::size_t s = 0; s < size; ++s) {
+        std::deque<std::size_t> queue = {s};
+        d[s][s] = 0;
+        while (!queue.empty()) {
+            const std::size_t u = queue.front();
+            queue.pop_front();
+            for (const std::size_t v : neighbours[u]) {
+                if (d[s][v] < 0) {
+                    d[s][v] = d[s][u] + 1;
+                    longest = std::max(longest, d[s][v]);
+                    queue.push_back(v);
+                }
+            }
+        }
+    }
+    for (auto& row : d) {
+        for (double& value : row) {
+            value = value < 0 ? longest + 1 : value;
+        }
+    }
+    return d;
+}
+
 }  // namespace
+
+Layout sketch_layout(std::int32_t n, const std::vector<Arc>& arcs) {
+    Layout layout;
+    layout.kind = Layout::Kind::points;
+    layout.x.assign(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+    layout.y.assign(layout.x.size(), 0);
+    if (n > sketch_nodes) {
+        layout.origin = "on a circle, clockwise from the top (the network has no coordinates)";
+        for (std::int32_t v = 1; v <= n; ++v) {
+            const double angle = 2 * pi * (v - 1) / n;
+            layout.x[static_cast<std::size_t>(v)] = std::sin(angle);
+            layout.y[static_cast<std::size_t>(v)] = std::cos(angle);
+        }
+        return layout;
+    }
+    layout.origin = "spread by the number of arcs between them (the network has no coordinates)";
+    const auto size = static_cast<std::size_t>(std::max(n, 0));
+    const std::vector<std::vector<double>> d = arc_distances(n, arcs);
+    // Classical scaling: the two leading eigenvectors of the doubly centred matrix of squared
+    // distances, found by power iteration from fixed start vectors.
+    std::vector<double> row_mean(size, 0);
+    double mean = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        for (std::size_t j = 0; j < size; ++j) {
+            row_mean[i] += d[i][j] * d[i][j] / static_cast<double>(size);
+        }
+        mean += row_mean[i] / static_cast<double>(size);
+    }
+    std::vector<std::vector<double>> b(size, std::vector<double>(size, 0));
+    for (std::size_t i = 0; i < size; ++i) {
+        for (std::size_t j = 0; j < size; ++j) {
+            b[i][j] = -0.5 * (d[i][j] * d[i][j] - row_mean[i] - row_mean[j] + mean);
+        }
+    }
+    std::vector<std::vector<double>> axes;
+    for (int axis = 0; axis < 2; ++axis) {
+        std::vector<double> v(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            v[i] = std::cos(static_cast<double>(i + 1) * (axis + 1.3));
+        }
+        double eigenvalue = 0;
+        for (int round = 0; round < 300; ++round) {
+            for (const std::vector<double>& earlier : axes) {
+                double dot = 0;
+                for (std::size_t i = 0; i < size; ++i) {
+                    dot += v[i] * earlier[i];
+                }
+                for (std::size_t i = 0; i < size; ++i) {
+                    v[i] -= dot * earlier[i];
+                }
+            }
+            double norm = 0;
+            for (const double value : v) {
+                norm += value * value;
+            }
+            norm = std::sqrt(norm);
+            if (norm < 1e-12) {
+                break;
+            }
+            std::vector<double> next(size, 0);
+            for (std::size_t i = 0; i < size; ++i) {
+                for (std::size_t j = 0; j < size; ++j) {
+                    next[i] += b[i][j] * v[j] / norm;
+                }
+            }
+            eigenvalue = 0;
+            for (std::size_t i = 0; i < size; ++i) {
+                eigenvalue += next[i] * v[i] / norm;
+            }
+            v = next;
+        }
+        double norm = 0;
+        for (const double value : v) {
+            norm += value * value;
+        }
+        norm = std::sqrt(norm);
+        for (double& value : v) {
+            value = norm < 1e-12 ? 0 : value / norm;
+        }
+        axes.push_back(v);
+        std::vector<double>& place = axis == 0 ? layout.x : layout.y;
+        for (std::size_t i = 0; i < size; ++i) {
+            // A small fixed offset keeps nodes of equal distances off one spot.
+            place[i + 1] = v[i] * std::sqrt(std::max(eigenvalue, 0.0)) +
+                           0.05 * (axis == 0 ? std::sin(2 * pi * static_cast<double>(i) / size)
+                                             : std::cos(2 * pi * static_cast<double>(i) / size));
+        }
+    }
+    // Stress majorization, node by node: each pair pulled towards its distance in arcs, the
+    // near pairs more strongly (weight 1 / distance squared).
+    for (int sweep = 0; sweep < 500; ++sweep) {
+        for (std::size_t i = 0; i < size; ++i) {
+            double sum_x = 0;
+            double sum_y = 0;
+            double weights = 0;
+            for (std::size_t j = 0; j < size; ++j) {
+                if (j == i) {
+                    continue;
+                }
+                const double dx = layout.x[i + 1] - layout.x[j + 1];
+                const double dy = layout.y[i + 1] - layout.y[j + 1];
+                const double now = std::max(std::hypot(dx, dy), 1e-9);
+                const double weight = 1 / (d[i][j] * d[i][j]);
+                sum_x += weight * (layout.x[j + 1] + d[i][j] * dx / now);
+                sum_y += weight * (layout.y[j + 1] + d[i][j] * dy / now);
+                weights += weight;
+            }
+            if (weights > 0) {
+                layout.x[i + 1] = sum_x / weights;
+                layout.y[i + 1] = sum_y / weights;
+            }
+        }
+    }
+    if (size > 0) {
+        const auto [min_x, max_x] = std::minmax_element(layout.x.begin() + 1, layout.x.end());
+        const auto [min_y, max_y] = std::minmax_element(layout.y.begin() + 1, layout.y.end());
+        const double middle_x = (*min_x + *max_x) / 2;
+        const double middle_y = (*min_y + *max_y) / 2;
+        // Mirrored so that node 1 stands towards the top left, where a reader starts.
+        const double flip_x = layout.x[1] > middle_x ? -1 : 1;
+        const double flip_y = layout.y[1] < middle_y ? -1 : 1;
+        for (std::size_t v = 1; v <= size; ++v) {
+            layout.x[v] = flip_x * (layout.x[v] - middle_x);
+            layout.y[v] = flip_y * (layout.y[v] - middle_y);
+        }
+    }
+    return layout;
+}
 
 Layout read_coordinates(const std::string& path, std::int32_t n) {
     const auto buffer = open_text(path, "coordinates file");
@@ -194,7 +363,7 @@ double longitude_scale(const Layout& layout) {
     if (unit == 0) {
         return 1;
     }
-    const double scale = std::cos((*min_y + *max_y) / 2 / unit * 3.14159265358979323846 / 180);
+    const double scale = std::cos((*min_y + *max_y) / 2 / unit * pi / 180);
     return scale < 0.99 ? scale : 1;
 }
 

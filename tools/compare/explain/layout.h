@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/reader.h"
+
 namespace apsp::compare::explain {
 
 struct Layout {
@@ -17,7 +19,8 @@ struct Layout {
     std::int32_t cols = 0;
     std::vector<double> x;  // index 0..n; grid: the column 1..cols
     std::vector<double> y;  // grid: the row 1..rows
-    std::string origin;     // how the layout was found, for explain.md
+    std::string origin;     // how the layout was found, for explain.md (sketch_layout: how
+                            // the nodes are drawn)
 };
 
 // Reads a coordinates file for a network of n nodes: comment lines ("c ..."), blank lines,
@@ -35,6 +38,18 @@ double longitude_scale(const Layout& layout);
 
 // The layout as drawn: a points layout's x multiplied by longitude_scale.
 Layout drawn_layout(const Layout& layout);
+
+// Networks up to this many nodes are drawn with each node's number and each arc's weight,
+// and without coordinates they are spread by sketch_layout.
+inline constexpr std::int32_t sketch_nodes = 30;
+
+// The places of a network without coordinates, as the page and the pictures draw it (a
+// points layout, centred on 0,0, y upwards). Up to sketch_nodes nodes are spread so that the
+// distance between two nodes in the drawing is close to the number of arcs between them,
+// arcs taken either way (a classical scaling of those distances, then refined by stress
+// majorization): nodes few arcs apart stand close and no two stand on one spot. More nodes
+// stand on a circle of radius 1, clockwise from the top in node order.
+Layout sketch_layout(std::int32_t n, const std::vector<Arc>& arcs);
 
 // The grid layout when the network file's comment lines before its problem line hold
 // "made by: apsp-gen grid --rows R --cols C" with R x C = n; a layout of Kind::none

@@ -17,23 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-bool floyd_warshall(const std::string& program) {
-    return program == "fwa" || program == "fwg";
-}
-
-std::string container_name(const std::string& program) {
-    if (program == "spheap") {
-        return "heap";
-    }
-    if (program == "bf") {
-        return "queue";
-    }
-    if (program == "pape") {
-        return "stack";
-    }
-    return floyd_warshall(program) ? "" : "buckets";
-}
-
 // The order in which a container is written down.
 std::string container_order(const std::string& program) {
     if (program == "spheap") {
@@ -99,7 +82,9 @@ struct Places {
     std::string how;
 };
 
-Places places_of(const Layout& layout, std::int32_t n, const std::string& coordinates_label) {
+Places places_of(const Layout& layout, const NetworkArcs& network,
+                 const std::string& coordinates_label) {
+    const std::int32_t n = network.problem.n;
     Places p;
     p.x.assign(static_cast<std::size_t>(n) + 1, 0);
     p.y = p.x;
@@ -112,25 +97,21 @@ Places places_of(const Layout& layout, std::int32_t n, const std::string& coordi
                 std::to_string(layout.cols) + " grid)";
         return p;
     }
-    if (layout.kind == Layout::Kind::points) {
-        const double scale = longitude_scale(layout);
-        const bool degrees = scale != 1;
-        for (std::int32_t v = 1; v <= n; ++v) {
-            p.x[v] = layout.x[v] * scale;
-            p.y[v] = -layout.y[v];
-        }
-        p.how = "at their coordinates from " + coordinates_label +
-                (degrees ? " (longitude and latitude; the longitude scaled by the cosine of the "
-                           "latitude, so the map keeps its shape)"
-                         : "");
-        return p;
-    }
+    const bool sketched = layout.kind == Layout::Kind::none;
+    const Layout drawn = drawn_layout(sketched ? sketch_layout(n, network.arcs) : layout);
     for (std::int32_t v = 1; v <= n; ++v) {
-        const double angle = 2 * 3.14159265358979323846 * (v - 1) / n;
-        p.x[v] = std::sin(angle);
-        p.y[v] = -std::cos(angle);
+        p.x[v] = drawn.x[v];
+        p.y[v] = -drawn.y[v];
     }
-    p.how = "on a circle, clockwise from the top (the network has no coordinates)";
+    if (sketched) {
+        p.how = drawn.origin;
+    } else {
+        p.how = "at their coordinates from " + coordinates_label +
+                (longitude_scale(layout) != 1
+                     ? " (longitude and latitude; the longitude scaled by the cosine of the "
+                       "latitude, so the map keeps its shape)"
+                     : "");
+    }
     return p;
 }
 
@@ -140,7 +121,7 @@ json trace_data(const StepTrace& t, std::int32_t n, std::int32_t limit_nodes) {
         frames.push_back({{"step", f.step}, {"work", f.work}, {"nodes", f.nodes}});
     }
     json data = {{"program", t.program},
-                 {"container", container_name(t.program)},
+                 {"container", floyd_warshall(t.program) ? "" : container_of(t.program)},
                  {"order", floyd_warshall(t.program) ? "" : container_order(t.program)},
                  {"table", floyd_warshall(t.program)},
                  {"stack", t.stack_entries},
@@ -167,7 +148,7 @@ json trace_data(const StepTrace& t, std::int32_t n, std::int32_t limit_nodes) {
 std::string explain_page(const PageInput& input) {
     const NetworkArcs& network = *input.network;
     const std::int32_t n = network.problem.n;
-    const Places places = places_of(*input.layout, n, input.coordinates_label);
+    const Places places = places_of(*input.layout, network, input.coordinates_label);
     std::vector<std::int32_t> arcs;
     arcs.reserve(network.arcs.size() * 3);
     for (const Arc& a : network.arcs) {
@@ -247,8 +228,9 @@ std::string step_table(const StepTrace& t, std::int32_t n, bool csv) {
                 const std::int32_t v = t.relax[3 * r];
                 const std::int32_t old = t.relax[3 * r + 1];
                 const std::int32_t now = t.relax[3 * r + 2];
-                changed += (changed.empty() ? "" : " ") + std::to_string(v) + ":" +
-                           label_text(old, csv) + arrow + label_text(now, csv);
+                changed += changed.empty() ? "" : " ";
+                changed +=
+                    std::to_string(v) + ":" + label_text(old, csv) + arrow + label_text(now, csv);
                 label[static_cast<std::size_t>(v)] = now;
                 if (now < old) {
                     pred[static_cast<std::size_t>(v)] = u;
@@ -258,8 +240,8 @@ std::string step_table(const StepTrace& t, std::int32_t n, bool csv) {
         std::string box;
         if (!table && step + 1 < t.box_first.size()) {
             for (std::size_t e = t.box_first[step]; e < t.box_first[step + 1]; e += 2) {
-                box += (box.empty() ? "" : " ") + std::to_string(t.box[e]) + ":" +
-                       label_text(t.box[e + 1], csv);
+                box += box.empty() ? "" : " ";
+                box += std::to_string(t.box[e]) + ":" + label_text(t.box[e + 1], csv);
             }
         }
         out << (csv ? t.program + "," : "| ") << step << sep << taken << sep << changed << sep

@@ -278,16 +278,98 @@ constexpr std::string_view page_script = R"js(
       }
     }
     this.background = back;
+    // The nodes in their states on a layer of their own, redrawn where a state changed.
+    this.layer = document.createElement('canvas');
+    this.layer.width = this.canvas.width; this.layer.height = this.canvas.height;
+    this.shown = null;
+    // Nodes by square cells of the size of a drawn node, to find those a redrawn one touches.
+    this.reach = radius * 1.3 + 4;  // a diamond with its mitred outline and its soft edge
+    this.cell = 2 * this.reach;
+    this.cells = {};
+    for (var c = 1; c <= n; c++) {
+      var key = Math.floor(this.px[c] / this.cell) + ' ' + Math.floor(this.py[c] / this.cell);
+      (this.cells[key] = this.cells[key] || []).push(c);
+    }
   };
 
+  // Draws nodes (in the order given) in their present states.
+  Panel.prototype.drawNodes = function (ctx, nodes) {
+    var r = radius;
+    ctx.lineWidth = r >= 5 ? 1.5 : 0.6; ctx.strokeStyle = '#333';
+    for (var i = 0; i < nodes.length; i++) {
+      var x = nodes[i], s = this.state(x);
+      ctx.fillStyle = STYLE[s].fill;
+      if (r < 3) {
+        ctx.fillRect(this.px[x] - r, this.py[x] - r, 2 * r, 2 * r);
+        if (s === 0) ctx.strokeRect(this.px[x] - r, this.py[x] - r, 2 * r, 2 * r);
+      } else {
+        shape(ctx, STYLE[s].shape, this.px[x], this.py[x], r);
+        ctx.fill(); ctx.stroke();
+      }
+    }
+  };
+  // Nodes in drawing order: by state (the later states on top), then by number.
+  Panel.prototype.inOrder = function (nodes) {
+    var self = this;
+    return nodes.sort(function (a, b) { return self.state(a) - self.state(b) || a - b; });
+  };
+  // Brings the layer up to the present states: the whole layer when many nodes changed (or
+  // none is drawn yet), else only the squares of the changed nodes, each redrawn from the
+  // arcs up with every node that reaches into it.
+  Panel.prototype.updateLayer = function () {
+    var ctx = this.layer.getContext('2d'), ratio = this.ratio, v;
+    var changed = [];
+    if (this.shown !== null) {
+      for (v = 1; v <= n && changed.length * 8 <= n; v++) {
+        if (this.state(v) !== this.shown[v]) changed.push(v);
+      }
+    }
+    if (this.shown === null || changed.length * 8 > n) {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, this.layer.width, this.layer.height);
+      ctx.drawImage(this.background, 0, 0);
+      ctx.scale(ratio, ratio);
+      var all = [];
+      for (v = 1; v <= n; v++) all.push(v);
+      this.drawNodes(ctx, this.inOrder(all));
+      this.shown = new Int8Array(n + 1);
+      for (v = 1; v <= n; v++) this.shown[v] = this.state(v);
+      return;
+    }
+    // Each square in whole device pixels, so that no seam of half-covered pixels shows.
+    for (var i = 0; i < changed.length; i++) {
+      var u = changed[i], h = this.reach, nodes = [];
+      var x0 = Math.floor((this.px[u] - h) * ratio), y0 = Math.floor((this.py[u] - h) * ratio);
+      var x1 = Math.ceil((this.px[u] + h) * ratio), y1 = Math.ceil((this.py[u] + h) * ratio);
+      var cx = Math.floor(this.px[u] / this.cell), cy = Math.floor(this.py[u] / this.cell);
+      for (var dx = -1; dx <= 1; dx++) {
+        for (var dy = -1; dy <= 1; dy++) nodes = nodes.concat(this.cells[(cx + dx) + ' ' + (cy + dy)] || []);
+      }
+      this.shown[u] = this.state(u);
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath(); ctx.rect(x0, y0, x1 - x0, y1 - y0); ctx.clip();
+      ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+      ctx.drawImage(this.background, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
+      ctx.scale(ratio, ratio);
+      this.drawNodes(ctx, this.inOrder(nodes));
+      ctx.restore();
+    }
+  };
+
+  // The layer of nodes, then the marks of this step over it: the lines of the labels changed
+  // and the picked node's path, with the nodes at their ends drawn again on top of them.
   Panel.prototype.draw = function (picked) {
     var ctx = this.canvas.getContext('2d'), r = radius;
+    this.updateLayer();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, this.canvas.width, this.canvas.height);
-    ctx.drawImage(this.background, 0, 0);
+    ctx.drawImage(this.layer, 0, 0);
     ctx.scale(this.ratio, this.ratio);
-    var u = this.marked;
-    if (u > 0 && !this.p.table) {
+    var u = this.marked, ends = [];
+    if (u > 0 && !this.p.table && this.changed.length > 0) {
+      ends.push(u);
+      ends = ends.concat(this.changed);
       ctx.strokeStyle = '#000'; ctx.lineWidth = Math.max(2, r * 0.7);
       ctx.beginPath();
       for (var c = 0; c < this.changed.length; c++) {
@@ -302,23 +384,14 @@ constexpr std::string_view page_script = R"js(
       while (v > 0 && this.predecessor(v) > 0 && guard++ <= n) {
         var w = this.predecessor(v);
         ctx.moveTo(this.px[v], this.py[v]); ctx.lineTo(this.px[w], this.py[w]);
+        ends.push(v, w);
         v = w;
       }
       ctx.stroke(); ctx.setLineDash([]);
     }
-    ctx.lineWidth = r >= 5 ? 1.5 : 0.6; ctx.strokeStyle = '#333';
-    for (var s = 0; s < 4; s++) {
-      ctx.fillStyle = STYLE[s].fill;
-      for (var x = 1; x <= n; x++) {
-        if (this.state(x) !== s) continue;
-        if (r < 3) {
-          ctx.fillRect(this.px[x] - r, this.py[x] - r, 2 * r, 2 * r);
-          if (s === 0) ctx.strokeRect(this.px[x] - r, this.py[x] - r, 2 * r, 2 * r);
-        } else {
-          shape(ctx, STYLE[s].shape, this.px[x], this.py[x], r);
-          ctx.fill(); ctx.stroke();
-        }
-      }
+    if (ends.length > 0) {
+      var once = {};
+      this.drawNodes(ctx, this.inOrder(ends.filter(function (e) { return once[e] ? false : (once[e] = true); })));
     }
     var rings = u > 0 ? [u] : [];
     if (this.p.table) rings = rings.concat(this.changed);

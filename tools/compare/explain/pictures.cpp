@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <sstream>
 
@@ -55,6 +56,150 @@ struct Body {
     std::vector<std::pair<std::string, std::string>> data;
 };
 
+// A network of up to sketch_nodes nodes: every node a circle coloured by its scans with its
+// number in it, every arc an arrow from tail to head. A two-way pair's arrows run side by
+// side, each on its own right, and (`single` only, and up to four arcs a node) each arc's
+// weight stands to the right of its arrow a third of the way from its tail, so that the two
+// weights of a pair never meet.
+// A grid is drawn at its rows and columns, row 1 at the top.
+Body numbered_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top, bool single) {
+    const Layout& layout = *in.layout;
+    const bool grid = layout.kind == Layout::Kind::grid;
+    const std::size_t nodes = c.scans.size();
+    std::vector<double> x(nodes, 0);
+    std::vector<double> y(nodes, 0);
+    for (std::size_t v = 1; v < nodes; ++v) {
+        x[v] = layout.x[v];
+        y[v] = grid ? -layout.y[v] : layout.y[v];
+    }
+    // The arcs between two distinct nodes, parallel arcs as one arrow with all their weights.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> weights;
+    std::vector<double> lengths;
+    for (const Arc& a : in.network->arcs) {
+        if (a.tail < 1 || a.head < 1 || a.tail == a.head ||
+            static_cast<std::size_t>(a.tail) >= nodes ||
+            static_cast<std::size_t>(a.head) >= nodes) {
+            continue;
+        }
+        std::string& text = weights[{a.tail, a.head}];
+        text += (text.empty() ? "" : "/") + std::to_string(a.weight);
+        lengths.push_back(
+            std::hypot(x[static_cast<std::size_t>(a.head)] - x[static_cast<std::size_t>(a.tail)],
+                       y[static_cast<std::size_t>(a.head)] - y[static_cast<std::size_t>(a.tail)]));
+    }
+    // The node's radius from the typical arc's length, or the drawing's size without arcs.
+    double min_x = *std::min_element(x.begin() + 1, x.end());
+    double max_x = *std::max_element(x.begin() + 1, x.end());
+    double min_y = *std::min_element(y.begin() + 1, y.end());
+    double max_y = *std::max_element(y.begin() + 1, y.end());
+    double unit = std::max(max_x - min_x, max_y - min_y) / std::sqrt(static_cast<double>(nodes));
+    std::sort(lengths.begin(), lengths.end());
+    const auto positive = std::upper_bound(lengths.begin(), lengths.end(), 1e-12);
+    if (positive != lengths.end()) {
+        unit = *(positive + (lengths.end() - positive) / 2);
+    }
+    unit = unit > 1e-12 ? unit : 1;
+    // Never so large that two nodes touch.
+    double closest = unit;
+    for (std::size_t a = 1; a < nodes; ++a) {
+        for (std::size_t b = a + 1; b < nodes; ++b) {
+            const double apart = std::hypot(x[a] - x[b], y[a] - y[b]);
+            closest = apart > 1e-12 ? std::min(closest, apart) : closest;
+        }
+    }
+    const double radius = std::min(0.17 * unit, 0.3 * closest);
+    // The weights of a dense network (more than four arcs a node) would hide each other.
+    const bool weighted = single && weights.size() <= 4 * (nodes - 1);
+    std::ostringstream arrows;
+    std::ostringstream labels;
+    for (const auto& [arc, text] : weights) {
+        const auto t = static_cast<std::size_t>(arc.first);
+        const auto h = static_cast<std::size_t>(arc.second);
+        const double dx = x[h] - x[t];
+        const double dy = y[h] - y[t];
+        const double length = std::hypot(dx, dy);
+        if (length <= 2.2 * radius) {
+            continue;  // the two circles touch: no room for an arrow
+        }
+        const double ux = dx / length;
+        const double uy = dy / length;
+        // To the right of the direction of travel: (uy, -ux).
+        const double side = weights.contains({arc.second, arc.first}) ? 0.3 * radius : 0;
+        const double sx = x[t] + ux * radius + uy * side;
+        const double sy = y[t] + uy * radius - ux * side;
+        const double travel = length - 2 * radius;
+        arrows << number(sx) << ' ' << number(sy) << ' ' << number(ux * travel) << ' '
+               << number(uy * travel) << '\n';
+        const double along = radius + 0.3 * travel;
+        const double off = side + 0.55 * radius;
+        labels << number(x[t] + ux * along + uy * off) << ' '
+               << number(y[t] + uy * along - ux * off) << ' ' << text << '\n';
+    }
+    std::ostringstream scanned;
+    std::ostringstream unscanned;
+    std::ostringstream light_numbers;  // white numbers on the palette's dark half
+    std::ostringstream dark_numbers;
+    const double log_top = std::log(static_cast<double>(std::max<std::uint64_t>(top, 2)));
+    for (std::size_t v = 1; v < nodes; ++v) {
+        const std::string place = number(x[v]) + ' ' + number(y[v]);
+        if (c.scans[v] > 0) {
+            scanned << place << ' ' << c.scans[v] << '\n';
+        } else {
+            unscanned << place << '\n';
+        }
+        const bool dark =
+            c.scans[v] > 0 && std::log(static_cast<double>(c.scans[v])) < 0.55 * log_top;
+        (dark ? light_numbers : dark_numbers) << place << ' ' << v << '\n';
+    }
+    const std::string name = c.program;
+    Body body;
+    // Each layer is drawn only when it has something to draw (gnuplot warns of an empty file).
+    std::vector<std::string> layers;
+    const auto layer = [&](const std::string& file, const std::string& text,
+                           const std::string& how) {
+        if (!text.empty()) {
+            body.data.emplace_back(name + file, text);
+            layers.push_back("'" + name + file + "' " + how);
+        }
+    };
+    const std::string font = single ? "font ',12'" : "font ',9'";
+    const std::string circle = "with circles fs solid 1.0 border lc rgb '#262626' ";
+    layer("-arcs.dat", arrows.str(),
+          "using 1:2:3:4 with vectors head filled size " + number(0.45 * radius) +
+              ",25 lw 1.2 lc rgb '#595959' notitle");
+    if (weighted) {
+        layer("-weights.dat", labels.str(),
+              "using 1:2:3 with labels boxed font ',10' tc rgb '#262626' notitle");
+    }
+    layer("-none.dat", unscanned.str(),
+          "using 1:2:(" + number(radius) + ") " + circle + "fc rgb '" + unscanned_colour +
+              "' title 'not scanned'");
+    layer(".dat", scanned.str(),
+          "using 1:2:(" + number(radius) + "):3 " + circle + "fc palette notitle");
+    layer("-light.dat", light_numbers.str(),
+          "using 1:2:3 with labels " + font + " tc rgb 'white' notitle");
+    layer("-dark.dat", dark_numbers.str(),
+          "using 1:2:3 with labels " + font + " tc rgb 'black' notitle");
+    if (in.source != 0) {
+        const auto s = static_cast<std::size_t>(in.source);
+        layer("-source.dat", number(x[s]) + ' ' + number(y[s]) + '\n',
+              "using 1:2:(" + number(1.35 * radius) +
+                  ") with circles fs empty border lc rgb '#e31a1c' lw 3 title 'source'");
+    }
+    std::ostringstream script;
+    script << "set size ratio -1\nunset xtics\nunset ytics\nunset border\n"
+           << "set xrange [" << number(min_x - 2.5 * radius) << ':' << number(max_x + 2.5 * radius)
+           << "]\nset yrange [" << number(min_y - 2.5 * radius) << ':'
+           << number(max_y + 2.5 * radius) << "]\n"
+           << "set style textbox opaque noborder margins 0.5,0.5\nplot ";
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        script << (i == 0 ? "" : ", ") << layers[i];
+    }
+    script << '\n';
+    body.script = script.str();
+    return body;
+}
+
 // `single`: a picture of its own, with the legend (source, not scanned) below it and the roads
 // of a network with coordinates under its nodes; a panel's cells have neither (the roads'
 // thin lines would make the panel's file several times larger).
@@ -77,6 +222,12 @@ Body picture_body(const PictureInput& in, const NodeCounts& c, std::uint64_t top
             script << (t > 1 ? ", " : "") << '"' << t << "\" " << t;
         }
         script << ")\n";
+    }
+    if (layout.kind != Layout::Kind::none && c.scans.size() <= sketch_nodes + 1) {
+        const Body numbered = numbered_body(in, c, top, single);
+        body.script = script.str() + numbered.script;
+        body.data = numbered.data;
+        return body;
     }
     if (layout.kind == Layout::Kind::none) {
         const std::vector<std::int32_t> order = nodes_by_scans(c);
@@ -276,11 +427,11 @@ std::vector<Plot> explain_plots(const PictureInput& in) {
         for (const NodeCounts& c : counts) {
             const Body body = picture_body(in, c, top_of(c), false);
             // Each cell starts from what the cell before it set.
-            script
-                << "unset logscale\nunset object 1\nset xtics\nset ytics\nset cbtics autofreq\nset border\n"
-                << "unset xlabel\nunset ylabel\nset size noratio\nset autoscale\nset title "
-                << gnuplot_quoted(c.program) << "\n"
-                << body.script;
+            script << "unset logscale\nunset object 1\nset xtics\nset ytics\nset cbtics "
+                      "autofreq\nset border\n"
+                   << "unset xlabel\nunset ylabel\nset size noratio\nset autoscale\nset title "
+                   << gnuplot_quoted(c.program) << "\n"
+                   << body.script;
             panel.data.insert(panel.data.end(), body.data.begin(), body.data.end());
         }
         script << "unset multiplot\n";

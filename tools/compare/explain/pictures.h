@@ -2,7 +2,9 @@
 // often the program scanned it, all on one logarithmic colour scale; a panel of all programs
 // side by side; and progress.png, the number of nodes not yet final against the step count
 // for the traced source. The nodes stand at their layout's places, or, without a layout, in a
-// chart of the nodes sorted by scans. Only numbers go into the data files; names reach the
+// chart of the nodes sorted by scans (the caller gives a network of up to sketch_nodes nodes
+// its sketch_layout instead). Up to sketch_nodes nodes, each node carries its number and each
+// arc is an arrow with its weight. Only numbers go into the data files; names reach the
 // scripts through gnuplot_quoted.
 #pragma once
 
