@@ -158,6 +158,19 @@ TEST(Campaign, JobByJobAndMergedEqualsTheLocalRun) {
             << text;
         EXPECT_EQ(text.find("Nodes:"), std::string::npos) << "one node here";
         EXPECT_EQ(merged.networks[2].path, "apsp-gen random --nodes 12 --arcs 40 --seed 3");
+        if (cut.rounds_per_job == 2) {
+            // The campaign's lines are a section of the findings: the reports show them too.
+            compare::ResultOutputs outputs;
+            outputs.report.folder = (dir.path() / "report").string();
+            std::ostringstream shown;
+            EXPECT_EQ(compare::print_merged(results, outputs, shown), 0);
+            for (const char* file : {"report.md", "report.html"}) {
+                EXPECT_NE(read_file(dir.path() / "report" / file)
+                              .find(count + " of " + count + " jobs have a result."),
+                          std::string::npos)
+                    << file;
+            }
+        }
     }
 }
 

@@ -286,66 +286,76 @@ namespace {
 
 // The nodes the jobs ran on, when more than one: each with its jobs, memory and its times
 // against the cells' medians, and how many cells mix nodes.
-void print_nodes(const MergedCampaign& merged, std::ostream& out) {
+void add_node_lines(const MergedCampaign& merged, std::vector<std::string>& lines) {
     if (merged.nodes.size() < 2) {
         return;
     }
-    out << "Nodes:";
+    std::string line = "Nodes:";
     std::size_t shown = 0;
     for (const auto& [name, node] : merged.nodes) {
-        out << (shown++ == 0 ? " " : "; ") << (name.empty() ? "(not recorded)" : printable(name))
-            << " (" << node.jobs << (node.jobs == 1 ? " job" : " jobs");
+        line += (shown++ == 0 ? " " : "; ") + (name.empty() ? "(not recorded)" : name) + " (" +
+                std::to_string(node.jobs) + (node.jobs == 1 ? " job" : " jobs");
         if (node.memory_mib > 0) {
-            out << ", " << static_cast<long long>(std::llround(node.memory_mib / 1024)) << " GiB";
+            line += ", " + std::to_string(std::llround(node.memory_mib / 1024)) + " GiB";
         }
         if (node.factor) {
             char factor[32];
             std::snprintf(factor, sizeof factor, "%.3f", *node.factor);
-            out << ", times x" << factor << " the cells' medians over " << node.cells
-                << (node.cells == 1 ? " cell" : " cells");
+            line += ", times x" + std::string(factor) + " the cells' medians over " +
+                    std::to_string(node.cells) + (node.cells == 1 ? " cell" : " cells");
         }
-        out << ')';
+        line += ')';
     }
-    out << ".\n"
-        << merged.mixed_cells << " of " << merged.records.size()
-        << " cells hold samples of more than one node"
-        << (merged.mixed_cells > 0 ? " (their spread includes the nodes')" : "") << ".\n";
+    lines.push_back(line + ".");
+    lines.push_back(std::to_string(merged.mixed_cells) + " of " +
+                    std::to_string(merged.records.size()) +
+                    " cells hold samples of more than one node" +
+                    (merged.mixed_cells > 0 ? " (their spread includes the nodes')" : "") + ".");
+}
+
+// What a campaign's merge shows after the findings: the jobs with a result, the processors
+// the results come from, and the nodes.
+std::vector<std::string> campaign_lines(const JobList& list, const MergedCampaign& merged) {
+    std::vector<std::string> lines;
+    const std::size_t missing = list.jobs.size() - merged.results;
+    std::string jobs = std::to_string(merged.results) + " of " + std::to_string(list.jobs.size()) +
+                       " jobs have a result";
+    if (missing > 0) {
+        jobs +=
+            "; " + std::to_string(missing) + " missing (apsp-compare submit --resume runs them)";
+    }
+    lines.push_back(jobs + ".");
+    std::string processors;
+    if (merged.processors.size() > 1) {
+        processors = "WARNING: the results come from " + std::to_string(merged.processors.size()) +
+                     " processor models, whose times do not compare:";
+    } else if (merged.processors.size() == 1) {
+        processors = "Processor:";
+    }
+    std::size_t shown = 0;
+    for (const auto& [model, count] : merged.processors) {
+        processors += (shown++ == 0 ? " " : "; ") + model + " (" + std::to_string(count) +
+                      (count == 1 ? " job)" : " jobs)");
+    }
+    if (!merged.processors.empty()) {
+        lines.push_back(processors);
+    }
+    add_node_lines(merged, lines);
+    return lines;
 }
 
 }  // namespace
 
 int print_merged(const fs::path& folder, const ResultOutputs& outputs, std::ostream& out) {
     Campaign campaign = read_campaign(folder);
-    const JobList& list = campaign.list;
-    const MergedCampaign& merged = campaign.merged;
     Results& results = campaign.results;
+    results.campaign_lines = campaign_lines(campaign.list, campaign.merged);
     ResultOutputs to_show = outputs;
     to_show.summary = true;
     check_result_outputs(to_show);
     const int status = finish_run(results, to_show, out, out);
-    const std::size_t missing = list.jobs.size() - merged.results;
-    out << '\n' << merged.results << " of " << list.jobs.size() << " jobs have a result";
-    if (missing > 0) {
-        out << "; " << missing << " missing (apsp-compare submit --resume runs them)";
-    }
-    out << ".\n";
-    if (merged.processors.size() > 1) {
-        out << "WARNING: the results come from " << merged.processors.size()
-            << " processor models, whose times do not compare:";
-    } else if (merged.processors.size() == 1) {
-        out << "Processor:";
-    }
-    std::size_t shown = 0;
-    for (const auto& [model, jobs] : merged.processors) {
-        out << (shown++ == 0 ? " " : "; ") << printable(model) << " (" << jobs
-            << (jobs == 1 ? " job)" : " jobs)");
-    }
-    if (!merged.processors.empty()) {
-        out << '\n';
-    }
-    print_nodes(merged, out);
-    out.flush();
-    return status == 0 && missing > 0 ? 1 : status;
+    const bool missing = campaign.merged.results < campaign.list.jobs.size();
+    return status == 0 && missing ? 1 : status;
 }
 
 Results load_saved(const fs::path& saved) {

@@ -151,6 +151,9 @@ struct Results {
     std::optional<std::uint64_t> order_seed;  // of the samples' shuffled order; none: unknown
     std::vector<std::string> network_notes;   // per network, Markdown; may be empty
     std::vector<OwnProgram> own_programs;     // the user's programs among the records
+    // A merged campaign folder: the jobs with a result, the processors and the nodes, a line
+    // each, shown after the findings; empty otherwise. Not saved with the results.
+    std::vector<std::string> campaign_lines;
     // The program every multiple of the findings per family is a ratio to (--reference);
     // empty: each instance's fastest.
     std::string reference;

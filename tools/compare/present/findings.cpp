@@ -130,6 +130,10 @@ Findings build_findings(const Results& results, bool summary) {
     findings.sections.push_back(baselines_section(findings));
     findings.sections.push_back(growth_section(results));
     findings.sections.push_back(wrong_sums_section(results));
+    Section campaign;
+    campaign.kind = SectionKind::campaign;
+    campaign.lines = results.campaign_lines;
+    findings.sections.push_back(std::move(campaign));
     return findings;
 }
 
@@ -162,6 +166,8 @@ const char* section_name(SectionKind kind) {
             return "growth";
         case SectionKind::wrong_sums:
             return "wrong sums";
+        case SectionKind::campaign:
+            return "campaign";
     }
     return "?";
 }

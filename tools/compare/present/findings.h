@@ -30,6 +30,7 @@ enum class SectionKind {
     baselines,   // ratios to the baselines
     growth,      // the growth exponents of each growing series
     wrong_sums,  // the closing line: every cell whose sum differs with no known reason
+    campaign,    // a merged campaign: the jobs with a result, the processors, the nodes
 };
 
 // The exponents of one growing series.

@@ -281,6 +281,11 @@ void write_section_markdown(std::ostream& out, const Section& section, const Res
                 out << "\n**" << markdown_text(line) << "**\n";
             }
             break;
+        case SectionKind::campaign:
+            for (const std::string& line : section.lines) {
+                out << '\n' << markdown_text(line) << '\n';
+            }
+            break;
     }
 }
 

@@ -430,6 +430,11 @@ void write_section(std::ostream& out, const Section& section, const Results& res
                     << "</strong></p>\n";
             }
             break;
+        case SectionKind::campaign:
+            for (const std::string& line : section.lines) {
+                out << "<p class=\"note\">" << html_text(line) << "</p>\n";
+            }
+            break;
     }
 }
 

@@ -92,6 +92,12 @@ void print_section(std::ostream& out, const Section& section) {
                 out << '\n' << printable(line) << '\n';
             }
             break;
+        case SectionKind::campaign:
+            out << (section.lines.empty() ? "" : "\n");
+            for (const std::string& line : section.lines) {
+                out << printable(line) << '\n';
+            }
+            break;
     }
 }
 
