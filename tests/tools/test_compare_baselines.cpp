@@ -194,7 +194,8 @@ TEST(Baselines, RatiosCarryTheIntervalOfTheirSamples) {
     EXPECT_LT(r.to_fastest_library_interval.low, 0.70);
     EXPECT_GT(r.to_fastest_library_interval.high, 1.10);
 
-    const compare::Table table = compare::ratios_table(records, {compare::Network{}});
+    const compare::Table table =
+        compare::ratios_table(compare::program_ratios(records), {compare::Network{}});
     ASSERT_EQ(table.rows.size(), 2u);
     EXPECT_EQ(table.rows[1][9].substr(0, 6), "0.80 [") << table.rows[1][9];
 }

@@ -274,8 +274,8 @@ Results family_run(int first_seed, double bf_factor) {
                 record.iterations = 10;
                 record.sum = 100;
                 for (int s = 0; s < 7; ++s) {
-                    const double noise = 1 + 0.01 * std::sin(1.3 * s + static_cast<double>(
-                                                                           p + 3 * index));
+                    const double noise =
+                        1 + 0.01 * std::sin(1.3 * s + static_cast<double>(p + 3 * index));
                     const double seconds = 0.1 * level * (1 + static_cast<double>(p)) * noise *
                                            (p == 0 ? bf_factor : 1);
                     record.samples.push_back({seconds, seconds, seconds});
@@ -306,8 +306,8 @@ TEST(Measurement, FindingsPerFamilyAndVerdictsPerProgram) {
         << merged.out;
     EXPECT_NE(merged.out.find("road-i1#2"), std::string::npos);
     EXPECT_NE(merged.out.find("6 of 6"), std::string::npos);  // bf fastest everywhere
-    const auto against = run_tool(
-        compare_exe, {"merge", seed1, "--reference", "spheap", "--json", "-"}, dir.path());
+    const auto against =
+        run_tool(compare_exe, {"merge", seed1, "--reference", "spheap", "--json", "-"}, dir.path());
     EXPECT_EQ(against.exit_status, 0) << against.err;
     EXPECT_NE(against.out.find("ratio to spheap"), std::string::npos) << against.out;
     EXPECT_NE(against.out.find("\"findings\""), std::string::npos);
@@ -391,7 +391,7 @@ TEST(Measurement, TwinsApartAreNamedAndMakeVerdictsLessCertain) {
         ASSERT_EQ(twins.size(), 1u);
         EXPECT_NEAR(twins[0].ratio, c.apart, 0.02);
         EXPECT_EQ(twins[0].apart, c.named);
-        const std::string noise = compare::noise_paragraph(run);
+        const std::string noise = compare::noise_paragraph(run, twins);
         EXPECT_EQ(noise.find("pape_batch / pape on a.gr") != std::string::npos, c.named) << noise;
         EXPECT_EQ(noise.empty(), !c.named) << noise;
 

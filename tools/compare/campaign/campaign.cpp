@@ -26,6 +26,7 @@
 #include "tools/compare/run/runner.h"
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
+#include "tools/compare/stats/statistics.h"
 #include "tools/compare/text.h"
 #include "tools/gzip_input.h"
 
@@ -824,12 +825,6 @@ RunRecord merge_repeats(const std::vector<Share>& shares) {
     return merged;
 }
 
-double median_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 MergedCampaign merge_results(const JobList& list, const fs::path& results) {
@@ -926,9 +921,9 @@ void judge_nodes(MergedCampaign& merged) {
         if (by_node.size() < 2) {
             continue;  // times below the clock's step say nothing of the nodes
         }
-        const double overall = median_of(all);
+        const double overall = stats::median(all);
         for (const auto& [node, seconds] : by_node) {
-            ratios[node].push_back(median_of(seconds) / overall);
+            ratios[node].push_back(stats::median(seconds) / overall);
         }
     }
     for (auto& [name, node] : merged.nodes) {
@@ -936,7 +931,7 @@ void judge_nodes(MergedCampaign& merged) {
         node.factor.reset();
         node.cells = 0;
         if (found != ratios.end()) {
-            node.factor = median_of(found->second);
+            node.factor = stats::median(found->second);
             node.cells = found->second.size();
         }
     }

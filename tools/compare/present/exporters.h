@@ -146,7 +146,8 @@ void render_series_plot(const Document& document, std::vector<Rendered>& rendere
 // report_html.cpp: report.html.
 void render_report_html(const Document& document, std::vector<Rendered>& rendered);
 
-// The writers behind --csv, --json and --markdown.
+// The writers behind --csv, --json and --markdown; the forms without findings take them from
+// build_findings.
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks);
 // The same with each record's ratio cells already taken (Findings::csv_ratio_cells).

@@ -45,11 +45,10 @@ std::string csv_field(const std::string& text) {
 
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
                const std::vector<Network>& networks) {
-    std::vector<std::string> cells;
-    for (const RunRecord& record : records) {
-        cells.push_back(ratio_csv_cells(records, record));
-    }
-    write_csv(out, records, networks, cells);
+    Results results;
+    results.records = records;
+    results.networks = networks;
+    write_csv(out, records, networks, build_findings(results, false).csv_ratio_cells);
 }
 
 void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
@@ -109,7 +108,7 @@ void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
 }
 
 void write_json(std::ostream& out, const Results& results) {
-    write_json(out, results, family_findings(results));
+    write_json(out, results, build_findings(results, false).families);
 }
 
 void write_json(std::ostream& out, const Results& results,

@@ -466,10 +466,6 @@ std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
     return lines;
 }
 
-std::string noise_paragraph(const Results& results) {
-    return noise_paragraph(results, twin_checks(results.records));
-}
-
 std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>& twins) {
     stats::NoiseReport report;
     stats::SamplingRule rule;
@@ -670,10 +666,6 @@ const char* const ratios_heading =
     "Seconds per iteration as a ratio to the fastest library baseline of the program's kind "
     "and to its plain port (below 1: the program is faster), with the ratio's 95 % interval "
     "(a bootstrap of both cells' samples)";
-
-Table ratios_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
-    return ratios_table(program_ratios(records), networks);
-}
 
 Table ratios_table(const std::vector<ProgramRatios>& ratios, const std::vector<Network>& networks) {
     Table table;

@@ -85,9 +85,7 @@ extern const char* const twins_heading;
 
 // One paragraph when the machine was noisy (outlying samples in many cells, intervals still
 // wide at the sample cap, time stolen by the host, twins apart), saying so and what to do;
-// else empty.
-std::string noise_paragraph(const Results& results);
-// The same from the twins already judged (twin_checks of the results' records).
+// else empty; from the twins already judged (twin_checks of the results' records).
 std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>& twins);
 extern const char* const work_summary_heading;
 extern const char* const time_summary_align;
@@ -114,7 +112,6 @@ struct ProgramRatios {
 std::vector<ProgramRatios> program_ratios(const std::vector<RunRecord>& records);
 // True when some record is a baseline's: only then are ratios shown.
 bool any_baseline(const std::vector<RunRecord>& records);
-Table ratios_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 Table ratios_table(const std::vector<ProgramRatios>& ratios, const std::vector<Network>& networks);
 extern const char* const ratios_heading;
 // Each of the nine programs against every library baseline of its kind that ran cleanly on
