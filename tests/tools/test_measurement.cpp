@@ -12,6 +12,7 @@
 #include "tools/compare/modes.h"
 #include "tools/compare/present/views.h"
 #include "tools/compare/run/runner.h"
+#include "tools/compare/run/skip_rules.h"
 #include "tools/compare/source/networks.h"
 
 namespace apsp::tool_tests {
@@ -24,12 +25,14 @@ using compare::Results;
 using compare::RunRecord;
 
 // Each fake program logs its name and network; `repeat` samples of three programs on two
-// networks with a given order seed, optionally finishing each network before the next.
+// networks with a given order seed, optionally under a skip rule that leaves fwa_batch out of
+// the second network and keeps what it was shown.
 struct OrderLog {
     std::vector<std::string> lines;
     std::vector<RunRecord> records;
+    std::vector<std::size_t> samples_seen;  // by the skip rule: samples of each record before
 };
-OrderLog sample_order(std::uint64_t seed, bool network_by_network) {
+OrderLog sample_order(std::uint64_t seed, bool skipping) {
     TempDir programs;
     const fs::path log = programs.path() / "log";
     for (const char* name : {"bf", "pape_batch", "fwa_batch"}) {
@@ -49,12 +52,20 @@ OrderLog sample_order(std::uint64_t seed, bool network_by_network) {
     settings.limits.iterations = 1;
     settings.sampling = apsp::stats::fixed_samples(3);
     settings.order_seed = seed;
-    if (network_by_network) {
-        settings.skip = [](const std::vector<RunRecord>&, const std::vector<Network>&,
-                           const std::string&) { return std::string(); };
+    OrderLog result;
+    if (skipping) {
+        settings.skip = [&result](const std::vector<RunRecord>& before, const std::vector<Network>&,
+                                  std::size_t network, const std::string& program) {
+            if (network == 1 && program == "fwa_batch") {
+                for (const RunRecord& record : before) {
+                    result.samples_seen.push_back(record.samples.size());
+                }
+                return std::string("left out");
+            }
+            return std::string();
+        };
     }
     std::ostringstream progress;
-    OrderLog result;
     result.records = compare::run_programs(workspace, nets, {"bf", "pape_batch", "fwa_batch"},
                                            settings, progress);
     result.lines = lines_of(read_file(log));
@@ -105,13 +116,77 @@ TEST(Measurement, SamplesAreShuffledRoundByRoundOverTheNetworks) {
     std::sort(orders.begin(), orders.end());
     EXPECT_GT(std::unique(orders.begin(), orders.end()) - orders.begin(), 1);
 
-    // With a rule that reads the networks before, each network is finished first.
-    const OrderLog apart = sample_order(1, true);
-    ASSERT_EQ(apart.lines.size(), 18u);
-    for (std::size_t i = 0; i < 18; i += 3) {
-        EXPECT_EQ(sorted({apart.lines.begin() + static_cast<long>(i),
-                          apart.lines.begin() + static_cast<long>(i) + 3}),
-                  i < 9 ? one : two);
+    // A skip rule reads the calibrations of the networks before; the rounds still run over
+    // every network at once, and a skipped cell takes no sample.
+    const OrderLog skipped = sample_order(1, true);
+    EXPECT_EQ(skipped.samples_seen, (std::vector<std::size_t>{1, 1, 1}));
+    ASSERT_EQ(skipped.records.size(), 6u);
+    EXPECT_EQ(skipped.records[5].outcome, Outcome::skipped);
+    EXPECT_EQ(skipped.records[5].message, "left out");
+    const std::vector<std::string> kept = {"bf one",         "bf two",        "fwa_batch one",
+                                           "pape_batch one", "pape_batch two"};
+    ASSERT_EQ(skipped.lines.size(), 15u);
+    EXPECT_EQ(sorted({skipped.lines.begin() + 5, skipped.lines.begin() + 10}), kept);
+    EXPECT_EQ(sorted({skipped.lines.begin() + 10, skipped.lines.end()}), kept);
+}
+
+// A study's series: a program's calibrations on a family's sizes before a larger network.
+TEST(Measurement, AStudySkipsWhatItsGrowthSaysCannotFinish) {
+    struct Cell {
+        const char* family;
+        std::int32_t size;
+        double seconds;  // one iteration; below 0: timed out
+    };
+    struct Case {
+        const char* what;
+        std::vector<Cell> before;
+        std::int32_t target;
+        std::string why;  // empty: run it
+    };
+    const std::vector<Case> cases = {
+        {"cubic growth past the limit",
+         {{"road", 200, 0.01}, {"road", 200, 0.01}, {"road", 400, 0.08}, {"road", 400, 0.08}},
+         6400,
+         "estimated 5 minutes an iteration (n^3.00 from n = 200..400), over the 30 s limit"},
+        {"within the limit", {{"road", 200, 0.01}, {"road", 400, 0.02}}, 6400, ""},
+        {"one size before: nothing to fit", {{"road", 400, 1}}, 6400, ""},
+        {"another family's sizes say nothing",
+         {{"grid", 200, 0.01}, {"grid", 400, 0.08}, {"road", 400, 0.001}},
+         6400,
+         ""},
+        {"a timeout at a smaller size", {{"road", 200, 0.01}, {"road", 400, -1}}, 800,
+         "timed out at n = 400"},
+        {"hours", {{"road", 100, 0.001}, {"road", 1000, 1}}, 100000,
+         "estimated 277.8 hours an iteration (n^3.00 from n = 100..1000), over the 30 s limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Network> networks;
+        std::vector<RunRecord> before;
+        for (const Cell& cell : c.before) {
+            Network network;
+            network.family = cell.family;
+            network.size = cell.size;
+            networks.push_back(network);
+            RunRecord record;
+            record.network = networks.size() - 1;
+            record.program = "pape";
+            record.iterations = 2;
+            if (cell.seconds < 0) {
+                record.outcome = Outcome::timeout;
+            } else {
+                record.samples.push_back({.seconds = 2 * cell.seconds});
+            }
+            before.push_back(record);
+        }
+        Network target;
+        target.family = "road";
+        target.size = c.target;
+        networks.push_back(target);
+        EXPECT_EQ(compare::skip_by_estimate(before, networks, networks.size() - 1, "pape", 30),
+                  c.why);
+        // Another program's records say nothing about this one.
+        EXPECT_EQ(compare::skip_by_estimate(before, networks, networks.size() - 1, "bf", 30), "");
     }
 }
 

@@ -20,6 +20,7 @@
 #include "tools/compare/present/table.h"
 #include "tools/compare/present/views.h"
 #include "tools/compare/run/process.h"
+#include "tools/compare/run/skip_rules.h"
 #include "tools/compare/source/generator.h"
 #include "tools/compare/source/networks.h"
 #include "tools/compare/text.h"
@@ -170,7 +171,14 @@ int run_study(const Study& chosen, const RunSettings& settings,
         results.networks.push_back(std::move(prepared));
     }
     results.network_notes.resize(results.networks.size());
-    run_all(workspace, results, programs, settings, quiet, progress);
+    RunSettings skipping = settings;
+    const double timeout = settings.limits.timeout;
+    skipping.skip = [timeout](const std::vector<RunRecord>& before,
+                              const std::vector<Network>& networks, std::size_t network,
+                              const std::string& program) {
+        return skip_by_estimate(before, networks, network, program, timeout);
+    };
+    run_all(workspace, results, programs, skipping, quiet, progress);
     return finish_run(results, outputs, out, progress);
 }
 
@@ -231,15 +239,9 @@ int run_scaling(const ScaleSettings& scale, RunSettings settings,
         note += '`';
         results.network_notes.push_back(note);
     }
-    // A program that timed out on a network is not run on the larger ones.
-    settings.skip = [](const std::vector<RunRecord>& done, const std::vector<Network>& networks,
-                       const std::string& program) -> std::string {
-        for (const RunRecord& record : done) {
-            if (record.program == program && record.outcome == Outcome::timeout) {
-                return "timed out at n = " + std::to_string(networks[record.network].facts.n);
-            }
-        }
-        return "";
+    settings.skip = [](const std::vector<RunRecord>& before, const std::vector<Network>& networks,
+                       std::size_t, const std::string& program) {
+        return skip_after_timeout(before, networks, program);
     };
     run_all(workspace, results, programs, settings, quiet, progress);
     return finish_run(results, outputs, out, progress);

@@ -414,15 +414,11 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
     CountMemory memory = load_counts(settings.counts_file);
     stats::SplitMix64 order{settings.order_seed};
     const std::size_t total = networks.size() * programs.size();
-    // A skip rule reads the records of the networks before: then each network is finished
-    // before the next starts. Otherwise the rounds run over every network at once.
-    const bool across_networks = !settings.skip;
     std::size_t done = 0;
-    std::size_t first = 0;  // the first record of the networks the rounds sample
     const auto sample_rounds = [&](const std::string& where) {
         for (int round = 1; !interrupt_requested(); ++round) {
             std::vector<bool> wants;
-            for (std::size_t r = first; r < records.size(); ++r) {
+            for (std::size_t r = 0; r < records.size(); ++r) {
                 wants.push_back(records[r].outcome == Outcome::ok &&
                                 wants_another_sample(records[r], settings));
             }
@@ -436,20 +432,18 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
                 if (interrupt_requested()) {
                     break;
                 }
-                RunRecord& record = records[first + static_cast<std::size_t>(cell)];
+                RunRecord& record = records[static_cast<std::size_t>(cell)];
                 take_sample(workspace, networks, program_info(settings.catalogue, record.program),
                             settings, record);
             }
         }
     };
     for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
-        if (!across_networks) {
-            first = records.size();
-        }
         // The records keep the programs' order; the calibrations (each cell's first sample)
         // take a shuffled one.
         const std::size_t base = records.size();
-        // What a skip rule reads: the records of the networks before this one.
+        // What a skip rule reads: the records of the networks before this one, each with its
+        // calibration at least.
         const std::vector<RunRecord> before = settings.skip ? records : std::vector<RunRecord>();
         std::vector<bool> present(programs.size(), false);
         records.resize(base + programs.size());
@@ -462,7 +456,7 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             present[static_cast<std::size_t>(at)] = true;
             ++done;
             if (settings.skip) {
-                std::string why = settings.skip(before, networks, program);
+                std::string why = settings.skip(before, networks, index, program);
                 if (!why.empty()) {
                     slot.network = index;
                     slot.program = program;
@@ -483,15 +477,9 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
                 records.erase(records.begin() + static_cast<long>(base + at));
             }
         }
-        if (!across_networks) {
-            sample_rounds(" on " + printable(networks[index].label));
-        }
     }
-    if (across_networks) {
-        sample_rounds(networks.size() == 1
-                          ? " on " + printable(networks[0].label)
-                          : " over " + std::to_string(networks.size()) + " networks");
-    }
+    sample_rounds(networks.size() == 1 ? " on " + printable(networks[0].label)
+                                       : " over " + std::to_string(networks.size()) + " networks");
     if (!interrupt_requested()) {
         save_counts(memory);
     }

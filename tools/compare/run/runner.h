@@ -49,9 +49,10 @@ struct RunSettings {
     stats::SamplingRule sampling = stats::fixed_samples(1);
     std::filesystem::path counts_file;  // remembered counts (count_memory.h); empty: none
     std::uint64_t order_seed = 0;       // the seed of the shuffled order of the samples
-    // Why a program is not run on the next network, given the records so far; empty: run it.
+    // Why a program is not run on a network (its index), given the records of the networks
+    // before (skip_rules.h); empty: run it.
     std::function<std::string(const std::vector<RunRecord>&, const std::vector<Network>&,
-                              const std::string&)>
+                              std::size_t, const std::string&)>
         skip;
 };
 
@@ -99,8 +100,8 @@ void take_sample(const Workspace& workspace, const std::vector<Network>& network
 
 // Runs every program on every network: the calibrations network by network, each in a
 // shuffled order, then rounds of one more sample of every cell that wants one, over all
-// networks at once and in a shuffled order (with a `skip` rule, which reads the networks
-// before, each network's rounds follow its calibrations). The records come in the order of
+// networks at once and in a shuffled order. A `skip` rule reads the calibrations of the
+// networks before. The records come in the order of
 // the networks, then of `programs`. A progress line ("[3/45] spdial on chain4.gr") goes to
 // `progress` before each calibration and one before each round; stops early on an
 // interrupt.
