@@ -163,13 +163,17 @@ std::vector<SamplePair> quick_pairs(SplitMix64& rng, const Change& change,
     return pairs;
 }
 
+// The networks' families: network k is an instance of family k % families.
 std::vector<ProgramChange> verdicts(const std::vector<SamplePair>& pairs,
-                                    CommonChange common = CommonChange::programs) {
+                                    CommonChange common = CommonChange::programs,
+                                    int families = 9) {
     std::vector<int> programs;
+    std::vector<int> family;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         programs.push_back(static_cast<int>(i % 9));
+        family.push_back(pairs[i].group % families);
     }
-    return program_changes(program_log_changes(diff_runs(pairs), programs, common));
+    return program_changes(program_log_changes(diff_runs(pairs), programs, family, common));
 }
 
 bool changed(const ProgramChange& c) {
@@ -177,14 +181,16 @@ bool changed(const ProgramChange& c) {
 }
 
 // Unchanged runs give a program verdict in at most 5 % of diffs (the level, family-wise over
-// the nine programs), on a steady machine and on one whose speed in the new run differs from
+// the nine programs): on a steady machine; on one whose speed in the new run differs from
 // network to network by 8 % (a busy machine: each network's programs run interleaved in one
-// stretch). A 5 % slowdown of one program on every network is found in at least 80 % of the
-// diffs over the quick study's 27 networks, whether the program took seven samples a cell or
-// three, on either machine: each network's factor takes the machine out. Over eight networks
-// (one instance of eight families) it is found at seven samples too, and at three in about
-// two thirds: the median of three samples is noisier and eight networks leave Student's t few
-// degrees of freedom.
+// stretch); and on one that, besides, moves the cache-bound programs by 8 % per family (as
+// identical quick studies show: a program's instances of one family move together). A 5 %
+// slowdown of one program on every network is found in at least 80 % of the diffs over the
+// quick study's 27 networks, whether the program took seven samples a cell or three, on
+// either machine: each network's factor takes the machine out. Over eight networks (one
+// instance of eight families) it is found at seven samples too, and at three in about
+// seven of ten: a cell of three samples a side is noisier and eight families leave Student's
+// t few degrees of freedom.
 TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
     SplitMix64 rng{3605};
     // The new run's machine on each network: 1, or a draw with a spread of `drift`.
@@ -195,16 +201,30 @@ TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
         }
         return speed;
     };
-    for (const double drift : {0.0, 0.08}) {
+    // The machine in the new run: on each network (drift), and for the programs that move
+    // with the machine's caches (the LIFO searches and the Floyd-Warshall codes, 2, 3, 6, 7
+    // and 8 here) on each family alike (by_kind), as measured between identical quick studies.
+    struct Machine {
+        double drift;
+        double by_kind;
+    };
+    for (const Machine m : {Machine{0, 0}, Machine{0.08, 0}, Machine{0.08, 0.08}}) {
         int false_diffs = 0;
         for (int run = 0; run < 400; ++run) {
-            const std::vector<double> speed = machine(quick_networks, drift);
-            const auto changes =
-                verdicts(quick_pairs(rng, [&](int network, int) { return speed[network]; }));
+            const std::vector<double> speed = machine(quick_networks, m.drift);
+            std::vector<double> kind(9 * 9);
+            for (double& k : kind) {
+                k = std::exp(m.by_kind * normal_draw(rng));
+            }
+            const auto changes = verdicts(quick_pairs(rng, [&](int network, int program) {
+                const bool moves = program == 2 || program == 3 || program >= 6;
+                return speed[network] * (moves ? kind[(network % 9) * 9 + program] : 1.0);
+            }));
             false_diffs += std::any_of(changes.begin(), changes.end(), changed);
         }
         // 5 % and three standard deviations.
-        EXPECT_LE(false_diffs, 20 + 3 * 4) << "of 400 diffs, machine spread " << drift;
+        EXPECT_LE(false_diffs, 20 + 3 * 4) << "of 400 diffs, machine spread " << m.drift
+                                           << " by network, " << m.by_kind << " by kind and family";
     }
     struct Case {
         int networks;
@@ -213,7 +233,7 @@ TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
         int at_least;  // of 200
     };
     for (const Case c : {Case{27, 1, 0, 160}, Case{27, 2, 0, 160}, Case{27, 1, 0.08, 160},
-                         Case{27, 2, 0.08, 160}, Case{8, 1, 0, 160}, Case{8, 2, 0, 100}}) {
+                         Case{27, 2, 0.08, 160}, Case{8, 1, 0, 160}, Case{8, 2, 0, 130}}) {
         SCOPED_TRACE(std::to_string(c.networks) + " networks, machine spread " +
                      std::to_string(c.drift) + ", the changed program takes " +
                      std::to_string(quick_counts[static_cast<std::size_t>(c.program)]) +
@@ -222,10 +242,14 @@ TEST(StatisticsProgramDiff, LevelAndPowerAtTheQuickStudysCounts) {
         int others = 0;
         for (int run = 0; run < 200; ++run) {
             const std::vector<double> speed = machine(c.networks, c.drift);
-            const auto changes = verdicts(quick_pairs(
-                rng,
-                [&](int network, int p) { return speed[network] * (p == c.program ? 1.05 : 1.0); },
-                c.networks));
+            const auto changes =
+                verdicts(quick_pairs(
+                             rng,
+                             [&](int network, int p) {
+                                 return speed[network] * (p == c.program ? 1.05 : 1.0);
+                             },
+                             c.networks),
+                         CommonChange::programs, std::min(c.networks, 9));
             for (std::size_t p = 0; p < changes.size(); ++p) {
                 if (static_cast<int>(p) == c.program) {
                     found += changes[p].verdict == Verdict::slower;
@@ -260,6 +284,43 @@ TEST(StatisticsProgramDiff, MachineStretchAgainstEveryProgram) {
     for (const ProgramChange& c : verdicts(everything, CommonChange::machine)) {
         EXPECT_EQ(c.verdict, Verdict::same);
     }
+}
+
+// A program's value per family is the mean over its instances of log(shift / the median of
+// its network's shifts); a cell's ratio of medians is not read. Network 2 has too few cells
+// for a factor of its own and is read against 1.
+TEST(StatisticsProgramDiff, ValuesAreFamilyMeansOfShiftsAgainstTheNetwork) {
+    RunDiff diff;
+    const auto cell = [](int group, double shift, bool own) {
+        CellDiff c;
+        c.group = group;
+        c.shift = shift;
+        c.ratio = 7;  // not read
+        c.network_factor = own ? 1.1 : 0;
+        return c;
+    };
+    std::vector<int> programs;
+    std::vector<int> families;
+    for (int network = 0; network < 2; ++network) {  // family 0: networks 0 and 1
+        for (int p = 0; p < 6; ++p) {
+            diff.cells.push_back(
+                cell(network, (network == 0 ? 1.1 : 1.2) * (p == 0 ? 1.05 : 1), true));
+            programs.push_back(p);
+            families.push_back(0);
+        }
+    }
+    diff.cells.push_back(cell(2, 1.3, false));  // family 1: network 2, program 0 only
+    programs.push_back(0);
+    families.push_back(1);
+    const auto values = program_log_changes(diff, programs, families, CommonChange::programs);
+    ASSERT_EQ(values.size(), 6u);
+    ASSERT_EQ(values[0].size(), 2u);
+    EXPECT_NEAR(values[0][0], std::log(1.05), 1e-12);
+    EXPECT_NEAR(values[0][1], std::log(1.3), 1e-12);
+    ASSERT_EQ(values[1].size(), 1u);
+    EXPECT_NEAR(values[1][0], 0, 1e-12);
+    EXPECT_THROW(program_log_changes(diff, programs, {0}, CommonChange::programs),
+                 std::invalid_argument);
 }
 
 TEST(StatisticsProgramDiff, TooFewNetworksAndBadInput) {

@@ -123,8 +123,8 @@ TEST(Measurement, SamplesAreShuffledRoundByRoundOverTheNetworks) {
     ASSERT_EQ(skipped.records.size(), 6u);
     EXPECT_EQ(skipped.records[5].outcome, Outcome::skipped);
     EXPECT_EQ(skipped.records[5].message, "left out");
-    const std::vector<std::string> kept = {"bf one",         "bf two",        "fwa_batch one",
-                                           "pape_batch one", "pape_batch two"};
+    const std::vector<std::string> kept = {"bf one", "bf two", "fwa_batch one", "pape_batch one",
+                                           "pape_batch two"};
     ASSERT_EQ(skipped.lines.size(), 15u);
     EXPECT_EQ(sorted({skipped.lines.begin() + 5, skipped.lines.begin() + 10}), kept);
     EXPECT_EQ(sorted({skipped.lines.begin() + 10, skipped.lines.end()}), kept);
@@ -154,9 +154,13 @@ TEST(Measurement, AStudySkipsWhatItsGrowthSaysCannotFinish) {
          {{"grid", 200, 0.01}, {"grid", 400, 0.08}, {"road", 400, 0.001}},
          6400,
          ""},
-        {"a timeout at a smaller size", {{"road", 200, 0.01}, {"road", 400, -1}}, 800,
+        {"a timeout at a smaller size",
+         {{"road", 200, 0.01}, {"road", 400, -1}},
+         800,
          "timed out at n = 400"},
-        {"hours", {{"road", 100, 0.001}, {"road", 1000, 1}}, 100000,
+        {"hours",
+         {{"road", 100, 0.001}, {"road", 1000, 1}},
+         100000,
          "estimated 277.8 hours an iteration (n^3.00 from n = 100..1000), over the 30 s limit"},
     };
     for (const Case& c : cases) {

@@ -92,7 +92,8 @@ void program_table(DiffView& view, const std::vector<std::string>& names,
 
 // Each program's verdict over the networks of a diff (stats::program_changes), into `view`.
 void program_verdicts(DiffView& view, const stats::RunDiff& diff,
-                      const std::vector<std::string>& cell_programs, bool same_machine) {
+                      const std::vector<std::string>& cell_programs,
+                      const std::vector<std::string>& cell_families, bool same_machine) {
     std::vector<std::string> names;
     std::vector<int> index;
     for (const std::string& program : cell_programs) {
@@ -105,19 +106,39 @@ void program_verdicts(DiffView& view, const stats::RunDiff& diff,
     }
     const stats::CommonChange common =
         same_machine ? stats::CommonChange::programs : stats::CommonChange::machine;
+    // The unit of a program's verdict: a study's family (its instances), or a network.
+    std::vector<std::string> units;
+    std::vector<int> family;
+    for (const std::string& name : cell_families) {
+        auto at = std::find(units.begin(), units.end(), name);
+        if (at == units.end()) {
+            units.push_back(name);
+            at = units.end() - 1;
+        }
+        family.push_back(static_cast<int>(at - units.begin()));
+    }
+    std::vector<int> networks;
+    for (const stats::CellDiff& cell : diff.cells) {
+        if (std::find(networks.begin(), networks.end(), cell.group) == networks.end()) {
+            networks.push_back(cell.group);
+        }
+    }
+    const bool by_family = units.size() < networks.size();
+    const char* unit = by_family ? "families" : "networks";
     const stats::ProgramDiffOptions options;
     const std::vector<stats::ProgramChange> changes =
-        stats::program_changes(stats::program_log_changes(diff, index, common), options);
-    program_table(view, names, changes, "networks");
-    char line[400];
+        stats::program_changes(stats::program_log_changes(diff, index, family, common), options);
+    program_table(view, names, changes, unit);
+    char line[640];
     std::snprintf(
         line, sizeof line,
-        "A program's verdict: the geometric mean of its cells' new/old over the networks, "
-        "each against what its cell is judged against, with a Student t interval over "
-        "the networks at %.4f (95 %% family-wise, Bonferroni over %zu programs); `same` "
-        "within %.0f %%; at least %d networks.",
+        "A program's verdict: the geometric mean of its cells' new/old (each the median of "
+        "the new/old of every pair of samples, against the median of its network's) over the "
+        "%s%s, with a Student t interval over them at %.4f (95 %% family-wise, Bonferroni "
+        "over %zu programs); `same` within %.0f %%; at least %d %s.",
+        unit, by_family ? " (each the mean over its instances)" : "",
         changes.empty() ? 0.95 : changes.front().adjusted_confidence, names.size(),
-        options.threshold * 100, options.min_networks);
+        options.threshold * 100, options.min_networks, unit);
     view.program_notes.push_back(line);
     if (diff.factor.moved_together) {
         std::snprintf(line, sizeof line,
@@ -293,10 +314,20 @@ int add_verdicts(const std::vector<Cell>& cells, const Results& before, const Re
     }
     const stats::RunDiff diff = stats::diff_runs(pairs, options);
     std::vector<std::string> cell_programs;
+    std::vector<std::string> cell_families;
     for (const Cell& cell : cells) {
         cell_programs.push_back(cell.program);
+        const Network& network = after.networks[cell.new_record->network];
+        // A network of no family is a unit of its own (no family's name begins with a line end).
+        std::string unit = network.family;
+        if (unit.empty()) {
+            unit = "\n";
+            unit += network.label;
+        }
+        cell_families.push_back(unit);
     }
-    program_verdicts(view, diff, cell_programs, same_machine(before.machine, after.machine));
+    program_verdicts(view, diff, cell_programs, cell_families,
+                     same_machine(before.machine, after.machine));
     // Twins apart in either run: the runs carry a bias the intervals do not see.
     std::vector<std::string> twins_apart;
     for (const auto& [run, results] : {std::pair{"old", &before}, std::pair{"new", &after}}) {

@@ -96,8 +96,8 @@ std::string skip_by_estimate(const std::vector<RunRecord>& before,
     }
     std::ostringstream why;
     why.precision(2);
-    why << std::fixed << "estimated " << seconds_text(estimate) << " an iteration (n^"
-        << *exponent << " from n = " << logs.begin()->first << ".." << largest << "), over the "
+    why << std::fixed << "estimated " << seconds_text(estimate) << " an iteration (n^" << *exponent
+        << " from n = " << logs.begin()->first << ".." << largest << "), over the "
         << seconds_text(timeout) << " limit";
     return why.str();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -325,32 +326,50 @@ std::vector<ProgramChange> program_changes(const std::vector<std::vector<double>
 
 std::vector<std::vector<double>> program_log_changes(const RunDiff& diff,
                                                      const std::vector<int>& programs,
+                                                     const std::vector<int>& families,
                                                      CommonChange common) {
-    if (programs.size() != diff.cells.size()) {
-        throw std::invalid_argument("one program per cell of the diff");
+    if (programs.size() != diff.cells.size() || families.size() != diff.cells.size()) {
+        throw std::invalid_argument("one program and one family per cell of the diff");
     }
-    std::vector<std::vector<double>> changes;
+    // Each network's reference: the median of its cells' shifts, where it has a factor.
+    std::map<int, std::vector<double>> shifts;
+    for (const CellDiff& cell : diff.cells) {
+        if (cell.network_factor > 0) {
+            shifts[cell.group].push_back(cell.shift);
+        }
+    }
+    std::map<int, double> network_reference;
+    for (const auto& [group, values] : shifts) {
+        network_reference[group] = median(values);
+    }
     const bool against_one = diff.factor.moved_together && common == CommonChange::programs;
+    // Per program, per family: the sum and the count of its networks' log changes.
+    std::vector<std::map<int, std::pair<double, int>>> by_family;
     for (std::size_t i = 0; i < programs.size(); ++i) {
         if (programs[i] < 0) {
             throw std::invalid_argument("a program's index is at least 0");
         }
         const auto p = static_cast<std::size_t>(programs[i]);
-        if (changes.size() <= p) {
-            changes.resize(p + 1);
+        if (by_family.size() <= p) {
+            by_family.resize(p + 1);
         }
         const CellDiff& cell = diff.cells[i];
-        // Against its network's factor: the programs of one network ran interleaved, so what
-        // the machine did in that stretch moves them all and the factor takes it out. Every
-        // program moved together on one machine: against 1. Without a network factor: against
-        // 1, or the machine's where the runs came from other machines.
         double reference = 1;
         if (!against_one) {
-            reference = cell.network_factor > 0      ? cell.network_factor
-                        : diff.factor.moved_together ? diff.factor.factor
-                                                     : 1;
+            const auto own = network_reference.find(cell.group);
+            reference = own != network_reference.end() ? own->second
+                        : diff.factor.moved_together   ? diff.factor.factor
+                                                       : 1;
         }
-        changes[p].push_back(std::log(cell.ratio / reference));
+        auto& [sum, count] = by_family[p][families[i]];
+        sum += std::log(cell.shift / reference);
+        ++count;
+    }
+    std::vector<std::vector<double>> changes(by_family.size());
+    for (std::size_t p = 0; p < by_family.size(); ++p) {
+        for (const auto& [family, total] : by_family[p]) {
+            changes[p].push_back(total.first / total.second);
+        }
     }
     return changes;
 }

@@ -85,9 +85,9 @@ struct ProgramChange {
     Verdict verdict = Verdict::same;  // too_few_samples: too few networks
 };
 
-// One verdict per program from its log changes, one per network (log of NEW/OLD over what the
-// network's cells are judged against): their mean with the Student t interval over the
-// networks, which carries the noise within the cells and the spread between networks alike.
+// One verdict per program from its log changes, one per unit (a family of networks, or a
+// network: program_log_changes): their mean with the Student t interval over the units,
+// which carries the noise within the cells and the spread between units alike.
 // `same` when the interval holds 0 or the change lies within the threshold. Throws
 // std::invalid_argument for bad options or a value that is not finite.
 std::vector<ProgramChange> program_changes(const std::vector<std::vector<double>>& log_changes,
@@ -99,13 +99,20 @@ enum class CommonChange {
     machine,   // the runs' machines differ: the machine's, and each program is judged against it
 };
 
-// The log changes of each program (programs[i] is pair i's program, from 0) from a diff of
-// cells: each cell's log(ratio / reference), the reference being the one its cell verdict was
-// judged against (its network's factor where the machine moved on it), except when the whole
-// run moved together and `common` says the programs changed: then 1, so that a change of
-// every program does not vanish into the machine's factor.
+// The log changes of each program (programs[i] is cell i's program, from 0) from a diff of
+// cells, one per family (families[i] is the family of cell i's network; a network of no
+// family is given one of its own): the mean over the family's networks of each cell's
+// log(shift / reference). The shift is the cell's Hodges-Lehmann estimate; the reference is
+// the median of the shifts of the network's cells where the network has a factor of its own
+// (the programs of one network ran interleaved in one stretch, so what the machine did there
+// moves them all), else 1, or the run-wide factor where every cell moved together. When the
+// whole run moved together and `common` says the programs changed, the reference is 1, so
+// that a change of every program does not vanish into the machine's factor. The family is
+// the unit because a program's speed moves between runs by family: its instances share what
+// the machine does to that kind of network (docs/statistics.md).
 std::vector<std::vector<double>> program_log_changes(const RunDiff& diff,
                                                      const std::vector<int>& programs,
+                                                     const std::vector<int>& families,
                                                      CommonChange common);
 
 // A family's change between two runs made on different instances: the mean of `after` less

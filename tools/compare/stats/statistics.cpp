@@ -506,6 +506,8 @@ RunDiff diff_runs(const std::vector<SamplePair>& pairs, const DiffOptions& optio
             rank_interval_of(pairwise, tail->second, adjusted_confidence);
         CellDiff cell;
         cell.ratio = median(pair.new_samples) / median(pair.old_samples);
+        cell.shift = median(pairwise);
+        cell.group = pair.group;
         cell.interval = plain.interval;
         cell.coverage = plain.coverage;
         cell.adjusted = adjusted.interval;

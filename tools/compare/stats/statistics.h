@@ -245,6 +245,11 @@ struct SamplePair {
 
 struct CellDiff {
     double ratio = 0;                // median(NEW) / median(OLD)
+    // The median of the pairwise ratios new_j / old_i (the Hodges-Lehmann estimate): the
+    // change the rank test estimates, steadier than the ratio of medians when a cell's
+    // samples fall into two clusters. A program's verdict reads it.
+    double shift = 0;
+    int group = 0;                   // the cell's network (SamplePair::group)
     Interval interval;               // rank interval at DiffOptions::confidence (or widest)
     double coverage = 0;             // what `interval` attains
     Interval adjusted;               // at adjusted_confidence: the interval the verdict reads
