@@ -15,8 +15,9 @@ namespace apsp::gen {
 
 namespace {
 
+constexpr std::int32_t cell_side = road_cell_side;  // about 1.6 points per cell on average
+
 constexpr std::int64_t area_per_node = 10000;  // 100 x 100 units of plane per node
-constexpr std::int32_t cell_side = 128;        // about 1.6 points per cell on average
 constexpr int tested_neighbours = 10;          // the RNG test looks at a point's 10 nearest
 constexpr std::int32_t nodes_per_link = 32;    // one longer link per 32 nodes
 constexpr std::int32_t link_reach = 600;       // its far end: the node nearest a point this near

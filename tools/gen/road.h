@@ -80,6 +80,9 @@ struct RoadOptions {
     std::int32_t dead_ends = 0;
 };
 
+// The side of the square cells the nodes are numbered by, in units of the plane.
+inline constexpr std::int32_t road_cell_side = 128;
+
 // The largest --dead-ends accepted.
 inline constexpr std::int32_t max_dead_ends = 90;
 
