@@ -12,6 +12,7 @@
 
 #include "harness/reader.h"
 #include "tests/tools/tool_test_support.h"
+#include "tools/file_digest.h"
 #include "tools/gen/road.h"
 #include "tools/gen/worst_case.h"
 
@@ -172,6 +173,261 @@ TEST(RoadNetwork, OneWayRoadsKeepEveryPairReachableAndScaledLengthsFollowTheScal
             EXPECT_LE(largest, made.distance_bound) << "from " << source;
         }
     }
+}
+
+// Each node's distinct neighbours, arcs followed either way (index 0 unused).
+std::vector<std::set<std::int32_t>> neighbours_of(const ReadBack& network) {
+    std::vector<std::set<std::int32_t>> near(static_cast<std::size_t>(network.problem.n) + 1);
+    for (const Arc& arc : network.arcs) {
+        near[static_cast<std::size_t>(arc.tail)].insert(arc.head);
+        near[static_cast<std::size_t>(arc.head)].insert(arc.tail);
+    }
+    return near;
+}
+
+std::int32_t dead_ends_of(const ReadBack& network) {
+    std::int32_t count = 0;
+    for (const std::set<std::int32_t>& near : neighbours_of(network)) {
+        count += near.size() == 1 ? 1 : 0;
+    }
+    return count;
+}
+
+// The length rounded up, at least 1, as the generator computes it from two points.
+std::int64_t road_length(const gen::RoadPoint& p, const gen::RoadPoint& q) {
+    const std::int64_t dx = std::int64_t{p.x} - q.x;
+    const std::int64_t dy = std::int64_t{p.y} - q.y;
+    const std::int64_t d2 = dx * dx + dy * dy;
+    std::int64_t s = 0;
+    while (s * s < d2) {
+        ++s;
+    }
+    return std::max<std::int64_t>(s, 1);
+}
+
+// Dead ends: round(n P / 100) spurs added to the network the other nodes make (which keeps its
+// own dead ends and arcs), each with one two-way road weighed from its points like any other;
+// every node reaches every other within the distance bound, and nodes stay numbered cell by
+// cell.
+TEST(RoadNetwork, DeadEndsAreTwoWaySpursOnTheNetworkOfTheOtherNodes) {
+    struct Case {
+        std::int32_t nodes, towns;
+        RoadMetric metric;
+        std::int32_t one_way, scale, dead_ends;
+    };
+    const Case cases[] = {
+        {2000, 0, RoadMetric::distance, 0, 100, 24},
+        {1600, 0, RoadMetric::distance, 30, 57, 24},  // road-city
+        {1500, 20, RoadMetric::time, 0, 100, 50},
+        {400, 0, RoadMetric::distance, 10, 100, 90},  // the most: 40 nodes take 360 spurs
+        {6, 0, RoadMetric::distance, 0, 100, 90},     // one node, no degree 2: it takes all 5
+    };
+    for (const Case& c : cases) {
+        RoadOptions o = road(c.nodes, c.towns, c.metric, 4);
+        o.one_way = c.one_way;
+        o.scale = c.scale;
+        o.dead_ends = c.dead_ends;
+        SCOPED_TRACE(gen::describe_road(o));
+        const std::int32_t spurs = (c.nodes * c.dead_ends + 50) / 100;
+        RoadOptions base = o;
+        base.nodes = c.nodes - spurs;
+        base.dead_ends = 0;
+
+        const gen::RoadNetwork made = gen::make_road_network(o);
+        const gen::RoadNetwork base_made = gen::make_road_network(base);
+        const ReadBack back = read_back(network_text(o));
+        const ReadBack base_back = read_back(network_text(base));
+        ASSERT_EQ(back.problem.n, c.nodes);
+        ASSERT_EQ(made.points.size(), static_cast<std::size_t>(c.nodes));
+        EXPECT_EQ(back.arcs.size(), base_back.arcs.size() + 2 * static_cast<std::size_t>(spurs));
+        // The base has nodes of degree 2 (or, of one node, none to lose): no spur lands on one
+        // of its dead ends.
+        EXPECT_EQ(dead_ends_of(back), dead_ends_of(base_back) + spurs);
+        const std::vector<std::set<std::int32_t>> near = neighbours_of(back);
+        std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> weight;
+        for (const Arc& arc : back.arcs) {
+            EXPECT_TRUE(weight.insert({{arc.tail, arc.head}, arc.weight}).second);
+        }
+        for (std::int32_t v = 1; v <= c.nodes; ++v) {
+            const std::set<std::int32_t>& ends = near[static_cast<std::size_t>(v)];
+            if (ends.size() == 1) {
+                EXPECT_TRUE(weight.contains({v, *ends.begin()}) &&
+                            weight.contains({*ends.begin(), v}))
+                    << "dead end " << v << " is not joined both ways";
+            }
+        }
+        EXPECT_TRUE(
+            std::is_sorted(back.arcs.begin(), back.arcs.end(), [](const Arc& a, const Arc& b) {
+                return a.tail != b.tail ? a.tail < b.tail : a.head < b.head;
+            }));
+
+        // The points: the base's, on the base's square, and the spurs'; numbered cell by cell.
+        EXPECT_EQ(made.side, base_made.side);
+        std::multiset<std::pair<std::int32_t, std::int32_t>> points;
+        for (const gen::RoadPoint& p : made.points) {
+            EXPECT_TRUE(p.x >= 0 && p.x < made.side && p.y >= 0 && p.y < made.side);
+            points.insert({p.x, p.y});
+        }
+        for (const gen::RoadPoint& p : base_made.points) {
+            const auto found = points.find({p.x, p.y});
+            ASSERT_NE(found, points.end()) << "the base's point " << p.x << "," << p.y;
+            points.erase(found);
+        }
+        const std::int32_t cells = (made.side + gen::road_cell_side - 1) / gen::road_cell_side;
+        const auto cell = [cells](const gen::RoadPoint& p) {
+            return p.y / gen::road_cell_side * cells + p.x / gen::road_cell_side;
+        };
+        for (std::size_t v = 1; v < made.points.size(); ++v) {
+            ASSERT_LE(cell(made.points[v - 1]), cell(made.points[v])) << "node " << v + 1;
+        }
+
+        // Every weight follows from the points of its ends: the arcs and the points are
+        // numbered alike.
+        for (const Arc& arc : back.arcs) {
+            const std::int64_t plain =
+                road_length(made.points[static_cast<std::size_t>(arc.tail) - 1],
+                            made.points[static_cast<std::size_t>(arc.head) - 1]);
+            const std::int64_t length = std::max<std::int64_t>((plain * c.scale + 99) / 100, 1);
+            if (c.metric == RoadMetric::distance) {
+                EXPECT_EQ(arc.weight, length) << arc.tail << "->" << arc.head;
+            } else {
+                const std::int64_t speed = length >= 150 ? 2 : 1;
+                EXPECT_TRUE(arc.weight == (length * 6 + speed - 1) / speed ||
+                            arc.weight == (length * 6 + 2) / 3)
+                    << arc.tail << "->" << arc.head;
+            }
+        }
+
+        // Every node reaches node 1 and is reached from it, and no distance is above the
+        // bound taken on the final network.
+        ReadBack reversed = back;
+        for (Arc& arc : reversed.arcs) {
+            std::swap(arc.tail, arc.head);
+        }
+        for (const ReadBack* network : {&back, static_cast<const ReadBack*>(&reversed)}) {
+            for (const std::int32_t source : {1, c.nodes / 2 + 1, c.nodes}) {
+                const std::vector<std::int64_t> d = distances_from(*network, source);
+                const std::int64_t largest = *std::max_element(d.begin() + 1, d.end());
+                EXPECT_LT(largest, INT64_MAX) << "a node is not reached from " << source;
+                EXPECT_LE(largest, made.distance_bound) << "from " << source;
+            }
+        }
+    }
+}
+
+// Without dead ends every command writes the bytes it wrote before the option existed
+// (SHA-256 of the network and coordinates files, recorded then), with --dead-ends 0 or
+// without it; with them, the same options give the same bytes twice, the comment line makes
+// them again, and the coordinates file has a line for every spur.
+TEST(RoadNetwork, DeadEndsZeroKeepsTheBytesAndTheSameOptionsGiveTheSameBytes) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* network;
+        const char* coordinates;
+    };
+    const Case cases[] = {
+        {{"--nodes", "5", "--seed", "1"},
+         "1b8fdace706a5e201342f0d4e0c74a2d144cada5c2a22cc960a0ce10fc8d231f",
+         ""},
+        {{"--nodes", "2", "--metric", "time", "--seed", "4"},
+         "8d41e7345fb612f00e825ee16314ed6cd4d2bc671e2ffb0f8c58431ed7df9139",
+         ""},
+        {{"--nodes", "1600", "--towns", "0", "--metric", "distance", "--seed", "1"},
+         "aedf6164709679bb89f3b57d617389d79fc5dd743e8ba7281ac74cb7b3c7336e",
+         ""},
+        {{"--nodes", "800", "--towns", "0", "--metric", "distance", "--seed", "1", "--one-way",
+          "26", "--scale", "57"},
+         "7ca6fb7da893165598c7e30a7f167e7421d8c7e7bc489fc80fafb7c50c6b0ded",
+         ""},
+        {{"--nodes", "3000", "--towns", "12", "--metric", "time", "--seed", "7"},
+         "6697dfe7fa850f58fbcd1015e491eb070117d9d18ffcdc64bbaceb89ec6a2ad7",
+         "fdee19ec19a44b28000d0083dba59199d6cdb93ade3b73c210116d754485b443"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        for (const bool zero : {false, true}) {
+            std::vector<std::string> args = {"road"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            if (zero) {
+                args.insert(args.end(), {"--dead-ends", "0"});
+            }
+            args.insert(args.end(), {"--coordinates", "net.co", "-o", "net.gr"});
+            SCOPED_TRACE(::testing::PrintToString(args));
+            const auto made = run_tool(gen_exe, args, dir.path());
+            ASSERT_EQ(made.exit_status, 0) << made.err;
+            EXPECT_EQ(io::file_digest(dir.path() / "net.gr").sha256, c.network);
+            if (*c.coordinates != '\0') {
+                EXPECT_EQ(io::file_digest(dir.path() / "net.co").sha256, c.coordinates);
+            }
+        }
+    }
+
+    const std::vector<std::string> args = {"road",     "--nodes",     "3000",    "--seed",
+                                           "2",        "--one-way",   "30",      "--scale",
+                                           "57",       "--dead-ends", "24",      "--coordinates",
+                                           "first.co", "-o",          "first.gr"};
+    ASSERT_EQ(run_tool(gen_exe, args, dir.path()).exit_status, 0);
+    std::vector<std::string> twice = args;
+    twice.at(twice.size() - 3) = "second.co";
+    twice.back() = "second.gr";
+    ASSERT_EQ(run_tool(gen_exe, twice, dir.path()).exit_status, 0);
+    const std::string text = read_file(dir.path() / "first.gr");
+    EXPECT_EQ(read_file(dir.path() / "second.gr"), text);
+    EXPECT_EQ(read_file(dir.path() / "second.co"), read_file(dir.path() / "first.co"));
+    const std::string comment = lines_of(text).at(0);
+    EXPECT_EQ(comment,
+              "c made by: apsp-gen road --nodes 3000 --towns 0 --metric distance --seed 2 "
+              "--one-way 30 --scale 57 --dead-ends 24");
+    std::vector<std::string> again = made_by_arguments(comment);
+    again.insert(again.end(), {"-o", "again.gr"});
+    ASSERT_EQ(run_tool(gen_exe, again, dir.path()).exit_status, 0);
+    EXPECT_EQ(read_file(dir.path() / "again.gr"), text);
+    std::vector<std::string> reseeded = args;
+    reseeded.at(4) = "3";
+    reseeded.back() = "third.gr";
+    reseeded.at(reseeded.size() - 3) = "third.co";
+    ASSERT_EQ(run_tool(gen_exe, reseeded, dir.path()).exit_status, 0);
+    EXPECT_NE(read_file(dir.path() / "third.gr"), text);
+    std::int32_t v_lines = 0;
+    for (const std::string& line : lines_of(read_file(dir.path() / "first.co"))) {
+        v_lines += line.starts_with("v ") ? 1 : 0;
+    }
+    EXPECT_EQ(v_lines, 3000);
+}
+
+// A share outside 0..90, or one that leaves no node for the spurs to join, is refused in one
+// line with status 2, and no file is written.
+TEST(RoadNetwork, DeadEndSharesThatCannotBeMetAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"-n", "100", "--dead-ends", "-1"},
+         "apsp-gen: --dead-ends: '-1' is not a whole number in 0..90\n"},
+        {{"-n", "100", "--dead-ends", "91"},
+         "apsp-gen: --dead-ends: '91' is not a whole number in 0..90\n"},
+        {{"-n", "100", "--dead-ends", "many"},
+         "apsp-gen: --dead-ends: 'many' is not a whole number in 0..90\n"},
+        {{"-n", "5", "--dead-ends", "90"},
+         "apsp-gen: --dead-ends 90 makes every one of the 5 nodes a dead end, leaving none for "
+         "them to join\n"},
+        {{"-n", "100", "--towns", "6", "--dead-ends", "10"},
+         "apsp-gen: --towns 6 is outside 0..5 (at most one town per 16 nodes of the 90 that are "
+         "not spurs, and at most 10000)\n"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"road"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"-o", "x.gr"});
+        const auto refused = run_tool(gen_exe, args, dir.path());
+        EXPECT_EQ(refused.exit_status, 2) << c.says;
+        EXPECT_EQ(refused.err, c.says);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.gr")) << c.says;
+    }
+    RoadOptions o = road(100, 0, RoadMetric::distance, 1);
+    o.dead_ends = 91;
+    EXPECT_THROW(gen::make_road_network(o), std::invalid_argument);
 }
 
 // A small network pinned byte for byte: a change of the draws, of the geometry or of the

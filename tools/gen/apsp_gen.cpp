@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
         ->transform(integer_in(1, INT32_MAX));
     road->add_option("--towns", road_options.towns,
                      "0: points drawn uniformly; T: 4 in 5 points in T towns of Zipf-like sizes, "
-                     "each linked to its two nearest towns; at most one town per 16 nodes")
+                     "each linked to its two nearest towns; at most one town per 16 nodes, "
+                     "the spurs of --dead-ends not counted")
         ->capture_default_str()
         ->transform(integer_in(0, apsp::gen::max_towns));
     road->add_option("--metric", road_options.metric,
@@ -200,6 +201,12 @@ int main(int argc, char** argv) {
                      "lengths times S/100 (rounded up, at least 1) before they become weights")
         ->capture_default_str()
         ->transform(integer_in(1, 1000000));
+    road->add_option("--dead-ends", road_options.dead_ends,
+                     "percent of the nodes made dead ends: spurs, each joined by one two-way road "
+                     "to a node of degree 2 of the network the other nodes make, at a point near "
+                     "it; the nodes are then numbered cell by cell again")
+        ->capture_default_str()
+        ->transform(integer_in(0, apsp::gen::max_dead_ends));
     road->add_option("--coordinates", coordinates,
                      "also write the coordinates file (a \"v ID X Y\" line per node)");
     road->add_option("-o,--output", output, "file to write (default: standard output)");

@@ -15,13 +15,15 @@ namespace apsp::gen {
 
 namespace {
 
+constexpr std::int32_t cell_side = road_cell_side;  // about 1.6 points per cell on average
+
 constexpr std::int64_t area_per_node = 10000;  // 100 x 100 units of plane per node
-constexpr std::int32_t cell_side = 128;        // about 1.6 points per cell on average
 constexpr int tested_neighbours = 10;          // the RNG test looks at a point's 10 nearest
 constexpr std::int32_t nodes_per_link = 32;    // one longer link per 32 nodes
 constexpr std::int32_t link_reach = 600;       // its far end: the node nearest a point this near
 constexpr std::int64_t long_road = 150;        // roads this long or longer are speed class 2
 constexpr std::int64_t town_spread = 2500;     // a town of p nodes spreads over 50 sqrt(p) units
+constexpr std::int64_t spur_reach = 250;       // a spur's point: at most this far from its node
 
 // The smallest s with s * s >= value.
 std::int64_t ceil_sqrt(std::int64_t value) {
@@ -115,26 +117,46 @@ std::vector<RoadPoint> draw_points(const RoadOptions& o, std::int32_t side, std:
     return points;
 }
 
-// Orders the points by cell (a counting sort, stable in draw order).
+// The cell (row of cells from the bottom, then cell from the left) holding p.
+std::size_t cell_index(std::int32_t cells, const RoadPoint& p) {
+    return static_cast<std::size_t>(p.y / cell_side) * static_cast<std::size_t>(cells) +
+           static_cast<std::size_t>(p.x / cell_side);
+}
+
+// The indices of `points` ordered by cell, a counting sort stable in their order; `first`
+// receives where each cell's points begin (cells^2 + 1 entries).
+std::vector<std::int32_t> cell_order(std::int32_t cells, const std::vector<RoadPoint>& points,
+                                     std::vector<std::int32_t>& first) {
+    const std::size_t count = static_cast<std::size_t>(cells) * static_cast<std::size_t>(cells);
+    first.assign(count + 1, 0);
+    for (const RoadPoint& p : points) {
+        ++first[cell_index(cells, p) + 1];
+    }
+    for (std::size_t c = 1; c <= count; ++c) {
+        first[c] += first[c - 1];
+    }
+    std::vector<std::int32_t> order(points.size());
+    std::vector<std::int32_t> next(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        order[static_cast<std::size_t>(next[cell_index(cells, points[i])]++)] =
+            static_cast<std::int32_t>(i);
+    }
+    return order;
+}
+
+std::int32_t cells_across(std::int32_t side) {
+    return (side + cell_side - 1) / cell_side;
+}
+
+// Orders the points by cell, stable in draw order.
 Field make_field(std::int32_t side, const std::vector<RoadPoint>& drawn) {
     Field field;
     field.side = side;
-    field.cells = (side + cell_side - 1) / cell_side;
-    const std::size_t cells = static_cast<std::size_t>(field.cells) * field.cells;
-    field.first.assign(cells + 1, 0);
-    const auto cell_index = [&field](const RoadPoint& p) {
-        return static_cast<std::size_t>(field.cell_of(p.y)) * field.cells + field.cell_of(p.x);
-    };
-    for (const RoadPoint& p : drawn) {
-        ++field.first[cell_index(p) + 1];
-    }
-    for (std::size_t c = 1; c <= cells; ++c) {
-        field.first[c] += field.first[c - 1];
-    }
+    field.cells = cells_across(side);
+    const std::vector<std::int32_t> order = cell_order(field.cells, drawn, field.first);
     field.points.resize(drawn.size());
-    std::vector<std::int32_t> next(field.first.begin(), field.first.end() - 1);
-    for (const RoadPoint& p : drawn) {
-        field.points[static_cast<std::size_t>(next[cell_index(p)]++)] = p;
+    for (std::size_t v = 0; v < order.size(); ++v) {
+        field.points[v] = drawn[static_cast<std::size_t>(order[v])];
     }
     return field;
 }
@@ -564,20 +586,82 @@ void make_one_way(std::int32_t n, std::vector<Road>& roads, std::int32_t percent
     }
 }
 
-RoadNetwork build(const RoadOptions& o) {
-    if (o.nodes < 1) {
-        throw std::invalid_argument("--nodes must be at least 1");
+// Adds `spurs` dead ends to the base network, each on a host of degree 2 at a point in a disc
+// around it, and numbers every node again cell by cell (see road.h).
+void add_spurs(RoadNetwork& network, std::int32_t spurs, const RoadOptions& o,
+               std::mt19937_64& rng) {
+    const auto base = static_cast<std::int32_t>(network.points.size());
+    std::vector<std::int32_t> degree(static_cast<std::size_t>(base) + 1, 0);
+    for (const Road& road : network.roads) {
+        ++degree[static_cast<std::size_t>(road.a)];
+        ++degree[static_cast<std::size_t>(road.b)];
     }
-    // Each town adds up to two links: at one town per 16 nodes they add at most 0.25 arcs per
-    // node to the 2.5-2.7 of the roads.
-    const std::int32_t most_towns = std::min(max_towns, o.nodes / 16);
-    if (o.towns < 0 || o.towns > most_towns) {
-        throw std::invalid_argument(
-            "--towns " + std::to_string(o.towns) + " is outside 0.." + std::to_string(most_towns) +
-            " (at most one town per 16 nodes, and at most " + std::to_string(max_towns) + ")");
+    std::vector<std::int32_t> hosts;
+    for (std::int32_t v = 1; v <= base; ++v) {
+        if (degree[static_cast<std::size_t>(v)] == 2) {
+            hosts.push_back(v);
+        }
     }
+    if (hosts.empty()) {
+        for (std::int32_t v = 1; v <= base; ++v) {
+            hosts.push_back(v);
+        }
+    }
+    const std::int64_t side = network.side;
+    network.points.reserve(static_cast<std::size_t>(base) + static_cast<std::size_t>(spurs));
+    network.roads.reserve(network.roads.size() + static_cast<std::size_t>(spurs));
+    for (std::int32_t i = 1; i <= spurs; ++i) {
+        const std::int32_t host = hosts[static_cast<std::size_t>(
+            draw_below(rng, static_cast<std::int64_t>(hosts.size())))];
+        const RoadPoint at = network.points[static_cast<std::size_t>(host) - 1];
+        const std::int64_t reach = 1 + draw_below(rng, spur_reach);
+        // A draw outside the disc, on the host's own point or off the square is made again;
+        // one of the host's four next points is always on the square.
+        for (;;) {
+            const std::int64_t dx = draw_below(rng, 2 * reach + 1) - reach;
+            const std::int64_t dy = draw_below(rng, 2 * reach + 1) - reach;
+            const std::int64_t d2 = dx * dx + dy * dy;
+            const std::int64_t x = at.x + dx;
+            const std::int64_t y = at.y + dy;
+            if (d2 > 0 && d2 <= reach * reach && x >= 0 && x < side && y >= 0 && y < side) {
+                network.points.push_back(
+                    {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+                network.roads.push_back({host, base + i, road_weight(d2, false, o)});
+                break;
+            }
+        }
+    }
+    std::vector<std::int32_t> first;
+    const std::vector<std::int32_t> order =
+        cell_order(cells_across(network.side), network.points, first);
+    std::vector<std::int32_t> number(network.points.size() + 1);
+    std::vector<RoadPoint> points(network.points.size());
+    for (std::size_t v = 0; v < order.size(); ++v) {
+        const auto was = static_cast<std::size_t>(order[v]);
+        number[was + 1] = static_cast<std::int32_t>(v) + 1;
+        points[v] = network.points[was];
+    }
+    network.points = std::move(points);
+    for (Road& road : network.roads) {
+        road.a = number[static_cast<std::size_t>(road.a)];
+        road.b = number[static_cast<std::size_t>(road.b)];
+        if (road.a > road.b) {
+            std::swap(road.a, road.b);
+            road.one_way = -road.one_way;
+        }
+    }
+    std::sort(network.roads.begin(), network.roads.end(),
+              [](const Road& p, const Road& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; });
+}
+
+// The spur nodes of `o`: round(n * P / 100).
+std::int32_t spur_count(const RoadOptions& o) {
+    return static_cast<std::int32_t>((std::int64_t{o.nodes} * o.dead_ends + 50) / 100);
+}
+
+// The base network (see road.h) of o.nodes nodes.
+RoadNetwork base_network(const RoadOptions& o, std::mt19937_64& rng) {
     const auto side = static_cast<std::int32_t>(ceil_sqrt(std::int64_t{o.nodes} * area_per_node));
-    std::mt19937_64 rng(o.seed);
     std::vector<RoadPoint> centres;
     Field field;
     {
@@ -611,6 +695,40 @@ RoadNetwork build(const RoadOptions& o) {
     network.points = std::move(field.points);
     if (o.one_way > 0) {
         make_one_way(o.nodes, network.roads, o.one_way, rng);
+    }
+    return network;
+}
+
+RoadNetwork build(const RoadOptions& o) {
+    if (o.nodes < 1) {
+        throw std::invalid_argument("--nodes must be at least 1");
+    }
+    if (o.dead_ends < 0 || o.dead_ends > max_dead_ends) {
+        throw std::invalid_argument("--dead-ends " + std::to_string(o.dead_ends) +
+                                    " is outside 0.." + std::to_string(max_dead_ends));
+    }
+    RoadOptions base = o;
+    base.nodes = o.nodes - spur_count(o);
+    if (base.nodes < 1) {
+        throw std::invalid_argument("--dead-ends " + std::to_string(o.dead_ends) +
+                                    " makes every one of the " + std::to_string(o.nodes) +
+                                    " nodes a dead end, leaving none for them to join");
+    }
+    // Each town adds up to two links: at one town per 16 nodes they add at most 0.25 arcs per
+    // node to the 2.5-2.7 of the roads.
+    const std::int32_t most_towns = std::min(max_towns, base.nodes / 16);
+    if (o.towns < 0 || o.towns > most_towns) {
+        throw std::invalid_argument(
+            "--towns " + std::to_string(o.towns) + " is outside 0.." + std::to_string(most_towns) +
+            " (at most one town per 16 nodes" +
+            (base.nodes < o.nodes ? " of the " + std::to_string(base.nodes) + " that are not spurs"
+                                  : std::string()) +
+            ", and at most " + std::to_string(max_towns) + ")");
+    }
+    std::mt19937_64 rng(o.seed);
+    RoadNetwork network = base_network(base, rng);
+    if (base.nodes < o.nodes) {
+        add_spurs(network, o.nodes - base.nodes, o, rng);
     }
     network.distance_bound = distance_bound(o.nodes, network.roads);
     if (network.distance_bound >= INF) {
@@ -673,7 +791,8 @@ std::string describe_road(const RoadOptions& o) {
            (o.metric == RoadMetric::distance ? "distance" : "time") + " --seed " +
            std::to_string(o.seed) +
            (o.one_way != 0 ? " --one-way " + std::to_string(o.one_way) : std::string()) +
-           (o.scale != 100 ? " --scale " + std::to_string(o.scale) : std::string());
+           (o.scale != 100 ? " --scale " + std::to_string(o.scale) : std::string()) +
+           (o.dead_ends != 0 ? " --dead-ends " + std::to_string(o.dead_ends) : std::string());
 }
 
 void write_road_network(std::ostream& out, const RoadNetwork& network,

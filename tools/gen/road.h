@@ -28,10 +28,31 @@
 // the largest from it when every road goes both ways), and a network on which that bound
 // reaches 9999999 is refused.
 //
-// Nodes are numbered cell by cell (rows of cells from the bottom, cells from the left), so
-// nodes near in number are near in the plane. Arc lines come ordered by tail and head. The
-// same options give the same bytes on every machine: every draw comes from std::mt19937_64
-// through uniform_below, and the geometry is integer arithmetic.
+// Dead ends: with --dead-ends P, round(n P / 100) of the n nodes are spurs, and the network
+// above (the base) is made of the other nodes: it is the network, square side included, that
+// --nodes n - round(n P / 100) gives, before it is numbered again. Each spur is a new point
+// joined by one two-way road to a host drawn uniformly among the base's nodes of degree 2
+// (distinct neighbours, arcs followed either way; a host may take several spurs), or among all
+// the base's nodes when none has degree 2. Why degree 2: the relative-neighbourhood roads leave
+// 44-45 % of the nodes with degree 2 and 3-6 % dead ends, where a real city's pieces have
+// 16-21 % and 27-29 %. A spur on a degree-2 host turns a chain node into a junction, so the
+// degree-2 share comes down as the dead ends go up (15-18 % at P = 24, and 41-48 % of degree 3
+// against the city's 44-48 %). Hosts drawn once each would leave 8-11 % of degree 2; hosts
+// drawn among all nodes 23-26 %, and only a third of the nodes of degree 3. The spur's point is
+// drawn uniformly in a disc around its host whose radius is drawn uniformly in 1..250 units (a
+// point outside the disc, on the host or off the square is drawn again): spur lengths fall off
+// linearly up to 250, median 73, near the roads' 74-80, as the city's dead-end arcs are about
+// as long as its other arcs. A spur's road weighs what any road of its length weighs (not a
+// long link). The spurs' draws come after all of the base's, the one-way draws included. Spurs
+// are never one-way and are bridges, so every node still reaches every other. Then all nodes
+// are numbered again cell by cell as below, the base's nodes before the spurs within a cell,
+// and the distance bound is taken on the final network.
+//
+// Nodes are numbered cell by cell (rows of cells from the bottom, cells from the left, a
+// point's draw order within a cell), so nodes near in number are near in the plane. Arc
+// lines come ordered by tail and head. The same options give the same bytes on every machine:
+// every draw comes from std::mt19937_64 through uniform_below, and the geometry is integer
+// arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +75,19 @@ struct RoadOptions {
     // Every length is multiplied by scale / 100 (rounded up, at least 1) before it becomes a
     // weight; 100 keeps the plane's units.
     std::int32_t scale = 100;
+    // Percent of the n nodes that are spurs, dead ends joined to the rest by one two-way road;
+    // 0: none, the same bytes as without the option.
+    std::int32_t dead_ends = 0;
 };
 
-// The largest --towns accepted; it is also at most one town per 16 nodes.
+// The side of the square cells the nodes are numbered by, in units of the plane.
+inline constexpr std::int32_t road_cell_side = 128;
+
+// The largest --dead-ends accepted.
+inline constexpr std::int32_t max_dead_ends = 90;
+
+// The largest --towns accepted; it is also at most one town per 16 nodes of the base (the
+// nodes that are not spurs).
 inline constexpr std::int32_t max_towns = 10000;
 
 struct RoadPoint {

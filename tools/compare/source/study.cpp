@@ -71,14 +71,16 @@ StudyNetwork road_network(const std::string& label, int n, const std::string& wh
             why};
 }
 
-// The road-like family fitted to the real city's whole import (docs/real-roads.md): 26 % of
-// the roads one-way and lengths scaled to 57 %, which give the city's share of two-way arcs
-// (85 %), arcs per node (2.16 against 2.21) and median weight (44 m against 43).
+// The road-like family fitted to the real city (docs/real-roads.md): 24 % of the nodes
+// two-way spurs on nodes of degree 2, 30 % of the other roads one-way and lengths scaled to
+// 57 %, which give the city's pieces' dead ends (27-31 % against 27-29 %), degree-2 nodes
+// (15-18 % against 16-21 %), arcs per node (2.10-2.18 against 2.11-2.17) and two-way arcs
+// (87-90 % against 86-92 %), and the whole import's median weight (43-46 against 44 m).
 StudyNetwork road_city_network(int n, const std::string& why) {
     return {"road-city-n" + std::to_string(n),
             "road-city",
             {"road", "--nodes", std::to_string(n), "--towns", "0", "--metric", "distance", "--seed",
-             "1", "--one-way", "26", "--scale", "57"},
+             "1", "--one-way", "30", "--scale", "57", "--dead-ends", "24"},
             why};
 }
 
@@ -139,9 +141,10 @@ const char* const why_road =
     "per node both ways, weights from length; hop diameter grows like sqrt(n), and long and "
     "short roads mix, unlike a grid";
 const char* const why_road_city =
-    "road-like, fitted to the real city: a quarter of the roads one-way (in a depth-first "
+    "road-like, fitted to the real city: a quarter of the nodes dead ends (two-way spurs that "
+    "turn chain nodes into junctions), 30 % of the other roads one-way (in a depth-first "
     "orientation that keeps every pair reachable), lengths scaled to the city's metres; about "
-    "2.2 arcs per node";
+    "2.15 arcs per node";
 const char* const why_real =
     "a real city: a strongly connected piece of n junctions around a centre drawn in Gothenburg's "
     "drivable OpenStreetMap roads (map data © OpenStreetMap contributors, ODbL), weights in "
