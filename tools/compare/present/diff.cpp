@@ -90,33 +90,34 @@ void program_table(DiffView& view, const std::vector<std::string>& names,
     }
 }
 
-// Each program's verdict over the networks of a diff (stats::program_changes), into `view`.
+// Each value's place among the distinct values, which `distinct` receives in the order they
+// first appear.
+std::vector<int> places_among(const std::vector<std::string>& values,
+                              std::vector<std::string>& distinct) {
+    std::vector<int> places;
+    for (const std::string& value : values) {
+        auto at = std::find(distinct.begin(), distinct.end(), value);
+        if (at == distinct.end()) {
+            distinct.push_back(value);
+            at = distinct.end() - 1;
+        }
+        places.push_back(static_cast<int>(at - distinct.begin()));
+    }
+    return places;
+}
+
+// Each program's verdict over the families (or networks) of a diff (stats::program_changes),
+// into `view`.
 void program_verdicts(DiffView& view, const stats::RunDiff& diff,
                       const std::vector<std::string>& cell_programs,
                       const std::vector<std::string>& cell_families, bool same_machine) {
     std::vector<std::string> names;
-    std::vector<int> index;
-    for (const std::string& program : cell_programs) {
-        auto at = std::find(names.begin(), names.end(), program);
-        if (at == names.end()) {
-            names.push_back(program);
-            at = names.end() - 1;
-        }
-        index.push_back(static_cast<int>(at - names.begin()));
-    }
+    const std::vector<int> index = places_among(cell_programs, names);
     const stats::CommonChange common =
         same_machine ? stats::CommonChange::programs : stats::CommonChange::machine;
     // The unit of a program's verdict: a study's family (its instances), or a network.
     std::vector<std::string> units;
-    std::vector<int> family;
-    for (const std::string& name : cell_families) {
-        auto at = std::find(units.begin(), units.end(), name);
-        if (at == units.end()) {
-            units.push_back(name);
-            at = units.end() - 1;
-        }
-        family.push_back(static_cast<int>(at - units.begin()));
-    }
+    const std::vector<int> family = places_among(cell_families, units);
     std::vector<int> networks;
     for (const stats::CellDiff& cell : diff.cells) {
         if (std::find(networks.begin(), networks.end(), cell.group) == networks.end()) {
