@@ -323,7 +323,7 @@ Study real_study() {
         "data gets them) in metres and in seconds, 200 to 1600 nodes, beside synthetic road-like "
         "networks of the same sizes (fitted to the city and not), then the whole city of 14288 "
         "nodes in both metrics; 3 to 10 "
-        "samples a cell; about 20 minutes for the pieces and 40 for the whole city";
+        "samples a cell; about an hour on a 2-core machine";
     real.min_time = 0.2;
     real.repeat = 3;
     real.max_samples = 10;
