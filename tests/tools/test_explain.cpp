@@ -443,16 +443,7 @@ TEST(Explain, AnInterruptLeavesEarlierFilesWhole) {
     ASSERT_GT(pid, 0);
     // Once the tool catches SIGINT it is past its start; the count of every source then takes
     // tens of seconds.
-    const auto catches_interrupts = [&] {
-        for (const std::string& line :
-             lines_of(read_file("/proc/" + std::to_string(pid) + "/status"))) {
-            if (line.starts_with("SigCgt:")) {
-                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
-            }
-        }
-        return false;
-    };
-    for (int i = 0; i < 30000 && !catches_interrupts(); ++i) {
+    for (int i = 0; i < 30000 && !catches_signal(pid, SIGINT); ++i) {
         usleep(1000);
     }
     usleep(200000);

@@ -1205,7 +1205,8 @@ TEST(ToolFaults, DiffHonoursStopSignalsWhileItReads) {
         SCOPED_TRACE(signal_label(s));
         const pid_t pid =
             start({compare_exe, "diff", "old.json", "new.json"}, dir.path(), dir.path() / "err");
-        usleep(300000);
+        ASSERT_TRUE(wait_until([&] { return catches_signal(pid, s); }, 30));
+        usleep(100000);
         kill(pid, s);
         const int status = status_of(pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130)

@@ -70,6 +70,19 @@ inline std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// Whether process `pid` has installed a handler for signal `s` (its SigCgt mask in /proc): a
+// test that stops a tool at work waits for this, not for a fixed time, so a slow start on a
+// busy machine cannot meet the signal's default action.
+inline bool catches_signal(int pid, int s) {
+    for (const std::string& line :
+         lines_of(read_file("/proc/" + std::to_string(pid) + "/status"))) {
+        if (line.starts_with("SigCgt:")) {
+            return (std::stoull(line.substr(7), nullptr, 16) >> (s - 1) & 1) != 0;
+        }
+    }
+    return false;
+}
+
 // The text up to its first blank line: a table without what may follow it (a paragraph on a
 // noisy machine, the summary).
 inline std::string before_blank_line(const std::string& text) {
