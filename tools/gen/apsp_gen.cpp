@@ -170,9 +170,10 @@ int main(int argc, char** argv) {
     CLI::App* road = app.add_subcommand(
         "road",
         "a road-like network: points in the plane at one per 100 x 100 units, uniform or in "
-        "towns, joined by the relative-neighbourhood graph and a few longer links, both "
-        "directions of every road (2.3-3.0 arcs per node), weights from length or travel time; "
-        "strongly connected, and refused if a distance could reach 9999999");
+        "towns, joined by the relative-neighbourhood graph and a few longer links, every road "
+        "both ways unless --one-way says otherwise (2.3-3.0 arcs per node when all are), "
+        "optionally with dead ends, weights from length or travel time; strongly connected, "
+        "and refused if a distance could reach 9999999");
     road->add_option("-n,--nodes", road_options.nodes, "number of nodes")
         ->required()
         ->transform(integer_in(1, INT32_MAX));
