@@ -161,8 +161,10 @@ TEST_F(OwnProgramRun, RefusedBeforeAnythingRuns) {
     // A list far above the bound is refused at once, whatever its entries would say.
     std::string many = "[";
     for (int i = 0; i < 200000; ++i) {
-        many += (i == 0 ? "" : ",") + std::string(R"({"name":"p)") + std::to_string(i) +
-                R"(","command":"no-such-program-here"})";
+        many += i == 0 ? "" : ",";
+        many += R"({"name":"p)";
+        many += std::to_string(i);
+        many += R"(","command":"no-such-program-here"})";
     }
     const auto crowd = dir.write("many.json", many + "]");
     struct Case {
