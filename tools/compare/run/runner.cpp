@@ -406,6 +406,38 @@ void take_sample(const Workspace& workspace, const std::vector<Network>& network
     add_sample(record, again.sample);
 }
 
+namespace {
+
+// Rounds of samples over every cell still wanting one, each round in a shuffled order, until
+// no cell wants another or an interrupt comes. `where` names the networks in the progress lines.
+void sample_rounds(const Workspace& workspace, const std::vector<Network>& networks,
+                   const RunSettings& settings, std::vector<RunRecord>& records,
+                   stats::SplitMix64& order, const std::string& where, std::ostream& progress) {
+    for (int round = 1; !interrupt_requested(); ++round) {
+        std::vector<bool> wants;
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            wants.push_back(records[r].outcome == Outcome::ok &&
+                            wants_another_sample(records[r], settings));
+        }
+        const std::vector<int> cells = stats::next_round(wants, order);
+        if (cells.empty()) {
+            break;
+        }
+        progress << "round " << round + 1 << where << ": " << cells.size()
+                 << (cells.size() == 1 ? " cell" : " cells") << std::endl;
+        for (const int cell : cells) {
+            if (interrupt_requested()) {
+                break;
+            }
+            RunRecord& record = records[static_cast<std::size_t>(cell)];
+            take_sample(workspace, networks, program_info(settings.catalogue, record.program),
+                        settings, record);
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<RunRecord> run_programs(const Workspace& workspace,
                                     const std::vector<Network>& networks,
                                     const std::vector<std::string>& programs,
@@ -415,29 +447,6 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
     stats::SplitMix64 order{settings.order_seed};
     const std::size_t total = networks.size() * programs.size();
     std::size_t done = 0;
-    const auto sample_rounds = [&](const std::string& where) {
-        for (int round = 1; !interrupt_requested(); ++round) {
-            std::vector<bool> wants;
-            for (std::size_t r = 0; r < records.size(); ++r) {
-                wants.push_back(records[r].outcome == Outcome::ok &&
-                                wants_another_sample(records[r], settings));
-            }
-            const std::vector<int> cells = stats::next_round(wants, order);
-            if (cells.empty()) {
-                break;
-            }
-            progress << "round " << round + 1 << where << ": " << cells.size()
-                     << (cells.size() == 1 ? " cell" : " cells") << std::endl;
-            for (const int cell : cells) {
-                if (interrupt_requested()) {
-                    break;
-                }
-                RunRecord& record = records[static_cast<std::size_t>(cell)];
-                take_sample(workspace, networks, program_info(settings.catalogue, record.program),
-                            settings, record);
-            }
-        }
-    };
     for (std::size_t index = 0; index < networks.size() && !interrupt_requested(); ++index) {
         // The records keep the programs' order; the calibrations (each cell's first sample)
         // take a shuffled one.
@@ -478,8 +487,10 @@ std::vector<RunRecord> run_programs(const Workspace& workspace,
             }
         }
     }
-    sample_rounds(networks.size() == 1 ? " on " + printable(networks[0].label)
-                                       : " over " + std::to_string(networks.size()) + " networks");
+    sample_rounds(workspace, networks, settings, records, order,
+                  networks.size() == 1 ? " on " + printable(networks[0].label)
+                                       : " over " + std::to_string(networks.size()) + " networks",
+                  progress);
     if (!interrupt_requested()) {
         save_counts(memory);
     }

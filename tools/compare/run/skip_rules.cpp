@@ -56,8 +56,8 @@ std::string skip_by_estimate(const std::vector<RunRecord>& before,
     if (target.family.empty() || target.size <= 0) {
         return "";
     }
-    // The program's log seconds per size of the same family, smaller than the target.
-    std::map<std::int32_t, std::vector<double>> logs;
+    // The program's seconds per iteration at each size of the same family below the target.
+    std::map<std::int32_t, std::vector<double>> seconds_at;
     for (const RunRecord& record : before) {
         const Network& other = networks[record.network];
         if (record.program != program || other.family != target.family ||
@@ -68,36 +68,37 @@ std::string skip_by_estimate(const std::vector<RunRecord>& before,
             return "timed out at n = " + std::to_string(other.size);
         }
         if (const auto seconds = seconds_so_far(record); seconds && *seconds > 0) {
-            logs[other.size].push_back(std::log(*seconds));
+            seconds_at[other.size].push_back(*seconds);
         }
     }
-    if (timeout <= 0 || logs.size() < 2) {
+    if (timeout <= 0 || seconds_at.size() < 2) {
         return "";
     }
     std::vector<stats::Point> points;
-    for (const auto& [size, values] : logs) {
+    for (const auto& [size, values] : seconds_at) {
         for (const double value : values) {
-            points.push_back({static_cast<double>(size), std::exp(value)});
+            points.push_back({static_cast<double>(size), value});
         }
     }
     const std::optional<double> exponent = stats::growth_exponent(points);
     if (!exponent) {
         return "";
     }
-    const auto& [largest, values] = *logs.rbegin();
-    double mean = 0;
+    // The geometric mean over the instances of the largest size, carried along the growth.
+    const auto& [largest, values] = *seconds_at.rbegin();
+    double mean_log = 0;
     for (const double value : values) {
-        mean += value / static_cast<double>(values.size());
+        mean_log += std::log(value) / static_cast<double>(values.size());
     }
     const double estimate =
-        std::exp(mean) * std::pow(static_cast<double>(target.size) / largest, *exponent);
+        std::exp(mean_log) * std::pow(static_cast<double>(target.size) / largest, *exponent);
     if (estimate <= timeout) {
         return "";
     }
     std::ostringstream why;
     why.precision(2);
     why << std::fixed << "estimated " << seconds_text(estimate) << " an iteration (n^" << *exponent
-        << " from n = " << logs.begin()->first << ".." << largest << "), over the "
+        << " from n = " << seconds_at.begin()->first << ".." << largest << "), over the "
         << seconds_text(timeout) << " limit";
     return why.str();
 }
