@@ -53,6 +53,9 @@ TEST(Cut, KeepsTheFirstNodesReachedEitherWayRenumberedInOrder) {
         {{"--nodes", "4"}, "p sp 4 6\na 1 2 5\na 3 1 7\na 2 4 1\na 4 4 2\na 2 4 9\na 3 2 4\n"},
         // A self-loop alone is an arc.
         {{"--nodes", "1", "--center", "4"}, "p sp 1 1\na 1 1 2\n"},
+        // The same nodes as the first case, numbered in the network's order: 1 2 4.
+        {{"--nodes", "3", "--center", "2", "--numbering", "original"},
+         "p sp 3 4\na 1 2 5\na 2 3 1\na 3 3 2\na 2 3 9\n"},
     };
     for (const Case& c : cases) {
         for (const fs::path& from : {plain, packed}) {
@@ -174,6 +177,11 @@ TEST(Cut, AStrongPieceHoldsExactlyKNodesThatAllReachEachOther) {
          "p sp 6 8\na 1 2 1\na 2 1 2\na 1 3 3\na 2 5 4\na 5 6 5\na 6 2 6\na 3 4 7\na 4 1 8\n",
          "100.0%",
          "v 1 10 -1\nv 2 20 -2\nv 3 30 -3\nv 4 60 -6\nv 5 40 -4\nv 6 50 -5\n"},
+        // The same piece in the network's own order: its nodes 1..6 keep their numbers.
+        {{"--nodes", "6", "--numbering", "original"},
+         "p sp 6 8\na 1 2 1\na 2 1 2\na 1 3 3\na 2 4 4\na 4 5 5\na 5 2 6\na 3 6 7\na 6 1 8\n",
+         "100.0%",
+         "v 1 10 -1\nv 2 20 -2\nv 3 30 -3\nv 4 40 -4\nv 5 50 -5\nv 6 60 -6\n"},
         // The first three reached: 1 <-> 2, 1 -> 3 and 2 -> 3 only.
         {{"--nodes", "3", "--mode", "breadth-first"},
          "p sp 3 3\na 1 2 1\na 2 1 2\na 1 3 3\n",

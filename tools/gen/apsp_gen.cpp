@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     CLI::App* cut = app.add_subcommand(
         "cut",
         "a piece of K nodes around a centre node, renumbered 1..K in breadth-first order (arcs "
-        "followed either way): strongly connected (the default) or the first K nodes reached; "
-        "plain or .gz input");
+        "followed either way) or in the network's own order: strongly connected (the default) "
+        "or the first K nodes reached; plain or .gz input");
     cut->add_option("--from", cut_options.from, "the network file, plain or gzip-compressed")
         ->required()
         ->check(CLI::ExistingFile);
@@ -157,6 +157,14 @@ int main(int argc, char** argv) {
             {{"strong", apsp::gen::CutMode::strong},
              {"breadth-first", apsp::gen::CutMode::breadth_first}}))
         ->default_str("strong");
+    cut->add_option("--numbering", cut_options.numbering,
+                    "breadth-first: the piece's nodes 1..K in search order, the centre node 1; "
+                    "original: in the order of their numbers in the network (the network's own "
+                    "order kept)")
+        ->transform(apsp::cli::word_of<apsp::gen::CutNumbering>(
+            {{"breadth-first", apsp::gen::CutNumbering::breadth_first},
+             {"original", apsp::gen::CutNumbering::original}}))
+        ->default_str("breadth-first");
     cut->add_option("--from-coordinates", cut_options.from_coordinates,
                     "the network's coordinates file (\"v ID X Y\" lines), to write the piece's")
         ->check(CLI::ExistingFile);

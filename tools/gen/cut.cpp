@@ -465,6 +465,9 @@ Cut cut_piece(const CutOptions& o, std::ostream& progress) {
         cut.center = static_cast<std::int32_t>(o.center);
         piece = piece_around(g, o, cut.center);
     }
+    if (o.numbering == CutNumbering::original) {
+        std::sort(piece.begin(), piece.end());
+    }
     std::vector<std::int32_t> new_id(static_cast<std::size_t>(whole.n) + 1, 0);
     for (std::size_t i = 0; i < piece.size(); ++i) {
         new_id[static_cast<std::size_t>(piece[i])] = static_cast<std::int32_t>(i + 1);
@@ -515,12 +518,19 @@ std::vector<std::string> cut_comments(const CutOptions& o, const Cut& cut) {
         made_by += " --center " + std::to_string(o.center);
     }
     made_by += o.mode == CutMode::strong ? " --mode strong" : " --mode breadth-first";
+    const bool original = o.numbering == CutNumbering::original;
+    if (original) {
+        made_by += " --numbering original";
+    }
     const std::string what =
         o.mode == CutMode::strong
             ? "a strongly connected piece of " + std::to_string(o.nodes) + " nodes around " +
-                  centre + ", renumbered in breadth-first order (arcs followed either way)"
+                  centre +
+                  (original ? ", numbered in the network's own order"
+                            : ", renumbered in breadth-first order (arcs followed either way)")
             : "the first " + std::to_string(o.nodes) + " nodes a breadth-first search from " +
-                  centre + " reaches (arcs followed either way), renumbered in that order";
+                  centre + " reaches (arcs followed either way), " +
+                  (original ? "numbered in the network's own order" : "renumbered in that order");
     std::vector<std::string> comments = {
         made_by, what + ", of a network of " + std::to_string(cut.whole_n) + " nodes and " +
                      std::to_string(cut.whole_arc_lines) + " arc lines"};

@@ -10,7 +10,8 @@
 //   search order are left out one by one wherever the rest stays strongly connected (a node
 //   whose leaving takes others with it is left out when at least K stay).
 // - breadth-first: the first K nodes in search order, whether they reach each other or not.
-// The K nodes are renumbered 1..K in search order (the centre becomes node 1), and every arc
+// The K nodes are renumbered 1..K in search order (the centre becomes node 1), or with
+// `--numbering original` in the order of their numbers in the file, and every arc
 // whose tail and head are both among them is kept, in file order, with its weight; parallel
 // arcs and self-loops stay. The file is read once as a stream, plain or gzip-compressed;
 // memory grows with the network (about 28 bytes per arc and 44 per node for a strongly
@@ -35,6 +36,10 @@
 namespace apsp::gen {
 
 enum class CutMode { strong, breadth_first };
+// How the piece's nodes are numbered 1..K: in search order (the centre is node 1), or in the
+// order of their numbers in the file (a piece keeps the network's own numbering). Floyd-
+// Warshall's time depends on it (docs/real-roads.md); the searches' hardly.
+enum class CutNumbering { breadth_first, original };
 
 // The fewest hops between two drawn centres.
 inline constexpr std::int32_t center_spacing = 20;
@@ -46,6 +51,7 @@ struct CutOptions {
     std::int32_t nodes = 0;   // K
     std::int64_t center = 1;  // the node the search starts from, unless drawn (1..n)
     CutMode mode = CutMode::strong;
+    CutNumbering numbering = CutNumbering::breadth_first;
     std::optional<std::uint64_t> center_seed;  // set: the centre is drawn
     std::int32_t center_draw = 1;              // which accepted draw
     std::string from_coordinates;              // the network's coordinates file, if any
