@@ -262,6 +262,18 @@ TEST(ReportInBrowser, ShowsSortsLoadsNothingAndRunsNoLabel) {
                             "function (s) { return s.getBoundingClientRect().width > 200 && "
                             "s.querySelectorAll('path, text').length > 10; })"),
               true);
+    // Each plot's ids are its own: no id twice on the page, and every point a plot uses is
+    // found in that plot.
+    EXPECT_EQ(
+        page.evaluate(
+            "(function () { var seen = {}; var twice = Array.prototype.some.call("
+            "document.querySelectorAll('[id]'), function (e) { var again = seen[e.id] === 1; "
+            "seen[e.id] = 1; return again; }); var uses = document.querySelectorAll('figure "
+            "use'); return !twice && uses.length > 0 && Array.prototype.every.call(uses, "
+            "function (u) { var ref = u.getAttribute('href') || u.getAttribute('xlink:href'); "
+            "var target = ref && document.getElementById(ref.slice(1)); return target !== "
+            "null && target.closest('figure') === u.closest('figure'); }); })()"),
+        true);
 
     // The hostile labels are text: no element made of them, nothing of them ran.
     EXPECT_EQ(

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -191,16 +190,55 @@ std::string inline_svg(const std::string& svg, std::size_t index) {
     std::string prefix = "plot";  // piece by piece: g++ 12 warns falsely (-Wrestrict) on "p" + s
     prefix += std::to_string(index);
     prefix += '-';
-    static const std::regex defined(R"(id=(['"])([A-Za-z_][A-Za-z0-9_.-]*)\1)");
+    // Ids are names of letters, digits, '_', '.' and '-'; a reference is #NAME before a quote
+    // or ')' (href='#NAME', url(#NAME)).
+    const auto name_end = [&body](std::size_t from) {
+        std::size_t end = from;
+        if (end < body.size() &&
+            (std::isalpha(static_cast<unsigned char>(body[end])) || body[end] == '_')) {
+            while (++end < body.size() &&
+                   (std::isalnum(static_cast<unsigned char>(body[end])) ||
+                    std::string_view("_.-").find(body[end]) != std::string_view::npos)) {
+            }
+        }
+        return end;
+    };
     std::set<std::string> ids;
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), defined);
-         it != std::sregex_iterator(); ++it) {
-        ids.insert((*it)[2]);
+    for (std::size_t at = body.find("id="); at != std::string::npos;
+         at = body.find("id=", at + 1)) {
+        const std::size_t from = at + 4;
+        if (from < body.size() && (body[at + 3] == '\'' || body[at + 3] == '"')) {
+            const std::size_t end = name_end(from);
+            if (end > from && end < body.size() && body[end] == body[at + 3]) {
+                ids.insert(body.substr(from, end - from));
+            }
+        }
     }
-    for (const std::string& id : ids) {
-        const std::regex use("(id=['\"]|#)" + id + "(?=['\")])");
-        body = std::regex_replace(body, use, "$1" + prefix + id);
+    std::string prefixed;
+    std::size_t copied = 0;
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        std::size_t from = std::string::npos;
+        if (body[at] == '#') {
+            from = at + 1;
+        } else if (body.compare(at, 3, "id=") == 0 && at + 3 < body.size() &&
+                   (body[at + 3] == '\'' || body[at + 3] == '"')) {
+            from = at + 4;
+        }
+        if (from == std::string::npos) {
+            continue;
+        }
+        const std::size_t end = name_end(from);
+        if (end > from && end < body.size() &&
+            std::string_view("'\")").find(body[end]) != std::string_view::npos &&
+            ids.count(body.substr(from, end - from)) != 0) {
+            prefixed.append(body, copied, from - copied);
+            prefixed += prefix;
+            copied = from;
+        }
+        at = std::max(at, end == from ? at : end - 1);
     }
+    prefixed.append(body, copied, std::string::npos);
+    body = std::move(prefixed);
     return body;
 }
 
