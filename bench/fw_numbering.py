@@ -13,12 +13,13 @@ another amount of work in the same counted improvements.
       writes NETWORK with its nodes numbered again: in a seeded random order, or in bands of
       1/128 of the height by x (as the road generator numbers cell by cell). A cut of the
       whole network (apsp-gen cut --nodes N) numbers it in breadth-first order.
-  fw_numbering.py table TIMES.json
-      prints a Markdown table of an apsp-compare --json run on networks named
+  fw_numbering.py table TIMES.json...
+      prints a Markdown table of apsp-compare --json runs on networks named
       FAMILY-nN-iI[-ORDER].gr: per family, n and numbering, the ranges over the instances of
       the skipped rows and of each program's median milliseconds per iteration
 """
 import json
+import os
 import random
 import re
 import sys
@@ -76,32 +77,48 @@ def order_of(n, arcs, mode, arg):
     sys.exit("fw_numbering.py: unknown order '%s' (random, raster)" % mode)
 
 
-def table(path):
-    with open(path) as f:
-        run = json.load(f)
+def table(paths):
     skipped, times, programs = defaultdict(list), defaultdict(lambda: defaultdict(list)), []
+    for path in paths:
+        with open(path) as f:
+            add_run(json.load(f), os.path.dirname(path), skipped, times, programs)
+    print_table(skipped, times, programs)
+
+
+def add_run(run, folder, skipped, times, programs):
     for network in run["networks"]:
         name = network["label"]
         m = re.fullmatch(r"(.+)-n(\d+)-i\d+(?:-(.+))?\.gr", name)
         if not m:
             continue
         group = (m.group(1), int(m.group(2)), m.group(3) or "as made")
-        skipped[group].append(100 * skipped_share(*read_network(network["path"])))
+        network_file = os.path.join(folder, network["path"])
+        skipped[group].append(100 * skipped_share(*read_network(network_file)))
         for record in run["runs"]:
             if record["network"] == name and record["outcome"] == "ok":
                 if record["program"] not in programs:
                     programs.append(record["program"])
                 times[group][record["program"]].append(1000 * record["median_seconds_per_iteration"])
 
+
+def print_table(skipped, times, programs):
     def span(values, form):
-        return (form + "–" + form) % (min(values), max(values)) if values else "–"
+        if not values:
+            return "–"
+        return "%s–%s" % (form(min(values)), form(max(values)))
+
+    def whole(value):
+        return "%.0f" % value
+
+    def three_digits(value):
+        return "%.3g" % value
 
     print("| family | n | numbering | rows skipped (%) | " +
           " | ".join("`%s` ms" % p for p in programs) + " |")
     print("|---|--:|---|--:|" + "--:|" * len(programs))
     for group in sorted(skipped):
-        print("| %s | %d | %s | %s | " % (group + (span(skipped[group], "%.0f"),)) +
-              " | ".join(span(times[group][p], "%.2f") for p in programs) + " |")
+        print("| %s | %d | %s | %s | " % (group + (span(skipped[group], whole),)) +
+              " | ".join(span(times[group][p], three_digits) for p in programs) + " |")
 
 
 def main(argv):
@@ -110,8 +127,8 @@ def main(argv):
             n, arcs = read_network(path)
             print("%s: n = %d, %.1f %% of the rows skipped" % (path, n, 100 * skipped_share(n, arcs)))
         return
-    if len(argv) == 2 and argv[0] == "table":
-        table(argv[1])
+    if len(argv) >= 2 and argv[0] == "table":
+        table(argv[1:])
         return
     if len(argv) == 5 and argv[0] == "renumber":
         path, mode, arg, out = argv[1:]

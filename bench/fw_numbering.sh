@@ -43,5 +43,6 @@ for i in 1 2 3; do
 done
 networks=(city-n"$n"-i?.gr city-n"$n"-i?-*.gr road-city-n"$n"-i?.gr road-city-n"$n"-i?-*.gr)
 "$renumber" skipped "${networks[@]}" | tee skipped.txt
-"$build/apsp-compare" -q -p fwa_batch,fwg,bf --min-samples 5 --order-seed 1 --json times.json \
+"$build/apsp-compare" -q -p fwa_batch,fwg,bf --min-time 0.2 --min-samples 7 --max-samples 15 \
+    --cell-budget 3 --order-seed 1 --json times.json \
     "${networks[@]}" | tee times.txt
