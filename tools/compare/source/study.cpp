@@ -148,13 +148,14 @@ const char* const why_road_city =
 const char* const why_real =
     "a real city: a strongly connected piece of n junctions around a centre drawn in Gothenburg's "
     "drivable OpenStreetMap roads (map data © OpenStreetMap contributors, ODbL), weights in "
-    "metres; one-way streets, dead ends and short arcs";
+    "metres, numbered breadth-first from the centre (the cut's order, Floyd-Warshall's least "
+    "favourable: docs/real-roads.md); one-way streets, dead ends and short arcs";
 const char* const why_real_time =
     "the same pieces of the real city with weights in seconds at each road's speed: fewer "
     "distinct weights and a smaller largest one change the bucket searches' work";
 const char* const why_real_whole =
     "the whole strongly connected city, where the n^3 of Floyd-Warshall and its table of n^2 "
-    "entries meet the searches' n * m";
+    "entries meet the searches' n * m; numbered breadth-first from node 1, as the pieces are";
 const char* const why_lifo_hard =
     "complete acyclic network whose weights make the LIFO search (pape) improve labels "
     "3 * 2^(K-2) - K times in all, doubling with each node, while the FIFO search (bf) and the "
