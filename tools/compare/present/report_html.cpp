@@ -203,11 +203,22 @@ std::string inline_svg(const std::string& svg, std::size_t index) {
         }
         return end;
     };
+    // Where the name of an id ("id='NAME" or "id=\"NAME") or of a reference ("#NAME") at `at`
+    // begins; npos when none does.
+    const auto name_start = [&body](std::size_t at) {
+        if (body[at] == '#') {
+            return at + 1;
+        }
+        if (body.compare(at, 3, "id=") == 0 && at + 4 < body.size() &&
+            (body[at + 3] == '\'' || body[at + 3] == '"')) {
+            return at + 4;
+        }
+        return std::string::npos;
+    };
     std::set<std::string> ids;
     for (std::size_t at = body.find("id="); at != std::string::npos;
          at = body.find("id=", at + 1)) {
-        const std::size_t from = at + 4;
-        if (from < body.size() && (body[at + 3] == '\'' || body[at + 3] == '"')) {
+        if (const std::size_t from = name_start(at); from != std::string::npos) {
             const std::size_t end = name_end(from);
             if (end > from && end < body.size() && body[end] == body[at + 3]) {
                 ids.insert(body.substr(from, end - from));
@@ -217,13 +228,7 @@ std::string inline_svg(const std::string& svg, std::size_t index) {
     std::string prefixed;
     std::size_t copied = 0;
     for (std::size_t at = 0; at < body.size(); ++at) {
-        std::size_t from = std::string::npos;
-        if (body[at] == '#') {
-            from = at + 1;
-        } else if (body.compare(at, 3, "id=") == 0 && at + 3 < body.size() &&
-                   (body[at + 3] == '\'' || body[at + 3] == '"')) {
-            from = at + 4;
-        }
+        const std::size_t from = name_start(at);
         if (from == std::string::npos) {
             continue;
         }
@@ -235,7 +240,9 @@ std::string inline_svg(const std::string& svg, std::size_t index) {
             prefixed += prefix;
             copied = from;
         }
-        at = std::max(at, end == from ? at : end - 1);
+        if (end > from) {
+            at = end - 1;  // past the name
+        }
     }
     prefixed.append(body, copied, std::string::npos);
     body = std::move(prefixed);
