@@ -1,5 +1,9 @@
 #include "tools/gzip_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,9 +24,22 @@ bool is_gzip_file(const fs::path& path) {
 }
 
 InflatingBuffer::InflatingBuffer(const fs::path& path) : buffer_(1 << 16) {
+    // Opened without waiting and checked to be a regular file first: a FIFO planted at the
+    // name would block the open, or the first read, for ever.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const std::string why = fd < 0 ? std::strerror(errno) : "not a regular file";
+        if (fd >= 0) {
+            close(fd);
+        }
+        throw std::runtime_error("cannot open '" + path.string() + "': " + why);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     errno = 0;
-    file_ = gzopen(path.c_str(), "rb");
+    file_ = gzdopen(fd, "rb");
     if (file_ == nullptr) {
+        close(fd);
         throw std::runtime_error("cannot open '" + path.string() + "'" +
                                  (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
     }

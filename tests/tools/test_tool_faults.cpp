@@ -573,6 +573,8 @@ TEST(GenCommand, SaysWhatIsWrongInOneLine) {
     TempDir dir;
     // A problem line whose network needs far more memory than any machine of today has.
     dir.write("huge.gr", "p sp 2000000000 2000000000\n");
+    // A FIFO as a file to read is refused unopened: nothing would ever write to it.
+    ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -581,6 +583,16 @@ TEST(GenCommand, SaysWhatIsWrongInOneLine) {
         {{"cut", "--from", "huge.gr", "--nodes", "5", "-o", "out.gr"},
          "apsp-gen: 'huge.gr' (n = 2000000000, m = 2000000000) needs about 134.1 GiB to cut, "
          "more than the "},
+        {{"cut", "--from", "fifo", "--nodes", "5", "-o", "out.gr"},
+         "apsp-gen: --from: 'fifo' is not a regular file (a FIFO or a device is not read)\n"},
+        {{"cut", "--from", "huge.gr", "--nodes", "5", "--from-coordinates", "fifo", "--coordinates",
+          "out.co", "-o", "out.gr"},
+         "apsp-gen: --from-coordinates: 'fifo' is not a regular file (a FIFO or a device is not "
+         "read)\n"},
+        {{"import", "fifo", "-o", "out.gr"},
+         "apsp-gen: file: 'fifo' is not a regular file (a FIFO or a device is not read)\n"},
+        {{"cut", "--from", "missing.gr", "--nodes", "5"},
+         "apsp-gen: --from: cannot read 'missing.gr': No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -591,7 +603,7 @@ TEST(GenCommand, SaysWhatIsWrongInOneLine) {
     }
     const auto cut = run_tool(gen_exe, cases[1].args, dir.path());
     EXPECT_NE(cut.err.find(" the cut allows itself (3/4 of "), std::string::npos) << cut.err;
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"huge.gr"});
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"fifo", "huge.gr"}));
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -1264,6 +1276,70 @@ TEST(ToolFaults, ARoadNetworkAndItsCoordinatesAreWrittenTogetherOrNotAtAll) {
     ASSERT_EQ(made.exit_status, 0) << made.err;
     EXPECT_EQ(lines_of(read_file(dir.path() / "c.txt")).front(),
               lines_of(read_file(dir.path() / "net.gr")).front());
+}
+
+// One rule for every writer of a network and its coordinates file (road, import, cut): with
+// --coordinates FILE the network goes to a file named by -o, and the two are written together;
+// standard output takes the network only as a named device (-o /dev/stdout), and "-" or an
+// empty name is no coordinates file.
+TEST(GenCommand, ANetworkAndItsCoordinatesFollowOneRuleInEveryCommand) {
+    TempDir dir;
+    const auto made = run_tool(
+        gen_exe, {"road", "-n", "30", "--coordinates", "net.co", "-o", "net.gr"}, dir.path());
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    dir.write("roads.geojson",
+              R"({"type": "FeatureCollection", "features": [{"type": "Feature", )"
+              R"("properties": {"highway": "residential"}, "geometry": {"type": "LineString", )"
+              R"("coordinates": [[0, 0], [0.001, 0], [0.002, 0]]}}]})");
+    // What /dev/stdout is, in a folder of the test's own.
+    fs::create_symlink("/proc/self/fd/1", dir.path() / "stdout");
+    const std::vector<std::string> inputs = {"net.co", "net.gr", "roads.geojson", "stdout"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"road", "-n", "20"},
+        {"import", "roads.geojson"},
+        {"cut", "--from", "net.gr", "--from-coordinates", "net.co", "-n", "5"},
+    };
+    const std::string needs_output =
+        "apsp-gen: --coordinates needs -o FILE: the network and its coordinates are written "
+        "together or not at all (-o /dev/stdout writes the network to standard output)\n";
+    const struct {
+        std::vector<std::string> args;
+        const char* says;  // nullptr: both files written
+    } cases[] = {
+        {{"--coordinates", "c.co"}, needs_output.c_str()},
+        {{"--coordinates", "c.co", "-o", "-"}, needs_output.c_str()},
+        {{"--coordinates", "-", "-o", "out.gr"},
+         "apsp-gen: --coordinates '-': the coordinates go to a file of their own, written "
+         "together with the network\n"},
+        {{"--coordinates", "", "-o", "out.gr"},
+         "apsp-gen: --coordinates '': the coordinates go to a file of their own, written "
+         "together with the network\n"},
+        {{"--coordinates", "c.co", "-o", "out.gr"}, nullptr},
+        {{"--coordinates", "c.co", "-o", "stdout"}, nullptr},
+    };
+    for (const auto& command : commands) {
+        for (const auto& c : cases) {
+            std::vector<std::string> args = command;
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            SCOPED_TRACE(::testing::PrintToString(args));
+            const auto result = run_tool(gen_exe, args, dir.path());
+            if (c.says != nullptr) {
+                EXPECT_EQ(result.exit_status, 2);
+                EXPECT_EQ(result.err, c.says);
+                EXPECT_EQ(result.out, "");
+                EXPECT_EQ(names_in(dir.path()), inputs);
+                continue;
+            }
+            ASSERT_EQ(result.exit_status, 0) << result.err;
+            const std::string network =
+                c.args.back() == "stdout" ? result.out : read_file(dir.path() / "out.gr");
+            EXPECT_TRUE(network.starts_with("c made by: apsp-gen " + command.front())) << network;
+            EXPECT_EQ(lines_of(read_file(dir.path() / "c.co")).front(), lines_of(network).front());
+            fs::remove(dir.path() / "c.co");
+            fs::remove(dir.path() / "out.gr");
+            EXPECT_EQ(names_in(dir.path()), inputs);
+        }
+    }
 }
 
 // ---- tools/network-stats --------------------------------------------------------------------
