@@ -10,7 +10,9 @@
 //
 // The heap's push and pop follow one fixed hole-based procedure (below), so entries of
 // equal distance leave in the same order on every standard library: four equal entries
-// pushed as a, b, c, d leave as a, c, b, d. The counter depends on that order.
+// pushed as a, b, c, d leave as a, c, b, d. The counter depends on that order. After every
+// push and pop the heap's entries stand in the order std::push_heap and std::pop_heap leave
+// in a vector (slot i + 1 here is element i there).
 #pragma once
 
 #include <cstdint>
@@ -50,16 +52,34 @@ struct EdgeArray {
 
 EdgeArray make_edge_array(const EdgeLists& lists);
 
-// Push: append, then move the hole up past every parent of strictly greater distance.
-void heap_push(std::vector<HeapNode>& heap, HeapNode x);
+// The search's binary heap, kept for a whole pass. Its entries are slots[1..size], the
+// children of slot i are slots 2i and 2i + 1 (a pair that shares a cache line, as do the four
+// grandchildren), and slots[0] is a sentinel of distance -1 at which every climb stops. The
+// slot after the last entry receives every offered entry, whether or not it joins.
+struct Heap {
+    std::vector<HeapNode> slots;
+    std::size_t size = 0;
+};
 
-// Pop the top: the hole descends along the child of smaller distance (the right one on
-// ties), the former last entry fills the bottom and climbs back up.
-void heap_pop(std::vector<HeapNode>& heap);
+// A heap for at most `most_entries` entries at a time.
+Heap make_heap(std::size_t most_entries);
 
-// Fills row s of `table` with distances from s.
+// Push: place x after the last entry, then move the hole up past every parent of strictly
+// greater distance.
+void heap_push(Heap& heap, HeapNode x);
+
+// x is written after the last entry either way and pushed only when `joins`; otherwise the
+// heap is unchanged. Lets the search push without a branch on whether an arc improves.
+void heap_offer(Heap& heap, HeapNode x, bool joins);
+
+// Pop the top (slots[1]): the hole descends along the child of smaller distance (the right
+// one on ties), the former last entry fills the bottom and climbs back up.
+void heap_pop(Heap& heap);
+
+// Fills row s of `table` with distances from s; `heap` must hold room for one entry per arc
+// and one more, and is empty again on return.
 void heap_search(const EdgeArray& graph, std::int32_t s, DistanceTable& table,
-                 std::uint32_t& work_counter);
+                 std::uint32_t& work_counter, Heap& heap);
 
 // Runs heap_search from s = 1..n.
 void spheap_pass(const EdgeArray& graph, DistanceTable& table, std::uint32_t& work_counter);

@@ -6,8 +6,8 @@
 // The trace is the search from the first 200 sources (every source on a smaller network):
 // each push with its entry, each pop, in the search's order; the heap is empty between
 // sources. Replayed through
-//   suite      apsp::heap_push and apsp::heap_pop, the search's own heap (two levels a step,
-//              the smaller child chosen without a branch);
+//   suite      apsp::heap_push and apsp::heap_pop, the search's own heap (slots from 1, two
+//              levels a step, the smaller child chosen without a branch);
 //   std        std::push_heap and std::pop_heap, the plain port's heap: the same hole-based
 //              procedure, so the same entries leave in the same order;
 //   textbook   the same procedure written one level a step with an if for the child;
@@ -52,17 +52,17 @@ Trace record(const bench::Network& net, std::int32_t sources) {
     Trace trace;
     trace.name = net.name;
     std::vector<std::int32_t> label(static_cast<std::size_t>(g.n) + 1);
-    std::vector<HeapNode> heap;
+    apsp::Heap heap = apsp::make_heap(g.head.size() + 1);
     double size_sum = 0;
     for (std::int32_t s = 1; s <= sources; ++s) {
         std::fill(label.begin(), label.end(), apsp::INF);
         label[s] = 0;
         apsp::heap_push(heap, HeapNode{s, 0});
         trace.ops.push_back(HeapNode{s, 0});
-        while (!heap.empty()) {
-            trace.largest = std::max(trace.largest, heap.size());
-            size_sum += static_cast<double>(heap.size());
-            const HeapNode top = heap.front();
+        while (heap.size != 0) {
+            trace.largest = std::max(trace.largest, heap.size);
+            size_sum += static_cast<double>(heap.size);
+            const HeapNode top = heap.slots[1];
             apsp::heap_pop(heap);
             trace.ops.push_back(HeapNode{pop_mark, 0});
             ++trace.pops;
@@ -87,10 +87,11 @@ Trace record(const bench::Network& net, std::int32_t sources) {
 // ---- the heaps ----------------------------------------------------------------------------
 
 struct SuiteHeap {
-    std::vector<HeapNode> h;
+    apsp::Heap h;
+    explicit SuiteHeap(std::size_t largest) : h(apsp::make_heap(largest)) {}
     void push(HeapNode x) { apsp::heap_push(h, x); }
     HeapNode pop() {
-        const HeapNode top = h.front();
+        const HeapNode top = h.slots[1];
         apsp::heap_pop(h);
         return top;
     }
@@ -98,6 +99,7 @@ struct SuiteHeap {
 
 struct StdHeap {
     std::vector<HeapNode> h;
+    explicit StdHeap(std::size_t largest) { h.reserve(largest); }
     void push(HeapNode x) {
         h.push_back(x);
         std::push_heap(h.begin(), h.end());
@@ -112,6 +114,7 @@ struct StdHeap {
 
 struct TextbookHeap {
     std::vector<HeapNode> h;
+    explicit TextbookHeap(std::size_t largest) { h.reserve(largest); }
     void push(HeapNode x) {
         h.push_back(x);
         climb(h.size() - 1, x);
@@ -151,6 +154,7 @@ struct TextbookHeap {
 
 struct QuaternaryHeap {
     std::vector<HeapNode> h;
+    explicit QuaternaryHeap(std::size_t largest) { h.reserve(largest); }
     void push(HeapNode x) {
         h.push_back(x);
         std::size_t hole = h.size() - 1;
@@ -192,6 +196,7 @@ struct QuaternaryHeap {
 
 struct Floor {
     std::vector<HeapNode> h;
+    explicit Floor(std::size_t largest) { h.reserve(largest); }
     void push(HeapNode x) { h.push_back(x); }
     HeapNode pop() {
         const HeapNode top = h.back();
@@ -204,8 +209,7 @@ struct Floor {
 // distances).
 template <typename Heap>
 std::uint64_t replay(const Trace& trace, bool distances_only) {
-    Heap heap;
-    heap.h.reserve(trace.largest);
+    Heap heap(trace.largest);
     std::uint64_t digest = 0;
     for (const HeapNode& op : trace.ops) {
         if (op.node != pop_mark) {

@@ -72,10 +72,10 @@ Scans record(const bench::Csr& g, Order order, std::int32_t sources) {
             }
         };
         if (order == Order::heap) {
-            std::vector<apsp::HeapNode> heap;
+            apsp::Heap heap = apsp::make_heap(g.head.size() + 1);
             apsp::heap_push(heap, {s, 0});
-            while (!heap.empty()) {
-                const apsp::HeapNode top = heap.front();
+            while (heap.size != 0) {
+                const apsp::HeapNode top = heap.slots[1];
                 apsp::heap_pop(heap);
                 if (top.distance <= label[top.node]) {
                     scan(top.node, [&](std::int32_t v, std::int32_t d) {
@@ -267,8 +267,10 @@ void register_network(const bench::Network& net) {
     register_search(
         net, "spheap", heap_scans,
         {{"suite", sources_of(heap_scans,
-                              [heap](std::int32_t s, DistanceTable& t, std::uint32_t& c) {
-                                  apsp::heap_search(heap->graph, s, t, c);
+                              [heap, slots = std::make_shared<apsp::Heap>(
+                                         apsp::make_heap(heap->graph.edges.size() + 1))](
+                                  std::int32_t s, DistanceTable& t, std::uint32_t& c) {
+                                  apsp::heap_search(heap->graph, s, t, c, *slots);
                               })},
          {"plain", whole_pass(fed(std::make_shared<apsp::plain::SpheapModule>(), net))},
          {"floor", [heap, &heap_scans](DistanceTable& t) {

@@ -16,13 +16,13 @@ TEST(HeapTest, EqualDistancesLeaveInTheFixedTieOrder) {
         std::vector<std::int32_t> order;
     } cases[] = {{4, {1, 3, 2, 4}}, {3, {1, 2, 3}}, {2, {1, 2}}, {1, {1}}};
     for (const auto& c : cases) {
-        std::vector<HeapNode> heap;
+        Heap heap = make_heap(static_cast<std::size_t>(c.entries));
         for (std::int32_t node = 1; node <= c.entries; ++node) {
             heap_push(heap, HeapNode{node, 5});
         }
         std::vector<std::int32_t> order;
-        while (!heap.empty()) {
-            order.push_back(heap.front().node);
+        while (heap.size != 0) {
+            order.push_back(heap.slots[1].node);
             heap_pop(heap);
         }
         EXPECT_EQ(order, c.order) << c.entries << " entries";
@@ -30,49 +30,64 @@ TEST(HeapTest, EqualDistancesLeaveInTheFixedTieOrder) {
 }
 
 TEST(HeapTest, PopsInNonDecreasingDistance) {
-    std::vector<HeapNode> heap;
+    Heap heap = make_heap(500);
     std::uint32_t x = 12345;
     for (std::int32_t i = 0; i < 500; ++i) {
         x = x * 1103515245u + 12345u;
         heap_push(heap, HeapNode{i, static_cast<std::int32_t>(x >> 20)});
     }
     std::int32_t last = -1;
-    while (!heap.empty()) {
-        EXPECT_LE(last, heap.front().distance);
-        last = heap.front().distance;
+    while (heap.size != 0) {
+        EXPECT_LE(last, heap.slots[1].distance);
+        last = heap.slots[1].distance;
         heap_pop(heap);
     }
 }
 
-// Every array state, after every push and pop of long mixed sequences with many ties, is the
-// one the standard library's heap algorithms (those of std::priority_queue) leave; the pop's
-// descent takes two levels per step on heaps of seven entries and more.
+// Every array state, after every push, pop and offer of long mixed sequences with many ties,
+// is the one the standard library's heap algorithms (those of std::priority_queue) leave
+// (slot i + 1 of the heap against element i of the vector); an offer that does not join
+// leaves the heap as it was. The pop's descent takes two levels per step on heaps of seven
+// entries and more.
 TEST(HeapTest, ArrayStatesMatchTheStandardHeapOnMixedSequences) {
     const struct {
         std::uint32_t seed;
         std::int32_t distances;  // distances 0..distances-1: few values, many ties
         int push_share;          // pushes per 8 operations
-    } cases[] = {{1, 2, 5}, {2, 4, 5}, {3, 1, 6}, {4, 50, 5}, {5, 3, 4}, {6, 1000, 6}};
+        int offer_share;         // of those, offers that join or not per 4
+    } cases[] = {{1, 2, 5, 0}, {2, 4, 5, 2},    {3, 1, 6, 4}, {4, 50, 5, 1},
+                 {5, 3, 4, 3}, {6, 1000, 6, 2}, {7, 7, 3, 4}};
+    constexpr std::int32_t operations = 4000;
     for (const auto& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         std::uint32_t x = c.seed;
-        std::vector<HeapNode> heap;
+        Heap heap = make_heap(operations);
         std::vector<HeapNode> expected;
-        for (std::int32_t op = 0; op < 4000; ++op) {
+        for (std::int32_t op = 0; op < operations; ++op) {
             x = x * 1103515245u + 12345u;
             if (expected.empty() || static_cast<int>((x >> 16) % 8) < c.push_share) {
                 const HeapNode entry{op, static_cast<std::int32_t>((x >> 8) % c.distances)};
-                heap_push(heap, entry);
-                expected.push_back(entry);
-                std::push_heap(expected.begin(), expected.end());
+                const bool offer = static_cast<int>((x >> 4) % 4) < c.offer_share;
+                const bool joins = !offer || (x >> 2) % 2 == 0;
+                if (offer) {
+                    heap_offer(heap, entry, joins);
+                } else {
+                    heap_push(heap, entry);
+                }
+                if (joins) {
+                    expected.push_back(entry);
+                    std::push_heap(expected.begin(), expected.end());
+                }
             } else {
                 heap_pop(heap);
                 std::pop_heap(expected.begin(), expected.end());
                 expected.pop_back();
             }
-            ASSERT_EQ(heap.size(), expected.size());
-            for (std::size_t i = 0; i < heap.size(); ++i) {
-                ASSERT_EQ(heap[i].node, expected[i].node) << "operation " << op << ", slot " << i;
+            ASSERT_EQ(heap.size, expected.size());
+            ASSERT_EQ(heap.slots[0].distance, -1) << "operation " << op << ": the sentinel";
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(heap.slots[i + 1].node, expected[i].node)
+                    << "operation " << op << ", slot " << i + 1;
             }
         }
     }
