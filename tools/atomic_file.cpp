@@ -293,14 +293,35 @@ void write_file_atomically(const fs::path& target,
     temporary.gone();
 }
 
-void write_files_atomically(const std::vector<FileText>& files) {
+namespace {
+
+// What replacing the name `target` itself means: a file put in its place, whatever stands
+// there now (its mode kept when it is a regular file), never a folder.
+Destination own_name(const fs::path& target) {
+    struct stat standing {};
+    if (lstat(target.c_str(), &standing) != 0) {
+        return {target, new_file_mode(), false};
+    }
+    if (S_ISDIR(standing.st_mode)) {
+        throw std::runtime_error("cannot open '" + target.string() +
+                                 "' for writing: " + std::strerror(EISDIR));
+    }
+    return {target, S_ISREG(standing.st_mode) ? (standing.st_mode & 0777) : new_file_mode(), false};
+}
+
+// Writes the files as one set (write_files_atomically), each to the end of its links or, with
+// `own_names`, in place of its name itself.
+void write_set(const std::vector<FileText>& files, bool own_names) {
     std::vector<Destination> destinations;
+    const auto place = [own_names](const fs::path& path) {
+        std::error_code ec;
+        return own_names ? fs::absolute(path, ec).lexically_normal()
+                         : fs::weakly_canonical(path, ec);
+    };
     for (const FileText& file : files) {
-        destinations.push_back(destination_of(file.target));
+        destinations.push_back(own_names ? own_name(file.target) : destination_of(file.target));
         for (std::size_t i = 0; i + 1 < destinations.size(); ++i) {
-            std::error_code ec;
-            if (fs::weakly_canonical(destinations[i].final_path, ec) ==
-                fs::weakly_canonical(destinations.back().final_path, ec)) {
+            if (place(destinations[i].final_path) == place(destinations.back().final_path)) {
                 throw std::runtime_error("'" + files[i].target.string() + "' and '" +
                                          file.target.string() + "' are the same file");
             }
@@ -332,6 +353,16 @@ void write_files_atomically(const std::vector<FileText>& files) {
         }
         temporaries[i]->gone();
     }
+}
+
+}  // namespace
+
+void write_files_atomically(const std::vector<FileText>& files) {
+    write_set(files, false);
+}
+
+void write_files_replacing_names(const std::vector<FileText>& files) {
+    write_set(files, true);
 }
 
 void write_file_atomically(const fs::path& target, const std::string& text) {

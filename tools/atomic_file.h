@@ -49,6 +49,14 @@ struct FileText {
 };
 void write_files_atomically(const std::vector<FileText>& files);
 
+// The same for a folder of the tool's own files (`apsp-compare explain --out DIR`), where
+// whatever stands at a name may have been planted: each name itself is replaced, never
+// followed or opened. A symbolic link there is replaced by the new file (the file it names
+// stays as it was), and so is a FIFO or a device, which is never opened (nothing blocks on
+// it); a folder there is refused. A replaced regular file keeps its permissions, every other
+// file gets those of a new file.
+void write_files_replacing_names(const std::vector<FileText>& files);
+
 // Like write_file_atomically, but never replaces: the whole file appears at `target` only when
 // nothing stands there. Returns false, writing nothing, when something does. Of several
 // processes creating the same file at once, exactly one gets true.
