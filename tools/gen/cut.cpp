@@ -13,6 +13,7 @@
 #include "harness/reader.h"
 #include "tools/available_memory.h"
 #include "tools/gzip_input.h"
+#include "tools/read_as_written.h"
 
 namespace apsp::gen {
 
@@ -88,7 +89,8 @@ WholeNetwork read_whole(const CutOptions& o, std::ostream& progress) {
             whole.arcs.reserve(static_cast<std::size_t>(problem.m));
         }
         std::int64_t next_report = problem.m / 10;
-        read_arc_lines(source, [&](const Arc& arc) {
+        io::MisreadLines misread;
+        io::read_arc_lines_noting(source, misread, [&](const Arc& arc) {
             for (const std::int32_t v : {arc.tail, arc.head}) {
                 if (v < 1 || v > whole.n) {
                     fail(o.from + ", line " + std::to_string(source.line_number) + ": node " +
@@ -104,6 +106,9 @@ WholeNetwork read_whole(const CutOptions& o, std::ostream& progress) {
             }
         });
         gzip_error();
+        if (const std::string warning = io::misread_warning(o.from, misread); !warning.empty()) {
+            progress << "apsp-gen cut: warning: " << warning << std::endl;
+        }
     } catch (const InputError&) {
         gzip_error();
         throw;

@@ -62,7 +62,9 @@ struct CutOptions {
 // (centre outside 1..n, K above n, fewer than K nodes reachable, a strongly connected part
 // smaller than K or none of exactly K, no arc among the K nodes, fewer drawn centres than
 // asked), or when the coordinates file does not hold one point per node of the network.
-// For files of at least a million arc lines, progress lines go to `progress`.
+// For files of at least a million arc lines, progress lines go to `progress`, and so does a
+// warning naming the first arc line read otherwise than written (a minus sign or a decimal
+// part, which the reader drops: tools/read_as_written.h).
 struct Cut {
     GeneratedNetwork network;
     std::int32_t whole_n = 0;              // n of the file it was cut from
