@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -26,13 +29,45 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> six = {"spheap", "bf", "pape", "spdial", "fwa", "fwg"};
 
+// The fields of a CSV line; a field in double quotes may hold commas and doubled quotes.
 std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, ',');) {
-        fields.push_back(field);
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
     }
     return fields;
+}
+
+// The trace's rows by program: the steps' own rows (one per step) and the arc steps' rows
+// ("7.0", "7.1", ...), each as its fields.
+struct TraceRows {
+    std::map<std::string, std::vector<std::vector<std::string>>> steps;
+    std::map<std::string, std::map<std::string, std::vector<std::string>>> arcs;
+};
+
+TraceRows trace_rows(const std::string& csv) {
+    TraceRows rows;
+    const std::vector<std::string> lines = lines_of(csv);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> fields = fields_of(lines[i]);
+        if (fields.at(1).find('.') == std::string::npos) {
+            rows.steps[fields[0]].push_back(fields);
+        } else {
+            rows.arcs[fields[0]][fields[1]] = fields;
+        }
+    }
+    return rows;
 }
 
 struct WorkRow {
@@ -300,9 +335,10 @@ TEST(Explain, DrawsEveryPictureAndWritesTheNumbersIntoExplainMd) {
                 }
             }
         }
-        // No scratch file is left beside the pictures.
+        // No scratch file is left beside the pictures (only the record of the set).
         for (const auto& entry : fs::directory_iterator(out)) {
-            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.front() != '.' || name == ".explain-set") << entry.path();
         }
     }
 }
@@ -319,12 +355,31 @@ TEST(Explain, RefusesBadInputWithOneLineAndWritesNothing) {
         good_points += "v " + std::to_string(v) + " " + std::to_string(v * 10) + " 5\n";
     }
     dir.write("a-file", "x");
+    // A FIFO with no writer: opening it to read would wait for ever.
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string what;
         std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
+        {"FIFO as the network", {fifo.string()}, "'" + fifo.string() + "': not a regular file"},
+        {"FIFO as the network of --trace",
+         {fifo.string(), "--trace", "csv"},
+         "'" + fifo.string() + "': not a regular file"},
+        {"FIFO as the coordinates",
+         {grid.string(), "--coordinates", fifo.string()},
+         "'" + fifo.string() + "': not a regular file"},
+        {"a coordinate of 1.7e308",
+         {grid.string(), "--coordinates", co("huge.co", good_points + "v 3 1.7e308 0\n")},
+         "coordinate '1.7e308' of node 3 is beyond +-1e15"},
+        {"a coordinate of -1.7e308",
+         {grid.string(), "--coordinates", co("tiny.co", good_points + "v 3 0 -1.7e308\n")},
+         "coordinate '-1.7e308' of node 3 is beyond +-1e15"},
+        {"a coordinate just beyond the bound",
+         {grid.string(), "--coordinates", co("far.co", good_points + "v 3 1.01e15 0\n")},
+         "coordinate '1.01e15' of node 3 is beyond +-1e15"},
         {"missing network", {"no-such.gr"}, "no-such.gr"},
         {"source 0", {grid.string(), "--source", "0"}, "--source 0 is outside 1..12"},
         {"source n + 1", {grid.string(), "--source", "13"}, "--source 13 is outside 1..12"},
@@ -379,24 +434,51 @@ TEST(Explain, RefusesBadInputWithOneLineAndWritesNothing) {
     EXPECT_NE(result.err.find("cannot create the output folder"), std::string::npos) << result.err;
 }
 
-// The output folder holds one run's set: pictures and a page an earlier run wrote go when a
-// newer run does not write them, so that none stands beside a newer work.csv; files of
-// other names stay.
-TEST(Explain, ANewerRunRemovesTheFilesOfAnEarlierSetItDoesNotWrite) {
+// The output folder holds one run's set: a page and pictures that the previous run wrote (as
+// its record of the set names them) go when a newer run does not write them, so that none
+// stands beside a newer work.csv. Files the tool did not write stay, even under the names of
+// the set: the user's own panel.png or explain.html, and whatever a forged record names.
+TEST(Explain, ANewerRunRemovesOnlyTheFilesItsRecordOfTheLastSetNames) {
     TempDir dir;
     const fs::path grid = generate(dir, "grid.gr", {"grid", "--rows", "3", "--cols", "4"});
-    for (const char* earlier : {"pape.png", "fwg.svg", "panel.png", "explain.html"}) {
-        dir.write(std::string("out/") + earlier, "earlier");
+    const auto files_in = [&](const std::string& folder) {
+        std::set<std::string> left;
+        for (const auto& entry : fs::directory_iterator(dir.path() / folder)) {
+            left.insert(entry.path().filename().string());
+        }
+        return left;
+    };
+    // The user's own files in the folder before explain ever ran there.
+    for (const char* mine : {"pape.png", "fwg.svg", "panel.png", "progress.png", "notes.txt"}) {
+        dir.write(std::string("out/") + mine, "mine");
     }
-    dir.write("out/notes.txt", "mine");
-    const auto result =
-        explain(dir, {grid.string(), "-p", "spheap", "--out", "out", "--gnuplot", "none"});
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
-        left.insert(entry.path().filename().string());
+    ASSERT_EQ(
+        explain(dir, {grid.string(), "-p", "spheap", "--html", "--out", "out", "--gnuplot", "none"})
+            .exit_status,
+        0);
+    EXPECT_EQ(files_in("out"), (std::set<std::string>{".explain-set", "explain.html", "explain.md",
+                                                      "fwg.svg", "notes.txt", "panel.png",
+                                                      "pape.png", "progress.png", "work.csv"}));
+    // A run without --html removes the page the previous run wrote, and nothing of the user's.
+    ASSERT_EQ(explain(dir, {grid.string(), "-p", "spheap", "--out", "out", "--gnuplot", "none"})
+                  .exit_status,
+              0);
+    EXPECT_EQ(files_in("out"),
+              (std::set<std::string>{".explain-set", "explain.md", "fwg.svg", "notes.txt",
+                                     "panel.png", "pape.png", "progress.png", "work.csv"}));
+    for (const char* mine : {"pape.png", "fwg.svg", "panel.png", "progress.png", "notes.txt"}) {
+        EXPECT_EQ(read_file(dir.path() / "out" / mine), "mine") << mine;
     }
-    EXPECT_EQ(left, (std::set<std::string>{"explain.md", "notes.txt", "work.csv"}));
+    // A record that names other files (or files elsewhere) removes none of them.
+    dir.write("outside.txt", "mine");
+    dir.write("out/.explain-set", "# forged\nnotes.txt\n../outside.txt\n" +
+                                      (dir.path() / "outside.txt").string() +
+                                      "\n/etc/hostname\nwork.csv/..\n");
+    ASSERT_EQ(explain(dir, {grid.string(), "-p", "spheap", "--out", "out", "--gnuplot", "none"})
+                  .exit_status,
+              0);
+    EXPECT_EQ(read_file(dir.path() / "out" / "notes.txt"), "mine");
+    EXPECT_EQ(read_file(dir.path() / "outside.txt"), "mine");
 }
 
 // On a network above the default's limit for Floyd-Warshall, the default programs are the
@@ -456,6 +538,146 @@ TEST(Explain, AnInterruptLeavesEarlierFilesWhole) {
     EXPECT_EQ(read_file(dir.path() / "out" / "explain.md"), earlier);
     for (const auto& entry : fs::directory_iterator(dir.path() / "out")) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+}
+
+// A link or a FIFO planted at a name of the set is replaced, never followed or opened: the
+// file a link names keeps its text, a FIFO does not block the run, and each name holds the
+// tool's own file afterwards.
+TEST(Explain, LinksAndFifosPlantedAtTheSetsNamesAreReplacedNotFollowed) {
+    TempDir dir;
+    const fs::path grid = generate(dir, "grid.gr", {"grid", "--rows", "3", "--cols", "4"});
+    for (const std::string name : {"work.csv", "explain.md", "explain.html", ".explain-set"}) {
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(name + (link ? " as a link" : " as a FIFO"));
+            const fs::path out = dir.path() / "out";
+            fs::remove_all(out);
+            fs::create_directory(out);
+            const fs::path victim = dir.write("victim.txt", "the user's own text\n");
+            if (link) {
+                fs::create_symlink(victim, out / name);
+            } else {
+                ASSERT_EQ(mkfifo((out / name).c_str(), 0600), 0);
+            }
+            // A FIFO that blocked the run would be met by this limit, not by the test's end.
+            const auto result =
+                apsp::compare::run_process(compare_exe,
+                                           {"explain", grid.string(), "-p", "spheap", "--html",
+                                            "--out", out.string(), "--gnuplot", "none"},
+                                           "", dir.path().string(), 30);
+            ASSERT_EQ(result.exit_status, 0) << result.err;
+            EXPECT_EQ(read_file(victim), "the user's own text\n");
+            struct stat standing {};
+            ASSERT_EQ(lstat((out / name).c_str(), &standing), 0);
+            EXPECT_TRUE(S_ISREG(standing.st_mode));
+            EXPECT_GT(standing.st_size, 0);
+        }
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP end explain within moments while it counts one source (for the
+// files or for the page) or every source: status 130, nothing written, no earlier file
+// touched.
+TEST(Explain, StopSignalsEndALongCountAtOnce) {
+    TempDir dir;
+    // From a corner of a 160 x 160 grid the stack search alone takes about 10^9 scans, and
+    // the queue from every source some 10^9 more: minutes, where a stop is heard within 65536
+    // scans.
+    const fs::path grid = generate(dir, "grid.gr", {"grid", "--rows", "160", "--cols", "160"});
+    struct Case {
+        int signal;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {SIGINT, {grid.string(), "-p", "pape", "--gnuplot", "none"}},
+        {SIGTERM, {grid.string(), "-p", "pape", "--html", "--gnuplot", "none"}},
+        {SIGHUP, {grid.string(), "-p", "bf", "--source", "all", "--gnuplot", "none"}},
+    };
+    dir.write("out/work.csv", "earlier\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal) + std::string(" ") + c.args[4]);
+        std::vector<std::string> argv = {compare_exe, "explain"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.insert(argv.end(), {"--out", "out"});
+        const fs::path out_file = dir.path() / "stdout.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<char*> args;
+            for (const std::string& arg : argv) {
+                args.push_back(const_cast<char*>(arg.c_str()));
+            }
+            args.push_back(nullptr);
+            const int log = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log < 0 || chdir(dir.path().c_str()) != 0) {
+                _exit(127);
+            }
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        for (int i = 0; i < 30000 && !catches_signal(pid, c.signal); ++i) {
+            usleep(1000);
+        }
+        // Past reading the network and into the count (which takes minutes on its own).
+        usleep(500000);
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        // The promise is a second; the bound leaves room for a loaded machine.
+        EXPECT_LT(seconds, 10) << read_file(out_file);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130) << read_file(out_file);
+        EXPECT_NE(read_file(out_file).find("interrupted; nothing was written"), std::string::npos)
+            << read_file(out_file);
+        EXPECT_EQ(read_file(out_file).find("program,step"), std::string::npos);
+        EXPECT_EQ(read_file(dir.path() / "out" / "work.csv"), "earlier\n");
+    }
+}
+
+// What the page or the count cannot hold is refused before any work, with the bound in the
+// message: a page of more nodes than a browser opens, a count that needs more memory than
+// there is.
+TEST(Explain, RefusesUpFrontWhatThePageOrTheMemoryCannotHold) {
+    TempDir dir;
+    dir.write("million.gr", "p sp 1000000 1\na 1 2 3\n");
+    dir.write("arcs.gr", [] {
+        std::string text = "p sp 1000 400001\n";
+        for (int i = 0; i < 400001; ++i) {
+            text += "a " + std::to_string(i % 1000 + 1) + " " + std::to_string((i * 7) % 1000 + 1) +
+                    " 1\n";
+        }
+        return text;
+    }());
+    dir.write("huge.gr", "p sp 2000000000 1\na 1 2 3\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"million.gr", "--html"},
+         "--html plays networks of up to 100000 nodes and 400000 arcs (a larger page does not "
+         "open in a browser); million.gr has 1000000 nodes and 1 arcs"},
+        {{"arcs.gr", "--html", "-p", "spheap"}, "arcs.gr has 1000 nodes and 400001 arcs"},
+        {{"huge.gr"}, "huge.gr (n = 2000000000, 1 arcs) needs about "},
+        {{"million.gr", "-p", "fwa"}, "million.gr (n = 1000000, 1 arcs) needs about 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--out", "out", "--gnuplot", "none"});
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = explain(dir, args);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                  20);
+        EXPECT_EQ(result.exit_status, 2) << result.err;
+        EXPECT_EQ(lines_of(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(dir.path() / "out"));
     }
 }
 
@@ -682,39 +904,95 @@ TEST(ExplainPage, PlayedToTheEndItGivesTheDistancesAndWorkCsvsCounts) {
 // The step table of the twelve-node network is the one worked by hand in docs/teaching.md:
 // after each step, the node taken out, the labels it lowered, the work counter, the heap in
 // the order it gives its nodes up, and every label with its predecessor.
+// The step table of the twelve-node network is the one worked by hand in docs/teaching.md:
+// after each step, the node taken out, the labels it lowered, the work counter, the heap in
+// the order it gives its nodes up, and every label with its predecessor. Before each step's
+// own row come its arc steps, one arc at a time with the line of the pseudocode and the
+// caption, the last of them at the state the step's row gives.
 TEST(ExplainPage, TraceOfTheHandWorkedNetwork) {
     TempDir dir;
     dir.write("hand.gr", hand_network);
     const auto result = explain(dir, {"hand.gr", "--trace", "csv", "-p", "spheap"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    const std::vector<std::string> expected = {
-        "program,step,taken,changed,work,container,1,2,3,4,5,6,7,8,9,10,11,12",
-        "spheap,0,,,0,1:0,0,inf,inf,inf,inf,inf,inf,inf,inf,inf,inf,inf",
-        "spheap,1,1,2:inf->5 5:inf->4,2,5:4 2:5,0,5 (1),inf,inf,4 (1),inf,inf,inf,inf,inf,inf,inf",
-        "spheap,2,5,6:inf->7 9:inf->10,4,2:5 6:7 9:10,0,5 (1),inf,inf,4 (1),7 (5),inf,inf,10 (5),"
-        "inf,inf,inf",
-        "spheap,3,2,3:inf->9,5,6:7 3:9 9:10,0,5 (1),9 (2),inf,4 (1),7 (5),inf,inf,10 (5),inf,inf,"
-        "inf",
-        "spheap,4,6,7:inf->14 10:inf->11,7,3:9 9:10 10:11 7:14,0,5 (1),9 (2),inf,4 (1),7 (5),14 "
-        "(6),inf,10 (5),11 (6),inf,inf",
-        "spheap,5,3,4:inf->15 7:14->12,9,9:10 10:11 7:12 4:15,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 "
-        "(3),inf,10 (5),11 (6),inf,inf",
-        "spheap,6,9,,9,10:11 7:12 4:15,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),inf,10 (5),11 "
-        "(6),inf,inf",
-        "spheap,7,10,11:inf->17,10,7:12 4:15 11:17,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),inf,10 "
-        "(5),11 (6),17 (10),inf",
-        "spheap,8,7,8:inf->14,11,8:14 4:15 11:17,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 "
-        "(5),11 (6),17 (10),inf",
-        "spheap,9,8,12:inf->19,12,4:15 11:17 12:19,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 "
-        "(7),10 (5),11 (6),17 (10),19 (8)",
-        "spheap,10,4,,12,11:17 12:19,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 "
-        "(6),17 (10),19 (8)",
-        "spheap,11,11,,12,12:19,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 "
-        "(10),19 (8)",
-        "spheap,12,12,,12,,0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 (10),19 "
-        "(8)",
+    const std::vector<std::string> lines = lines_of(result.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0],
+              "program,step,taken,changed,work,container,line,caption,1,2,3,4,5,6,7,8,9,10,11,12");
+    const auto take = [](int node, int label) {
+        return ",3,\"take out node " + std::to_string(node) + ", the least label in the heap: d(" +
+               std::to_string(node) + ") = " + std::to_string(label) + "\",";
     };
-    EXPECT_EQ(lines_of(result.out), expected);
+    const std::vector<std::string> expected = {
+        "spheap,0,,,0,1:0,1,\"d(1) = 0, every other label \u221e; 1 waits in the heap\",0,inf,inf,"
+        "inf,inf,inf,inf,inf,inf,inf,inf,inf",
+        "spheap,1,1,2:inf->5 5:inf->4,2,5:4 2:5" + take(1, 0) +
+            "0,5 (1),inf,inf,4 (1),inf,inf,inf,inf,inf,inf,inf",
+        "spheap,2,5,6:inf->7 9:inf->10,4,2:5 6:7 9:10" + take(5, 4) +
+            "0,5 (1),inf,inf,4 (1),7 (5),inf,inf,10 (5),inf,inf,inf",
+        "spheap,3,2,3:inf->9,5,6:7 3:9 9:10" + take(2, 5) +
+            "0,5 (1),9 (2),inf,4 (1),7 (5),inf,inf,10 (5),inf,inf,inf",
+        "spheap,4,6,7:inf->14 10:inf->11,7,3:9 9:10 10:11 7:14" + take(6, 7) +
+            "0,5 (1),9 (2),inf,4 (1),7 (5),14 (6),inf,10 (5),11 (6),inf,inf",
+        "spheap,5,3,4:inf->15 7:14->12,9,9:10 10:11 7:12 4:15" + take(3, 9) +
+            "0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),inf,10 (5),11 (6),inf,inf",
+        "spheap,6,9,,9,10:11 7:12 4:15" + take(9, 10) +
+            "0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),inf,10 (5),11 (6),inf,inf",
+        "spheap,7,10,11:inf->17,10,7:12 4:15 11:17" + take(10, 11) +
+            "0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),inf,10 (5),11 (6),17 (10),inf",
+        "spheap,8,7,8:inf->14,11,8:14 4:15 11:17" + take(7, 12) +
+            "0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 (10),inf",
+        "spheap,9,8,12:inf->19,12,4:15 11:17 12:19" + take(8, 14) +
+            "0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 (10),19 (8)",
+        "spheap,10,4,,12,11:17 12:19" + take(4, 15) +
+            "0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 (10),19 (8)",
+        "spheap,11,11,,12,12:19" + take(11, 17) +
+            "0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 (10),19 (8)",
+        "spheap,12,12,,12," + take(12, 19) +
+            "0,5 (1),9 (2),15 (3),4 (1),7 (5),12 (3),14 (7),10 (5),11 (6),17 (10),19 (8)",
+    };
+    std::vector<std::string> steps;
+    for (const std::string& line : lines) {
+        if (line.starts_with("spheap,") && fields_of(line).at(1).find('.') == std::string::npos) {
+            steps.push_back(line);
+        }
+    }
+    EXPECT_EQ(steps, expected);
+    // Step 5 arc by arc: node 3 taken out, then its arcs in file order, one lowering 7's label
+    // from 14 to 12.
+    const std::string labels_before =
+        ",0,5 (1),9 (2),inf,4 (1),7 (5),14 (6),inf,10 (5),11 (6),inf,inf";
+    const std::vector<std::string> step5 = {
+        "spheap,5.0,3,,7,9:10 10:11 7:14" + take(3, 9).substr(0, take(3, 9).size() - 1) +
+            labels_before,
+        "spheap,5.1,3,,7,9:10 10:11 7:14,5,\"d(3) + w(3,2) = 9 + 4 = 13 > 5: no change\"" +
+            labels_before,
+        "spheap,5.2,3,4:inf->15,8,9:10 10:11 7:14 4:15,6,\"d(3) + w(3,4) = 9 + 6 = 15 < \u221e: "
+        "label of 4 lowered to 15, predecessor 3; 4 goes into the heap\",0,5 (1),9 (2),15 (3),4 "
+        "(1),7 (5),14 (6),inf,10 (5),11 (6),inf,inf",
+        "spheap,5.3,3,7:14->12,9,9:10 10:11 7:12 4:15,6,\"d(3) + w(3,7) = 9 + 3 = 12 < 14: label "
+        "of 7 lowered to 12, predecessor 3; 7 goes into the heap\",0,5 (1),9 (2),15 (3),4 (1),7 "
+        "(5),12 (3),inf,10 (5),11 (6),inf,inf",
+    };
+    const auto at = std::find(lines.begin(), lines.end(), step5[0]);
+    ASSERT_NE(at, lines.end()) << result.out;
+    EXPECT_EQ(std::vector<std::string>(at, at + 4), step5);
+    // Every step's last arc row ends where the step's own row does: work, container, labels.
+    const TraceRows rows = trace_rows(result.out);
+    for (std::size_t step = 1; step < rows.steps.at("spheap").size(); ++step) {
+        const std::vector<std::string>& own = rows.steps.at("spheap")[step];
+        std::vector<std::string> last;
+        for (int a = 0;
+             rows.arcs.at("spheap").count(std::to_string(step) + "." + std::to_string(a)) > 0;
+             ++a) {
+            last = rows.arcs.at("spheap").at(std::to_string(step) + "." + std::to_string(a));
+        }
+        ASSERT_FALSE(last.empty()) << "step " << step;
+        EXPECT_EQ(last[4], own[4]) << "step " << step;
+        EXPECT_EQ(last[5], own[5]) << "step " << step;
+        EXPECT_EQ(std::vector<std::string>(last.begin() + 8, last.end()),
+                  std::vector<std::string>(own.begin() + 8, own.end()))
+            << "step " << step;
+    }
 }
 
 // What the page shows after `#step=N`, left by its script as JSON in #state; Chromium prints
@@ -817,13 +1095,8 @@ TEST(ExplainPageInBrowser, ShowsTheTracesStepsAndRunsNoName) {
     ASSERT_EQ(made.exit_status, 0) << made.err;
     const auto traced = explain(dir, {network, "--trace", "csv", "-p", "spheap,pape,fwa"});
     ASSERT_EQ(traced.exit_status, 0) << traced.err;
-    std::map<std::string, std::vector<std::vector<std::string>>> trace;
-    for (const std::string& line : lines_of(traced.out)) {
-        // The cells hold no comma: split as they stand.
-        std::vector<std::string> fields = fields_of(line);
-        fields.resize(18);
-        trace[fields[0]].push_back(fields);
-    }
+    std::map<std::string, std::vector<std::vector<std::string>>> trace =
+        trace_rows(traced.out).steps;
     ASSERT_EQ(trace["spheap"].size(), 13u);
     ASSERT_EQ(trace["pape"].size(), 28u);
     ASSERT_EQ(trace["fwa"].size(), 13u);
@@ -847,7 +1120,7 @@ TEST(ExplainPageInBrowser, ShowsTheTracesStepsAndRunsNoName) {
             for (const auto& cell : panel["cells"]) {
                 cells.push_back(with_inf(cell));
             }
-            EXPECT_EQ(cells, std::vector<std::string>(line.begin() + 6, line.end()));
+            EXPECT_EQ(cells, std::vector<std::string>(line.begin() + 8, line.end()));
             // A node is drawn as waiting exactly when it stands in the heap or stack.
             if (program != "fwa") {
                 std::set<int> waiting;
@@ -878,7 +1151,7 @@ TEST(ExplainPageInBrowser, ShowsTheTracesStepsAndRunsNoName) {
         picked["picked"].get<std::string>().find("spheap: label 19 now, final 19, reached from 8"),
         std::string::npos)
         << picked["picked"];
-    const std::string pape_at_9 = trace["pape"][9][6 + 11];  // node 12's cell: "L (P)"
+    const std::string pape_at_9 = trace["pape"][9][8 + 11];  // node 12's cell: "L (P)"
     EXPECT_NE(picked["picked"].get<std::string>().find(
                   "pape: label " + pape_at_9.substr(0, pape_at_9.find(' ')) + " now, final 19"),
               std::string::npos)

@@ -40,7 +40,11 @@ void add_explain_command(CLI::App& app, Tool& tool) {
                         "a coordinates file (\"v ID X Y\" lines, as apsp-gen road --coordinates "
                         "writes) to draw the nodes at");
     explain->add_option("--out", s.out, "the output folder")->capture_default_str();
-    explain->add_option("--gnuplot", s.gnuplot, "gnuplot executable")->capture_default_str();
+    explain
+        ->add_option("--gnuplot", s.gnuplot,
+                     "gnuplot executable, or none: no pictures (work.csv, explain.md and the "
+                     "page only)")
+        ->capture_default_str();
     explain->add_flag("--own-scale", s.own_scale,
                       "draw each program on its own colour scale (default: one scale for all)");
     explain->add_flag("--html", s.html,

@@ -5,6 +5,7 @@
 #include "tools/compare/explain/counting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <istream>
 #include <memory>
@@ -13,19 +14,42 @@
 
 #include "algorithms/plain/plain_modules.h"
 #include "tools/gzip_input.h"
+#include "tools/read_as_written.h"
 
 namespace apsp::compare::explain {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 using plain::Csr;
 
+// Asks `stop` once every 65536 scans and throws Interrupted when it says so: a search of
+// hundreds of millions of scans hears a stop signal within milliseconds.
+struct Pulse {
+    const std::function<bool()>* stop = nullptr;
+    std::uint32_t beats = 0;
+    void beat() {
+        if ((++beats & 0xffff) == 0 && stop != nullptr && (*stop)()) {
+            throw Interrupted();
+        }
+    }
+};
+
 // Every source's scans and counted steps, added up per node.
 struct Tally {
     std::uint64_t* scans;
     std::uint64_t* work;
-    void scanned(std::int32_t u) { ++scans[u]; }
+    Pulse pulse;
+    template <typename Contents>
+    void scanned(std::int32_t u, const Contents&) {
+        ++scans[u];
+        pulse.beat();
+    }
     void relabelled(std::int32_t v, bool counted, bool) { work[v] += counted ? 1 : 0; }
+    template <typename Contents>
+    void examined(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                  const Contents&) {}
     template <typename Contents>
     void after_scan(const Contents&) {}
 };
@@ -34,14 +58,30 @@ struct Tally {
 struct Trace {
     std::uint64_t* last_change;
     std::uint64_t step = 0;
-    void scanned(std::int32_t) { ++step; }
+    Pulse pulse;
+    template <typename Contents>
+    void scanned(std::int32_t, const Contents&) {
+        ++step;
+        pulse.beat();
+    }
     void relabelled(std::int32_t v, bool, bool changed) {
         if (changed) {
             last_change[v] = step;
         }
     }
     template <typename Contents>
+    void examined(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                  const Contents&) {}
+    template <typename Contents>
     void after_scan(const Contents&) {}
+};
+
+// What an examined arc did to its head (the page's and the trace's arc steps):
+enum Offer : std::int32_t {
+    no_change = 0,
+    lowered = 1,         // the label lowered; the node put into the container (or moved in it)
+    lowered_queued = 2,  // the label lowered; the node waits in the queue already (bf)
+    equal_offer = 3,     // an offer equal to the label: moved to the back of its bucket (spdial)
 };
 
 // plain_spheap.cpp's search for one source.
@@ -56,6 +96,17 @@ struct HeapSearch {
     template <typename Hooks>
     void run(std::int32_t s, std::int32_t* label, Hooks& hooks) {
         const auto later = [](const Entry& a, const Entry& b) { return a.distance > b.distance; };
+        // The live entries in the order the heap would give them up (a copy popped).
+        const auto contents = [&](std::vector<std::int64_t>& out) {
+            std::vector<Entry> copy = heap;
+            while (!copy.empty()) {
+                std::pop_heap(copy.begin(), copy.end(), later);
+                if (copy.back().distance == label[copy.back().node]) {
+                    out.insert(out.end(), {copy.back().node, copy.back().distance});
+                }
+                copy.pop_back();
+            }
+        };
         heap.push_back({0, s});
         while (!heap.empty()) {
             std::pop_heap(heap.begin(), heap.end(), later);
@@ -64,28 +115,21 @@ struct HeapSearch {
             if (top.distance != label[top.node]) {
                 continue;  // stale entry
             }
-            hooks.scanned(top.node);
+            hooks.scanned(top.node, contents);
             for (std::int32_t a = graph.start[top.node]; a < graph.start[top.node + 1]; ++a) {
                 const std::int64_t candidate = std::int64_t{top.distance} + graph.weight[a];
                 const std::int32_t v = graph.head[a];
+                const std::int32_t before = label[v];
                 if (candidate < label[v]) {
                     label[v] = static_cast<std::int32_t>(candidate);
                     hooks.relabelled(v, true, true);
                     heap.push_back({label[v], v});
                     std::push_heap(heap.begin(), heap.end(), later);
                 }
+                hooks.examined(v, graph.weight[a], top.distance, before,
+                               candidate < before ? lowered : no_change, contents);
             }
-            // The live entries in the order the heap would give them up (a copy popped).
-            hooks.after_scan([&](std::vector<std::int64_t>& out) {
-                std::vector<Entry> copy = heap;
-                while (!copy.empty()) {
-                    std::pop_heap(copy.begin(), copy.end(), later);
-                    if (copy.back().distance == label[copy.back().node]) {
-                        out.insert(out.end(), {copy.back().node, copy.back().distance});
-                    }
-                    copy.pop_back();
-                }
-            });
+            hooks.after_scan(contents);
         }
     }
 };
@@ -105,6 +149,12 @@ struct QueueSearch {
         std::size_t front = 0;
         std::size_t back = 0;
         std::size_t length = 0;
+        const auto contents = [&](std::vector<std::int64_t>& out) {
+            for (std::size_t i = 0; i < length; ++i) {
+                const std::int32_t v = ring[(front + i) % size];
+                out.insert(out.end(), {v, label[v]});
+            }
+        };
         ring[back] = s;
         back = (back + 1) % size;
         ++length;
@@ -118,13 +168,16 @@ struct QueueSearch {
             if (du == INF) {
                 continue;
             }
-            hooks.scanned(u);
+            hooks.scanned(u, contents);
             for (std::int32_t a = graph.start[u]; a < graph.start[u + 1]; ++a) {
                 const std::int32_t v = graph.head[a];
                 const std::int64_t candidate = std::int64_t{du} + graph.weight[a];
+                const std::int32_t before = label[v];
+                Offer offer = no_change;
                 if (candidate < label[v]) {
                     label[v] = static_cast<std::int32_t>(candidate);
                     hooks.relabelled(v, true, true);
+                    offer = queued[v] ? lowered_queued : lowered;
                     if (!queued[v]) {
                         queued[v] = 1;
                         ring[back] = v;
@@ -132,13 +185,9 @@ struct QueueSearch {
                         ++length;
                     }
                 }
+                hooks.examined(v, graph.weight[a], du, before, offer, contents);
             }
-            hooks.after_scan([&](std::vector<std::int64_t>& out) {
-                for (std::size_t i = 0; i < length; ++i) {
-                    const std::int32_t v = ring[(front + i) % size];
-                    out.insert(out.end(), {v, label[v]});
-                }
-            });
+            hooks.after_scan(contents);
         }
     }
 };
@@ -150,6 +199,11 @@ struct StackSearch {
 
     template <typename Hooks>
     void run(std::int32_t s, std::int32_t* label, Hooks& hooks) {
+        const auto contents = [&](std::vector<std::int64_t>& out) {
+            for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+                out.insert(out.end(), {*it, label[*it]});
+            }
+        };
         stack.push_back(s);
         while (!stack.empty()) {
             const std::int32_t u = stack.back();
@@ -158,21 +212,20 @@ struct StackSearch {
             if (du == INF) {
                 continue;
             }
-            hooks.scanned(u);
+            hooks.scanned(u, contents);
             for (std::int32_t a = graph.start[u]; a < graph.start[u + 1]; ++a) {
                 const std::int32_t v = graph.head[a];
                 const std::int64_t candidate = std::int64_t{du} + graph.weight[a];
+                const std::int32_t before = label[v];
                 if (candidate < label[v]) {
                     label[v] = static_cast<std::int32_t>(candidate);
                     hooks.relabelled(v, true, true);
                     stack.push_back(v);
                 }
+                hooks.examined(v, graph.weight[a], du, before,
+                               candidate < before ? lowered : no_change, contents);
             }
-            hooks.after_scan([&](std::vector<std::int64_t>& out) {
-                for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-                    out.insert(out.end(), {*it, label[*it]});
-                }
-            });
+            hooks.after_scan(contents);
         }
     }
 };
@@ -225,21 +278,32 @@ struct BucketSearch {
 
     template <typename Hooks>
     void run(std::int32_t s, std::int32_t* dist, Hooks& hooks) {
+        std::size_t b = 0;
+        const auto contents = [&](std::vector<std::int64_t>& out) {
+            for (std::size_t k = b; k < first.size(); ++k) {
+                for (std::int32_t v = first[k]; v >= 0; v = next[v]) {
+                    out.insert(out.end(), {v, static_cast<std::int64_t>(k)});
+                }
+            }
+        };
         append(s, 0);
         linked[s] = 1;
         std::size_t in_buckets = 1;
-        for (std::size_t b = 0; in_buckets > 0; ++b) {
+        for (; in_buckets > 0; ++b) {
             while (first[b] >= 0) {
                 const std::int32_t u = first[b];
                 unlink(u, b);
                 linked[u] = 0;
                 --in_buckets;
-                hooks.scanned(u);
+                hooks.scanned(u, contents);
                 const std::int64_t du = dist[u];
                 for (std::int32_t a = g.start[u]; a < g.start[u + 1]; ++a) {
                     const std::int32_t v = g.head[a];
                     const std::int64_t nd = du + g.weight[a];
+                    const std::int32_t before = dist[v];
                     if (nd >= INF || nd > dist[v]) {
+                        hooks.examined(v, g.weight[a], static_cast<std::int32_t>(du), before,
+                                       no_change, contents);
                         continue;
                     }
                     const bool finite = dist[v] != INF;
@@ -253,14 +317,10 @@ struct BucketSearch {
                     const bool lower = nd < dist[v];
                     dist[v] = static_cast<std::int32_t>(nd);
                     hooks.relabelled(v, finite, lower);
+                    hooks.examined(v, g.weight[a], static_cast<std::int32_t>(du), before,
+                                   lower ? lowered : equal_offer, contents);
                 }
-                hooks.after_scan([&](std::vector<std::int64_t>& out) {
-                    for (std::size_t k = b; k < first.size(); ++k) {
-                        for (std::int32_t v = first[k]; v >= 0; v = next[v]) {
-                            out.insert(out.end(), {v, static_cast<std::int64_t>(k)});
-                        }
-                    }
-                });
+                hooks.after_scan(contents);
             }
         }
     }
@@ -270,14 +330,18 @@ struct BucketSearch {
 struct TallyAndTrace {
     Tally tally;
     Trace trace;
-    void scanned(std::int32_t u) {
-        tally.scanned(u);
-        trace.scanned(u);
+    template <typename Contents>
+    void scanned(std::int32_t u, const Contents& contents) {
+        tally.scanned(u, contents);
+        trace.scanned(u, contents);
     }
     void relabelled(std::int32_t v, bool counted, bool changed) {
         tally.relabelled(v, counted, changed);
         trace.relabelled(v, counted, changed);
     }
+    template <typename Contents>
+    void examined(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                  const Contents&) {}
     template <typename Contents>
     void after_scan(const Contents&) {}
 };
@@ -290,6 +354,9 @@ struct Recorder {
     const std::int32_t* label;
     const StepLimits& limits;
     bool small;
+    Pulse pulse;
+    bool arcs = false;                  // the arc steps of the present step are recorded
+    std::vector<std::int64_t> scratch;  // the container, to compare with its last snapshot
     std::int32_t current = -1;
     std::vector<std::int32_t> known;  // each label as the record last saw it
     std::vector<std::int32_t> pred;
@@ -301,11 +368,13 @@ struct Recorder {
     std::uint64_t next_frame;
     std::size_t frame_numbers = 0;
 
-    Recorder(StepTrace& trace, const std::int32_t* row, const StepLimits& l, std::int32_t n)
+    Recorder(StepTrace& trace, const std::int32_t* row, const StepLimits& l, std::int32_t n,
+             const std::function<bool()>& stop)
         : out(trace),
           label(row),
           limits(l),
           small(n <= l.container_nodes),
+          pulse{&stop},
           known(row, row + n + 1),
           pred(static_cast<std::size_t>(n) + 1, -1),
           scans(pred.size(), 0),
@@ -317,7 +386,27 @@ struct Recorder {
         if (small) {
             out.box.insert(out.box.end(), {out.source, 0});
             out.box_first.assign({0, out.box.size()});
+            out.arc_first.push_back(0);
+            out.snapshot_first.push_back(0);
         }
+    }
+
+    // The container after an arc step: a new snapshot when it changed since the last one.
+    template <typename Contents>
+    void snapshot(const Contents& contents) {
+        scratch.clear();
+        contents(scratch);
+        const std::size_t last = out.snapshot_first.size() - 1;
+        const bool same = out.snapshot_first.size() > 1 &&
+                          std::equal(scratch.begin(), scratch.end(),
+                                     out.snapshot.begin() +
+                                         static_cast<std::ptrdiff_t>(out.snapshot_first[last - 1]),
+                                     out.snapshot.end());
+        if (!same) {
+            out.snapshot.insert(out.snapshot.end(), scratch.begin(), scratch.end());
+            out.snapshot_first.push_back(out.snapshot.size());
+        }
+        out.sub_snapshot.push_back(out.snapshot_first.size() - 2);
     }
 
     bool keeping() const { return out.steps <= limits.full_steps; }
@@ -329,7 +418,9 @@ struct Recorder {
         }
     }
 
-    void scanned(std::int32_t u) {
+    template <typename Contents>
+    void scanned(std::int32_t u, const Contents& contents) {
+        pulse.beat();
         ++out.steps;
         current = u;
         const auto i = static_cast<std::size_t>(u);
@@ -339,8 +430,23 @@ struct Recorder {
             out.taken.push_back(u);
             out.passed_over.push_back(0);
             out.work_added.push_back(0);
+            // Arc steps for a small network, whole steps while the rows stay within the limit.
+            arcs = small && out.arcs.size() / 5 < limits.arc_rows &&
+                   out.arc_first.size() == out.taken.size();
+            if (arcs) {
+                snapshot(contents);
+            }
         } else {
             mark(u);
+        }
+    }
+
+    template <typename Contents>
+    void examined(std::int32_t v, std::int32_t weight, std::int32_t du, std::int32_t before,
+                  std::int32_t offer, const Contents& contents) {
+        if (keeping() && arcs) {
+            out.arcs.insert(out.arcs.end(), {v, weight, du, before, offer});
+            snapshot(contents);
         }
     }
 
@@ -365,6 +471,10 @@ struct Recorder {
     void after_scan(const Contents& contents) {
         if (keeping()) {
             out.first.push_back(out.relax.size() / 3);
+            if (arcs) {
+                out.arc_first.push_back(out.arcs.size() / 5);
+                arcs = false;
+            }
             if (small) {
                 contents(out.box);
                 out.box_first.push_back(out.box.size());
@@ -438,8 +548,8 @@ void count_search(Search& search, std::int32_t n, std::int32_t source, std::int3
         std::fill(row.begin(), row.end(), INF);
         row[static_cast<std::size_t>(s)] = 0;
     };
-    const Tally tally{counts.scans.data(), counts.work.data()};
-    const Trace trace{counts.last_change.data()};
+    const Tally tally{counts.scans.data(), counts.work.data(), {&stop}};
+    const Trace trace{counts.last_change.data(), 0, {&stop}};
     if (source != 0) {
         TallyAndTrace both{tally, trace};
         fresh_row(source);
@@ -461,13 +571,23 @@ void count_search(Search& search, std::int32_t n, std::int32_t source, std::int3
     counts.traced_steps = traced_run.step;
 }
 
+// What recording a Floyd-Warshall table keeps besides the steps of the traced row: the
+// predecessor matrix (pred[i][j]: the node before j on the path from i found so far, -1 none)
+// and, for a small network, every lowered entry and the traced row's entries one at a time.
+struct TableRecord {
+    StepTrace& out;
+    std::vector<std::int32_t> pred;
+    bool small = false;
+};
+
 // plain_fw.cpp's loops on the (n+1) x (n+1) table, with the count of each row and middle
 // node kept apart. fwa skips a row whose D[i][k] is INF and counts a lowered entry; fwg goes
-// through every row and counts a sum of finite legs below C[i][j] or a C[i][j] of INF.
+// through every row and counts a sum of finite legs below C[i][j] or a C[i][j] of INF. With a
+// record, every row goes through the traced row's loop, which also keeps the predecessors.
 template <bool generous>
 void count_floyd_warshall(std::int32_t* d, std::int32_t n, std::int32_t source, std::int32_t traced,
                           const std::function<bool()>& stop, NodeCounts& counts,
-                          StepTrace* record = nullptr) {
+                          TableRecord* record = nullptr) {
     constexpr std::uint32_t unsigned_inf = INF;
     auto* const t = reinterpret_cast<std::uint32_t*>(d);
     const std::size_t stride = static_cast<std::size_t>(n) + 1;
@@ -480,42 +600,74 @@ void count_floyd_warshall(std::int32_t* d, std::int32_t n, std::int32_t source, 
         }
         const std::uint32_t* const row_k = t + stride * k;
         for (std::size_t i = 1; i < stride; ++i) {
+            // A middle node of a large table takes long: the stop is asked every 256 rows too.
+            if ((i & 0xff) == 0 && stop()) {
+                throw Interrupted();
+            }
             std::uint32_t* const row_i = t + stride * i;
             const std::uint32_t dik = row_i[k];
-            const bool recorded = record != nullptr && i == static_cast<std::size_t>(traced);
+            const bool traced_row = i == static_cast<std::size_t>(traced);
+            StepTrace* const steps = record != nullptr && traced_row ? &record->out : nullptr;
+            const bool arcs = steps != nullptr && record->small;
             if (!generous && dik == unsigned_inf) {
-                if (recorded) {
-                    record->taken.push_back(static_cast<std::int32_t>(k));
-                    record->passed_over.push_back(1);
-                    record->work_added.push_back(0);
-                    record->first.push_back(record->relax.size() / 3);
+                if (steps != nullptr) {
+                    steps->taken.push_back(static_cast<std::int32_t>(k));
+                    steps->passed_over.push_back(1);
+                    steps->work_added.push_back(0);
+                    steps->first.push_back(steps->relax.size() / 3);
+                    if (arcs) {
+                        steps->arc_first.push_back(steps->arcs.size() / 5);
+                    }
                 }
                 continue;
             }
             std::uint32_t count = 0;
-            if (i == static_cast<std::size_t>(traced)) {
+            if (traced_row || record != nullptr) {
                 for (std::size_t j = 1; j < stride; ++j) {
                     const std::uint32_t sum = dik + row_k[j];
                     const bool legs = dik != unsigned_inf && row_k[j] != unsigned_inf;
                     const bool lower = generous ? sum < row_i[j] : legs && sum < row_i[j];
                     count += legs && (sum < row_i[j] || (generous && row_i[j] == unsigned_inf));
+                    if (arcs) {
+                        steps->arcs.insert(
+                            steps->arcs.end(),
+                            {static_cast<std::int32_t>(j), static_cast<std::int32_t>(dik),
+                             static_cast<std::int32_t>(row_k[j]),
+                             static_cast<std::int32_t>(row_i[j]), lower ? 1 : 0});
+                    }
                     if (lower) {
-                        if (recorded) {
-                            record->relax.insert(
-                                record->relax.end(),
-                                {static_cast<std::int32_t>(j), static_cast<std::int32_t>(row_i[j]),
-                                 static_cast<std::int32_t>(sum)});
+                        if (record != nullptr) {
+                            std::int32_t& before = record->pred[stride * i + j];
+                            before = record->pred[stride * k + j];
+                            if (steps != nullptr) {
+                                steps->relax.insert(steps->relax.end(),
+                                                    {static_cast<std::int32_t>(j),
+                                                     static_cast<std::int32_t>(row_i[j]),
+                                                     static_cast<std::int32_t>(sum)});
+                                steps->tree_relax.push_back(before);
+                            }
+                            if (record->small) {
+                                record->out.cells.insert(
+                                    record->out.cells.end(),
+                                    {static_cast<std::int32_t>(i), static_cast<std::int32_t>(j),
+                                     static_cast<std::int32_t>(sum)});
+                            }
                         }
                         row_i[j] = sum;
-                        counts.last_change[j] = k;
+                        if (traced_row) {
+                            counts.last_change[j] = k;
+                        }
                     }
                 }
-                if (recorded) {
-                    record->taken.push_back(static_cast<std::int32_t>(k));
-                    record->passed_over.push_back(0);
-                    record->work_added.push_back(count);
-                    record->first.push_back(record->relax.size() / 3);
-                    record->work += count;
+                if (steps != nullptr) {
+                    steps->taken.push_back(static_cast<std::int32_t>(k));
+                    steps->passed_over.push_back(0);
+                    steps->work_added.push_back(count);
+                    steps->first.push_back(steps->relax.size() / 3);
+                    steps->work += count;
+                    if (arcs) {
+                        steps->arc_first.push_back(steps->arcs.size() / 5);
+                    }
                 }
             } else if (!generous) {
                 for (std::size_t j = 1; j < stride; ++j) {
@@ -540,6 +692,9 @@ void count_floyd_warshall(std::int32_t* d, std::int32_t n, std::int32_t source, 
                 ++counts.scans[k];
                 counts.work[k] += count;
             }
+        }
+        if (record != nullptr && record->small) {
+            record->out.cell_first.push_back(record->out.cells.size() / 3);
         }
     }
     counts.traced_steps = static_cast<std::uint64_t>(n);
@@ -626,13 +781,15 @@ std::string container_of(const std::string& program) {
     return "buckets";
 }
 
-NetworkArcs read_network_arcs(const std::string& path) {
+NetworkArcs read_network_arcs(const std::string& path, const std::function<bool()>& stop) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
         throw InputError("cannot open network file '" + path + "': no such file");
     }
-    if (std::filesystem::is_directory(path, ec)) {
-        throw InputError("cannot read network file '" + path + "': not a file");
+    if (!fs::is_regular_file(status)) {
+        // A FIFO would block the open for ever; a folder or a device is no network either.
+        throw InputError("cannot read network file '" + path + "': not a regular file");
     }
     std::unique_ptr<io::InflatingBuffer> buffer;
     try {
@@ -644,7 +801,8 @@ NetworkArcs read_network_arcs(const std::string& path) {
     NetworkSource source{in, path};
     NetworkArcs network;
     network.problem = read_problem_line(source);
-    read_arc_lines(source, [&](const Arc& arc) {
+    io::MisreadLines misread;
+    io::read_arc_lines_noting(source, misread, [&](const Arc& arc) {
         for (const std::int32_t node : {arc.tail, arc.head}) {
             if (node > network.problem.n) {
                 throw InputError(source.path + ", line " + std::to_string(source.line_number) +
@@ -652,12 +810,48 @@ NetworkArcs read_network_arcs(const std::string& path) {
                                  std::to_string(network.problem.n));
             }
         }
+        // A large file takes seconds to read: a stop signal is heard within a million lines.
+        if ((network.arcs.size() & 0xfffff) == 0xfffff && stop()) {
+            throw Interrupted();
+        }
         network.arcs.push_back(arc);
     });
     if (!buffer->error().empty()) {
         throw InputError(path + ": " + buffer->error());
     }
+    network.warning = io::misread_warning(path, misread);
     return network;
+}
+
+std::uint64_t count_bytes(const std::string& program, const NetworkArcs& network, bool recording) {
+    const auto n = static_cast<std::uint64_t>(std::max(network.problem.n, 0)) + 1;
+    const std::uint64_t m = network.arcs.size();
+    if (floyd_warshall(program)) {
+        // fwa: its arc list and the table; fwg: the base table and its copy.
+        const std::uint64_t table = 4 * n * n;
+        return (program == "fwa" ? table + 12 * m : 2 * table) + (recording ? table : 0) + 24 * n;
+    }
+    // The port's lists and their arrays (grown by doubling), the CSR arrays, the row, and the
+    // search's own arrays.
+    std::uint64_t bytes = 56 * n + 24 * m;
+    if (program == "spheap") {
+        bytes += 8 * m;
+    } else if (program == "bf") {
+        bytes += 5 * n;
+    } else if (program == "pape") {
+        bytes += 4 * m;
+    } else {
+        // n * C + 1 buckets, two ends each; C the square root of the largest weight.
+        std::int64_t largest = 0;
+        for (const Arc& arc : network.arcs) {
+            if (arc.tail >= 1 && arc.tail <= network.problem.n) {
+                largest = std::max<std::int64_t>(largest, arc.weight);
+            }
+        }
+        const auto c = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(largest)));
+        bytes += 8 * (n * c + 1) + 13 * n;
+    }
+    return bytes + (recording ? 48 * n : 0);
 }
 
 NodeCounts count_work(const std::string& program, const NetworkArcs& network, std::int32_t source,
@@ -692,7 +886,7 @@ StepTrace record_steps(const std::string& program, const NetworkArcs& network, s
     with_program(
         program, network,
         [&](auto& search) {
-            Recorder recorder(trace, row.data(), limits, n);
+            Recorder recorder(trace, row.data(), limits, n, stop);
             search.run(source, row.data(), recorder);
             recorder.finish();
             trace.labels = row;
@@ -704,22 +898,32 @@ StepTrace record_steps(const std::string& program, const NetworkArcs& network, s
             counts.last_change.assign(nodes, 0);
             const std::int32_t* start = table + nodes * static_cast<std::size_t>(source);
             trace.start.assign(start, start + nodes);
+            // Before the first middle node each entry of an arc has its tail as predecessor.
+            TableRecord record{trace, std::vector<std::int32_t>(nodes * nodes, -1),
+                               n <= limits.container_nodes};
+            for (std::size_t i = 1; i < nodes; ++i) {
+                for (std::size_t j = 1; j < nodes; ++j) {
+                    if (i != j && table[nodes * i + j] != INF) {
+                        record.pred[nodes * i + j] = static_cast<std::int32_t>(i);
+                    }
+                    if (record.small) {
+                        trace.matrix.push_back(table[nodes * i + j]);
+                    }
+                }
+            }
+            const std::int32_t* tree =
+                record.pred.data() + nodes * static_cast<std::size_t>(source);
+            trace.tree_start.assign(tree, tree + nodes);
+            if (record.small) {
+                trace.arc_first.push_back(0);
+                trace.cell_first.push_back(0);
+            }
             count_floyd_warshall<decltype(generous)::value>(table, n, source, source, stop, counts,
-                                                            &trace);
+                                                            &record);
             trace.steps = static_cast<std::uint64_t>(n);
             const std::int32_t* labels = table + nodes * static_cast<std::size_t>(source);
             trace.labels.assign(labels, labels + nodes);
-            // A predecessor for each node on a shortest path from the source: the tail of
-            // the first arc in file order whose weight closes the gap between the labels.
-            trace.tree.assign(nodes, -1);
-            for (const Arc& arc : network.arcs) {
-                const auto head = static_cast<std::size_t>(arc.head);
-                const std::int64_t tail_label = trace.labels[static_cast<std::size_t>(arc.tail)];
-                if (trace.tree[head] < 0 && arc.head != source && arc.tail != arc.head &&
-                    tail_label < INF && tail_label + arc.weight == trace.labels[head]) {
-                    trace.tree[head] = arc.tail;
-                }
-            }
+            trace.tree.assign(tree, tree + nodes);
         });
     return trace;
 }

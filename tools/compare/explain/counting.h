@@ -35,16 +35,30 @@ bool floyd_warshall(const std::string& program);
 // nothing meaningful for a Floyd-Warshall table: ask floyd_warshall first).
 std::string container_of(const std::string& program);
 
+struct Interrupted : std::runtime_error {
+    Interrupted() : std::runtime_error("interrupted") {}
+};
+
 // A network as the programs read it: the first problem line and every arc line in file
 // order (node numbers checked against 0..n).
 struct NetworkArcs {
     ProblemLine problem;
     std::vector<Arc> arcs;
+    // io::misread_warning of the file: its first arc line that the programs read otherwise
+    // than it is written (a minus sign, a decimal part); empty when there is none.
+    std::string warning;
 };
 
-// Reads a plain or gzip-compressed network file with the suite's reader. Throws
-// InputError for a file that cannot be read or a line the programs refuse.
-NetworkArcs read_network_arcs(const std::string& path);
+// Reads a plain or gzip-compressed network file with the suite's reader. Throws InputError
+// for a file that is not a regular file (a FIFO is refused, not waited on), cannot be read or
+// has a line the programs refuse; Interrupted when `stop` says so (asked every million arc
+// lines).
+NetworkArcs read_network_arcs(const std::string& path, const std::function<bool()>& stop);
+
+// The bytes that counting (or, with `recording`, recording the steps of) `program` on
+// `network` holds at its peak, about: the plain port's store, the search's arrays (Dial's
+// buckets, Floyd-Warshall's tables and, recording, its predecessors) and the counts.
+std::uint64_t count_bytes(const std::string& program, const NetworkArcs& network, bool recording);
 
 struct NodeCounts {
     std::string program;
@@ -63,10 +77,6 @@ struct NodeCounts {
 NodeCounts count_work(const std::string& program, const NetworkArcs& network, std::int32_t source,
                       std::int32_t traced, const std::function<bool()>& stop);
 
-struct Interrupted : std::runtime_error {
-    Interrupted() : std::runtime_error("interrupted") {}
-};
-
 // One source's search step by step, for the page that plays it and for `explain --trace`.
 // A step is a scan (Floyd-Warshall: one middle node k of the source's row). Every step up to
 // `full_steps` is kept whole; after it the state is kept in frames, each the nodes whose
@@ -74,7 +84,9 @@ struct Interrupted : std::runtime_error {
 struct StepLimits {
     std::uint64_t full_steps = 50000;
     std::size_t frame_numbers = 1500000;  // numbers kept in all frames together, about
-    std::int32_t container_nodes = 30;    // up to this many nodes: the container at each step
+    std::int32_t container_nodes = 30;    // up to this many nodes: the container at each step,
+                                          // the arc steps and Floyd-Warshall's whole table
+    std::size_t arc_rows = 20000;         // arc steps kept, whole steps up to about this many
 };
 
 struct Frame {
@@ -100,11 +112,34 @@ struct StepTrace {
     // (node, key) pairs in the order the search takes them out, in box[box_first[i]..).
     std::vector<std::int64_t> box;
     std::vector<std::size_t> box_first;
+    // For small networks, the steps one arc at a time, for the first kept steps whose rows stay
+    // within StepLimits::arc_rows: step i's arcs in arcs[5 * arc_first[i] .. 5 * arc_first[i+1])
+    // as (head, weight, label of the tail, label of the head before, Offer) in the order the
+    // search examines them. Floyd-Warshall: per middle node k, one row per entry j of the
+    // source's row as (j, d(s,k), d(k,j), d(s,j) before, 1 lowered or 0), none when it passed
+    // over k. A search's container after each sub-step (the node taken out, then each arc) is
+    // snapshot[snapshot_first[c] .. snapshot_first[c+1]) with c = sub_snapshot[sub-step].
+    std::vector<std::int32_t> arcs;
+    std::vector<std::size_t> arc_first;
+    std::vector<std::int64_t> snapshot;
+    std::vector<std::size_t> snapshot_first;
+    std::vector<std::size_t> sub_snapshot;
+    // Floyd-Warshall on a small network: the whole table before the first middle node, nodes
+    // 1..n by 1..n row by row, and the entries each middle node lowered in any row as (i, j,
+    // new value) triples in cells[3 * cell_first[k-1] .. 3 * cell_first[k]).
+    std::vector<std::int32_t> matrix;
+    std::vector<std::int32_t> cells;
+    std::vector<std::size_t> cell_first;
+    // Floyd-Warshall: the predecessor on a shortest path found so far of each node of the
+    // source's row before the first middle node (-1 none), and the new predecessor of each
+    // label change in relax (the tree as it stands at every step).
+    std::vector<std::int32_t> tree_start;
+    std::vector<std::int32_t> tree_relax;
     std::vector<Frame> frames;
     std::uint64_t work = 0;            // the counter at the last step
     std::vector<std::int32_t> start;   // index 0..n, before the first step
     std::vector<std::int32_t> labels;  // index 0..n, at the last step
-    std::vector<std::int32_t> tree;    // Floyd-Warshall: a predecessor per node at the end
+    std::vector<std::int32_t> tree;    // Floyd-Warshall: the predecessors at the end
     bool stack_entries = false;        // a node may stand in the container several times
 };
 

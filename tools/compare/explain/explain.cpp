@@ -1,6 +1,7 @@
 #include "tools/compare/explain/explain.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <stdexcept>
 
 #include "tools/atomic_file.h"
+#include "tools/available_memory.h"
+#include "tools/bounded_read.h"
 #include "tools/compare/explain/counting.h"
 #include "tools/compare/explain/layout.h"
 #include "tools/compare/explain/page.h"
@@ -161,15 +164,22 @@ std::string ratio_text(double value) {
     return value < 10 ? fixed(value, 1) : fixed(value, 0);
 }
 
+// A coordinate as the file gives it: 11967000, 57.7 (the shortest text that reads back as the
+// same number, never in powers of ten).
+std::string coordinate_text(double value) {
+    char buffer[400];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return ec == std::errc() ? std::string(buffer, end) : fixed(value, 6);
+}
+
 std::string node_text(std::int32_t v, const Layout& layout) {
     std::string text = "node " + std::to_string(v);
     const auto i = static_cast<std::size_t>(v);
     if (v >= 1 && layout.kind == Layout::Kind::grid) {
         text += " (row " + fixed(layout.y[i], 0) + ", column " + fixed(layout.x[i], 0) + ")";
     } else if (v >= 1 && layout.kind == Layout::Kind::points) {
-        std::ostringstream at;
-        at << " (at " << layout.x[i] << ", " << layout.y[i] << ")";
-        text += at.str();
+        text += " (at " + coordinate_text(layout.x[i]) + ", " + coordinate_text(layout.y[i]) + ")";
     }
     return text;
 }
@@ -200,7 +210,8 @@ std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout
         const Summary& least = **std::min_element(searches.begin(), searches.end(), by_scans);
         std::ostringstream text;
         if (&most != &least && most.scans > least.scans) {
-            text << most.program << " scans " << most.scans << " nodes in all, "
+            text << most.program << " makes " << most.scans << " scans in all (of "
+                 << most.scanned_nodes << " nodes), "
                  << ratio_text(static_cast<double>(most.scans) /
                                static_cast<double>(std::max<std::uint64_t>(least.scans, 1)))
                  << " times as many as " << least.program << " (" << least.scans
@@ -209,8 +220,8 @@ std::vector<std::string> sentences(const std::vector<Summary>& all, const Layout
                  << times_text(most.busiest_scans) << ", where " << least.program
                  << "'s busiest is taken " << times_text(least.busiest_scans) << ".";
         } else {
-            text << (searches.size() > 1 ? "The searches scan " : most.program + " scans ")
-                 << most.scans << " nodes in all, "
+            text << (searches.size() > 1 ? "Each search makes " : most.program + " makes ")
+                 << most.scans << " scans in all (of " << most.scanned_nodes << " nodes), "
                  << fixed(static_cast<double>(most.scans) /
                               static_cast<double>(std::max<std::int64_t>(most.scanned_nodes, 1)),
                           2)
@@ -307,6 +318,9 @@ std::string explain_md(const ExplainSettings& settings, const NetworkArcs& netwo
                           "program prints for one iteration)"
                         : node_text(source, layout))
         << "; progress traced from source " << traced << ".\n\n";
+    if (!network.warning.empty()) {
+        out << "**Warning:** " << markdown_text(network.warning) << ".\n\n";
+    }
     out << "| program | scans | work | counter as printed | busiest node | its scans |\n"
         << "|:--|--:|--:|--:|:--|--:|\n";
     for (const Summary& s : summaries) {
@@ -391,6 +405,10 @@ std::vector<std::string> draw_pictures(const ExplainSettings& settings, const Pi
                                        const fs::path& folder, std::vector<io::FileText>& files,
                                        std::vector<std::string>& notes, std::ostream& err) {
     std::vector<std::string> pictures;
+    if (settings.gnuplot == "none") {
+        notes.push_back("no pictures: --gnuplot none");
+        return pictures;
+    }
     const std::string gnuplot = find_executable(settings.gnuplot);
     if (gnuplot.empty()) {
         notes.push_back("no pictures: gnuplot ('" + settings.gnuplot +
@@ -429,6 +447,7 @@ std::string page_text(const ExplainSettings& settings, const NetworkArcs& networ
     page.network_label = fs::path(settings.network).filename().string();
     page.coordinates_label = fs::path(settings.coordinates).filename().string();
     page.command = settings.command;
+    page.warning = network.warning;
     page.network = &network;
     page.layout = &layout;
     page.source = source;
@@ -436,10 +455,7 @@ std::string page_text(const ExplainSettings& settings, const NetworkArcs& networ
     return explain_page(page);
 }
 
-// The names of every file explain writes. The output folder holds one run's set: files of
-// this set that a run does not write (pictures without gnuplot, the programs not chosen, the
-// page without --html) are removed once the new set is on the disk, so that no picture or
-// page of an earlier run stands beside a newer work.csv. Other files are left alone.
+// The names of every file explain writes.
 bool explain_file(const std::string& name) {
     static const std::vector<std::string> fixed_names = {"work.csv", "explain.md", "explain.html",
                                                          "panel.png", "progress.png"};
@@ -454,17 +470,53 @@ bool explain_file(const std::string& name) {
     return false;
 }
 
-void write_set(const fs::path& folder, const std::vector<io::FileText>& files) {
-    io::write_files_atomically(files);
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
+// The tool's own record of the set it wrote last into a folder: one name a line after a
+// comment line. Only a name this record holds is ever removed.
+constexpr const char* set_record = ".explain-set";
+constexpr std::uint64_t set_record_bound = 4096;
+
+// The names of the record in `folder` that are names of the set; none when there is no record
+// or it is no regular file of at most set_record_bound bytes (a planted FIFO is not waited on).
+std::vector<std::string> recorded_set(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::string text;
+    try {
+        text = io::read_bounded_file(folder / set_record, set_record_bound);
+    } catch (const std::runtime_error&) {
+        return names;
+    }
+    std::istringstream lines(text);
+    for (std::string name; std::getline(lines, name);) {
+        if (explain_file(name)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Writes the set with its record, each file in place of its name (a link or a FIFO planted at
+// a name is replaced, never followed or opened), then removes the files that the record of the
+// previous set names and this set does not write: pictures without gnuplot, programs not
+// chosen, the page without --html. A file of the user's, even of a name the set uses, that no
+// run of explain wrote stays.
+void write_set(const fs::path& folder, std::vector<io::FileText> files) {
+    const std::vector<std::string> earlier = recorded_set(folder);
+    std::string record =
+        "# apsp-compare explain: the files it wrote here last; the next run removes those of "
+        "them it does not write again\n";
+    for (const io::FileText& file : files) {
+        record += file.target.filename().string() + "\n";
+    }
+    files.push_back({folder / set_record, record});
+    io::write_files_replacing_names(files);
+    for (const std::string& name : earlier) {
         const bool written = std::any_of(files.begin(), files.end(), [&](const io::FileText& f) {
             return f.target.filename() == name;
         });
-        if (!written && explain_file(name) && !entry.is_directory(ec)) {
-            std::error_code gone;
-            fs::remove(entry.path(), gone);
+        struct stat standing {};
+        const fs::path path = folder / name;
+        if (!written && lstat(path.c_str(), &standing) == 0 && !S_ISDIR(standing.st_mode)) {
+            unlink(path.c_str());
         }
     }
 }
@@ -485,13 +537,74 @@ void print_summary(std::ostream& out, const std::vector<Summary>& summaries, con
         << (pictures == 0 ? "" : " and " + std::to_string(pictures) + " pictures") << std::endl;
 }
 
-// `--trace`: the step tables on `out`, no file written.
-int print_trace(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
-    const NetworkArcs network = read_network_arcs(settings.network);
+std::string gib_text(std::uint64_t bytes) {
+    return fixed(static_cast<double>(bytes) / (1 << 30), 1) + " GiB";
+}
+
+// Refuses, before any counting, a page larger than a browser opens and a run that would not
+// fit in memory: the counts of every program, the largest program's own arrays, the page
+// and the pictures (gnuplot's data and the SVG files held until the set is written).
+void check_room(const ExplainSettings& settings, const NetworkArcs& network,
+                const std::vector<std::string>& programs, bool pictures) {
     const std::int32_t n = network.problem.n;
-    if (n < 1) {
+    if (settings.html && (n > page_nodes || network.arcs.size() > page_arcs)) {
+        throw std::runtime_error("--html plays networks of up to " + std::to_string(page_nodes) +
+                                 " nodes and " + std::to_string(page_arcs) +
+                                 " arcs (a larger page does not open in a browser); " +
+                                 printable(settings.network) + " has " + std::to_string(n) +
+                                 " nodes and " + std::to_string(network.arcs.size()) + " arcs");
+    }
+    const auto nodes = static_cast<std::uint64_t>(n) + 1;
+    std::uint64_t largest = 0;
+    for (const std::string& program : programs) {
+        largest = std::max(largest,
+                           count_bytes(program, network, settings.html || !settings.trace.empty()));
+    }
+    // The arcs, each program's counts and its rows of work.csv, the largest program's arrays.
+    std::uint64_t needed = 12 * network.arcs.size() + 48 * nodes * programs.size() + largest;
+    if (settings.html) {
+        needed += page_bytes(n, network.arcs.size(), programs.size(), StepLimits{});
+    }
+    if (pictures) {
+        needed += 100 * nodes * programs.size();
+    }
+    const std::uint64_t available = io::available_memory();
+    // A quarter of what is available stays free for gnuplot and the system.
+    const std::uint64_t allowed = available / 4 * 3;
+    if (needed > allowed) {
+        std::string names;
+        for (const std::string& program : programs) {
+            names += (names.empty() ? "" : ",") + program;
+        }
+        throw std::runtime_error(printable(settings.network) + " (n = " + std::to_string(n) + ", " +
+                                 std::to_string(network.arcs.size()) + " arcs) needs about " +
+                                 gib_text(needed) + " to explain with " + names +
+                                 ", more than the " + gib_text(allowed) +
+                                 " explain allows itself (3/4 of " + gib_text(available) +
+                                 " available); name fewer programs with -p" +
+                                 (settings.html ? ", leave out --html" : "") +
+                                 (pictures ? ", or draw no pictures (--gnuplot none)" : ""));
+    }
+}
+
+// The network, with at least one node; the warning of arc lines read otherwise than written
+// goes to `err`. Throws InputError, Interrupted.
+NetworkArcs read_network(const ExplainSettings& settings, std::ostream& err) {
+    NetworkArcs network = read_network_arcs(settings.network, [] { return interrupt_requested(); });
+    if (network.problem.n < 1) {
         throw InputError(printable(settings.network) + ": no problem line with nodes");
     }
+    if (!network.warning.empty()) {
+        network.warning = printable(network.warning);
+        err << "apsp-compare: warning: " << network.warning << std::endl;
+    }
+    return network;
+}
+
+// `--trace`: the step tables on `out`, no file written.
+int print_trace(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
+    const NetworkArcs network = read_network(settings, err);
+    const std::int32_t n = network.problem.n;
     const std::int32_t source = source_node(settings.source, n);
     if (source == 0) {
         throw std::runtime_error("--trace follows one source: give --source S");
@@ -503,6 +616,7 @@ int print_trace(const ExplainSettings& settings, std::ostream& out, std::ostream
     }
     std::vector<std::string> notes;
     const std::vector<std::string> programs = chosen_programs(settings, n, notes);
+    check_room(settings, network, programs, false);
     const bool csv = settings.trace == "csv";
     StepLimits limits;
     const auto stop = [] { return interrupt_requested(); };
@@ -523,18 +637,11 @@ int print_trace(const ExplainSettings& settings, std::ostream& out, std::ostream
     return 0;
 }
 
-}  // namespace
-
-int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
-    if (!settings.trace.empty()) {
-        return print_trace(settings, out, err);
-    }
+// The files of the output folder. Throws Interrupted.
+int write_explain(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
     OutputFolder folder(fs::absolute(settings.out));
-    const NetworkArcs network = read_network_arcs(settings.network);
+    const NetworkArcs network = read_network(settings, err);
     const std::int32_t n = network.problem.n;
-    if (n < 1) {
-        throw InputError(printable(settings.network) + ": no problem line with nodes");
-    }
     const Layout layout = settings.coordinates.empty() ? grid_layout(settings.network, n)
                                                        : read_coordinates(settings.coordinates, n);
     const std::int32_t source = source_node(settings.source, n);
@@ -545,6 +652,7 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
 
     std::vector<std::string> notes;
     const std::vector<std::string> programs = chosen_programs(settings, n, notes);
+    check_room(settings, network, programs, settings.gnuplot != "none");
     std::vector<NodeCounts> counts;
     std::vector<StepTrace> traces;
     // Every file is held until the end and written as one set: an interrupt or a failure
@@ -592,6 +700,18 @@ int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream
     folder.keep();
     print_summary(out, summaries, folder.path(), pictures.size(), settings.html);
     return 0;
+}
+
+}  // namespace
+
+int run_explain(const ExplainSettings& settings, std::ostream& out, std::ostream& err) {
+    try {
+        return settings.trace.empty() ? write_explain(settings, out, err)
+                                      : print_trace(settings, out, err);
+    } catch (const Interrupted&) {
+        err << "apsp-compare: interrupted; nothing was written" << std::endl;
+        return 130;
+    }
 }
 
 }  // namespace apsp::compare::explain

@@ -44,11 +44,13 @@ bool read_number(const std::string& word, double& value) {
 // Opens a plain or gzip-compressed file, or throws InputError naming it.
 std::unique_ptr<io::InflatingBuffer> open_text(const std::string& path, const std::string& what) {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
         throw InputError("cannot open " + what + " '" + printable(path) + "': no such file");
     }
-    if (std::filesystem::is_directory(path, ec)) {
-        throw InputError("cannot read " + what + " '" + printable(path) + "': not a file");
+    if (!std::filesystem::is_regular_file(status)) {
+        // A FIFO would block the open for ever; a folder or a device holds no places.
+        throw InputError("cannot read " + what + " '" + printable(path) + "': not a regular file");
     }
     try {
         return std::make_unique<io::InflatingBuffer>(path);
@@ -281,6 +283,10 @@ Layout read_coordinates(const std::string& path, std::int32_t n) {
         for (int i = 2; i < 4; ++i) {
             if (!read_number(words[i], i == 2 ? x : y)) {
                 fail("bad number '" + printable(words[i]) + "' for node " + std::to_string(id));
+            }
+            if (std::abs(i == 2 ? x : y) > coordinate_bound) {
+                fail("coordinate '" + printable(words[i]) + "' of node " + std::to_string(id) +
+                     " is beyond +-1e15, the largest a drawing takes");
             }
         }
         const auto v = static_cast<std::size_t>(id);

@@ -23,11 +23,17 @@ struct Layout {
                             // the nodes are drawn)
 };
 
+// The largest coordinate a drawing takes, either sign: a span of two such numbers still
+// subtracts without overflow, and a drawing's scale stays a number (coordinates in metres or
+// millionths of a degree are far inside it).
+inline constexpr double coordinate_bound = 1e15;
+
 // Reads a coordinates file for a network of n nodes: comment lines ("c ..."), blank lines,
 // one "p aux sp co N" line with N = n, then one "v ID X Y" line for every node 1..n.
 // Throws InputError naming the file and line for a count that does not match, an unknown or
-// repeated node, a number that does not read, a node without coordinates, or a line of
-// another kind.
+// repeated node, a number that does not read or lies beyond coordinate_bound, a node without
+// coordinates, or a line of another kind; naming the file for one that is not a regular file
+// (a FIFO is refused, not waited on).
 Layout read_coordinates(const std::string& path, std::int32_t n);
 
 // The factor by which a map's x is drawn so that it keeps its shape: for coordinates in
