@@ -17,6 +17,7 @@
 #include <numeric>
 #include <set>
 
+#include "tests/tools/browser.h"
 #include "tests/tools/tool_test_support.h"
 #include "tools/compare/explain/layout.h"
 #include "tools/compare/present/gnuplot.h"
@@ -1161,6 +1162,212 @@ TEST(ExplainPageInBrowser, ShowsTheTracesStepsAndRunsNoName) {
     EXPECT_NE(html.find("default-src 'none'; script-src 'nonce-"), std::string::npos);
     EXPECT_EQ(html.find("http:"), std::string::npos);
     EXPECT_EQ(html.find("https:"), std::string::npos);
+}
+
+// Floyd-Warshall by the textbook on a network: the table and the predecessors after the
+// first k middle nodes (entries INF where there is no path; predecessors -1).
+struct Table {
+    std::vector<std::vector<std::int64_t>> d;
+    std::vector<std::vector<std::int32_t>> pred;
+};
+
+Table floyd_warshall_after(const ReadBack& network, std::int32_t k) {
+    const auto n = static_cast<std::size_t>(network.problem.n);
+    Table t{std::vector<std::vector<std::int64_t>>(n + 1, std::vector<std::int64_t>(n + 1, INF)),
+            std::vector<std::vector<std::int32_t>>(n + 1, std::vector<std::int32_t>(n + 1, -1))};
+    for (const Arc& a : network.arcs) {
+        t.d[a.tail][a.head] = a.weight;
+        t.pred[a.tail][a.head] = a.tail;
+    }
+    for (std::size_t v = 1; v <= n; ++v) {
+        t.d[v][v] = 0;
+        t.pred[v][v] = -1;
+    }
+    for (std::size_t m = 1; m <= static_cast<std::size_t>(k); ++m) {
+        for (std::size_t i = 1; i <= n; ++i) {
+            for (std::size_t j = 1; j <= n; ++j) {
+                if (t.d[i][m] < INF && t.d[m][j] < INF && t.d[i][m] + t.d[m][j] < t.d[i][j]) {
+                    t.d[i][j] = t.d[i][m] + t.d[m][j];
+                    t.pred[i][j] = t.pred[m][j];
+                }
+            }
+        }
+    }
+    return t;
+}
+
+// The page driven by its keys as a teacher drives it: arc by arc (A, then PageDown and the
+// Right arrow to its end) every panel's caption, marked line of pseudocode, work, container
+// and labels equal the row of `explain --trace` for that sub-step; the tree (T) draws each
+// node's predecessor at that step; Floyd-Warshall's whole table equals the textbook's after
+// as many middle nodes; after "go to" the arrows work at once; the address follows the page
+// and a changed address moves it.
+TEST(ExplainPageInBrowser, DrivenByKeysItStepsArcByArcAsTheTraceDoes) {
+    const std::string chromium = find_chromium();
+    REQUIRE_TOOL(!chromium.empty(), "Chromium is not installed, so explain.html is not opened");
+    TempDir dir;
+    dir.write("hand.gr", hand_network);
+    const std::string programs = "spheap,bf,pape,spdial,fwa,fwg";
+    const auto made =
+        explain(dir, {"hand.gr", "--html", "-p", programs, "--out", "page", "--gnuplot", "none"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+    const auto traced = explain(dir, {"hand.gr", "--trace", "csv", "-p", programs});
+    ASSERT_EQ(traced.exit_status, 0) << traced.err;
+    const TraceRows trace = trace_rows(traced.out);
+    const ReadBack network = read_back(hand_network);
+
+    TempDir profile;
+    Browser browser(chromium, profile.path());
+    const std::string target =
+        browser.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
+    Page page{browser, browser.call("Target.attachToTarget",
+                                    {{"targetId", target}, {"flatten", true}})["sessionId"]};
+    browser.call("Page.enable", nlohmann::json::object(), page.session);
+    page.open("file://" + (dir.path() / "page" / "explain.html").string());
+    const auto state = [&] { return page.evaluate("window.explainState()"); };
+
+    // Each panel against the trace's row of the sub-step it shows; returns the rows seen.
+    std::set<std::string> seen;
+    const auto check = [&](const nlohmann::json& now) {
+        for (const nlohmann::json& panel : now["panels"]) {
+            const std::string program = panel["program"];
+            const std::string label = panel["label"];
+            SCOPED_TRACE(program + " at " + label);
+            const std::vector<std::string>* row = nullptr;
+            if (label.find('.') != std::string::npos) {
+                const auto& arcs = trace.arcs.at(program);
+                ASSERT_EQ(arcs.count(label), 1u);
+                row = &arcs.at(label);
+            } else {
+                row = &trace.steps.at(program).at(std::stoul(label));
+            }
+            seen.insert(program + " " + label);
+            EXPECT_EQ(with_inf(panel["caption"]), with_inf((*row)[7]));
+            EXPECT_EQ(std::to_string(panel["line"].get<int>()), (*row)[6]);
+            EXPECT_EQ(std::to_string(panel["work"].get<std::uint64_t>()), (*row)[4]);
+            EXPECT_EQ(with_inf(panel["container"]), (*row)[5]);
+            std::vector<std::string> cells;
+            for (const auto& cell : panel["cells"]) {
+                cells.push_back(with_inf(cell));
+            }
+            EXPECT_EQ(cells, std::vector<std::string>(row->begin() + 8, row->end()));
+        }
+    };
+
+    page.press("a");
+    ASSERT_EQ(state()["mode"], "arc");
+    nlohmann::json now = state();
+    check(now);
+    for (int presses = 0; presses < 2000; ++presses) {
+        page.press(presses % 2 == 0 ? "PageDown" : "ArrowRight");
+        const nlohmann::json next = state();
+        if (next["position"] == now["position"]) {
+            break;
+        }
+        now = next;
+        check(now);
+        // The address follows the page.
+        const std::string value = std::to_string(now["value"].get<int>());
+        EXPECT_EQ(now["hash"],
+                  now["sub"].get<int>() >= 0
+                      ? "#step=" + value + "&arc=" + std::to_string(now["sub"].get<int>())
+                      : "#step=" + value);
+    }
+    EXPECT_EQ(now["position"], "step 27 of 27");
+    // Every arc row was shown (the last arc of a step is its own row), and every step's row.
+    for (const auto& [program, arcs] : trace.arcs) {
+        for (const auto& [label, row] : arcs) {
+            const std::string step = label.substr(0, label.find('.'));
+            const std::string next_arc =
+                step + "." + std::to_string(std::stoi(label.substr(label.find('.') + 1)) + 1);
+            if (arcs.count(next_arc) > 0) {
+                EXPECT_EQ(seen.count(program + " " + label), 1u) << program << " " << label;
+            }
+        }
+        for (std::size_t step = 0; step < trace.steps.at(program).size(); ++step) {
+            EXPECT_EQ(seen.count(program + " " + std::to_string(step)), 1u)
+                << program << " " << step;
+        }
+    }
+    // PageUp steps back arc by arc too.
+    page.press("PageUp");
+    EXPECT_NE(state()["position"], "step 27 of 27");
+
+    // "go to" 7 and Enter, then the arrows at once, node by node (N); the tree (T) and
+    // Floyd-Warshall's table at each of the steps 7 to 9.
+    page.press("n");
+    page.click("#jump");
+    page.evaluate("document.getElementById('jump').select()");
+    browser.call("Input.insertText", {{"text", "7"}}, page.session);
+    page.press("Enter");
+    now = state();
+    EXPECT_EQ(now["value"], 7);
+    page.press("t");
+    for (int step = 7; step <= 9; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        now = state();
+        ASSERT_EQ(now["value"], step);
+        EXPECT_EQ(now["hash"], "#step=" + std::to_string(step) + "&tree");
+        EXPECT_TRUE(now["tree"].get<bool>());
+        check(now);
+        const Table table = floyd_warshall_after(network, step);
+        for (const nlohmann::json& panel : now["panels"]) {
+            const std::string program = panel["program"];
+            SCOPED_TRACE(program);
+            std::set<std::pair<int, int>> expected;
+            if (program == "fwa" || program == "fwg") {
+                for (int v = 1; v <= 12; ++v) {
+                    if (table.pred[1][v] > 0) {
+                        expected.insert({table.pred[1][v], v});
+                    }
+                }
+                for (int i = 1; i <= 12; ++i) {
+                    for (int j = 1; j <= 12; ++j) {
+                        const std::int64_t d = table.d[i][j];
+                        const std::string shown = d >= INF ? "inf" : std::to_string(d);
+                        EXPECT_EQ(with_inf(panel["matrix"][i - 1][j - 1]), shown) << i << "," << j;
+                    }
+                }
+                EXPECT_EQ(panel["k"], step);
+            } else {
+                // The predecessors in brackets of the trace's row.
+                const auto& row = trace.steps.at(program).at(static_cast<std::size_t>(step));
+                for (int v = 1; v <= 12; ++v) {
+                    const std::string& cell = row[static_cast<std::size_t>(7 + v)];
+                    if (cell.find('(') != std::string::npos) {
+                        expected.insert({std::stoi(cell.substr(cell.find('(') + 1)), v});
+                    }
+                }
+            }
+            std::set<std::pair<int, int>> drawn;
+            for (const auto& arc : panel["treeArcs"]) {
+                drawn.insert({arc[0].get<int>(), arc[1].get<int>()});
+            }
+            EXPECT_EQ(drawn, expected);
+        }
+        page.press("ArrowRight");
+    }
+    // A changed address moves the page; the page writes the address it shows.
+    page.evaluate("location.hash = '#step=4'");
+    for (int i = 0; i < 200 && state()["value"] != 4; ++i) {
+        usleep(10000);
+    }
+    now = state();
+    EXPECT_EQ(now["value"], 4);
+    EXPECT_FALSE(now["tree"].get<bool>());
+    check(now);
+    page.evaluate("location.hash = '#step=3&arc=1&present'");
+    for (int i = 0; i < 200 && state()["sub"] != 1; ++i) {
+        usleep(10000);
+    }
+    now = state();
+    EXPECT_EQ(now["value"], 3);
+    EXPECT_EQ(now["sub"], 1);
+    EXPECT_EQ(now["mode"], "arc");
+    EXPECT_TRUE(now["present"].get<bool>());
+    check(now);
+    page.press("ArrowLeft");
+    EXPECT_EQ(state()["hash"], "#step=3&arc=0&present");
 }
 
 }  // namespace

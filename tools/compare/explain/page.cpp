@@ -460,7 +460,7 @@ std::string step_table(const StepTrace& t, std::int32_t n, bool csv) {
             out << "--:|";
         }
         out << '\n';
-        arcs_md << "One arc at a time (the line of the pseudocode in brackets):\n\n"
+        arcs_md << "One arc at a time, with the line of the pseudocode each sub-step executes:\n\n"
                 << "| step | line | what happens | work |"
                 << (table ? "" : " " + container_order(t.program) + " |") << "\n|--:|--:|:--|--:|"
                 << (table ? "" : ":--|") << '\n';

@@ -53,6 +53,7 @@ body.present .panel{flex:1 1 32em;padding:0.3em}
 body.present .panel h2{font-size:1.05em;margin:0}
 body.present .body{display:grid;grid-template-columns:minmax(0,1fr) fit-content(21em);
 align-items:start;gap:0.6em}
+@media (max-width:1100px){body.present #controls{flex-wrap:wrap}}
 )css";
 
 constexpr std::string_view page_body = R"html(<h1 id="title"></h1>
@@ -745,7 +746,7 @@ constexpr std::string_view page_script = R"js(
         path.push([this.predecessor(v), v]);
         v = this.predecessor(v);
       }
-      mark(PATH, Math.max(3, r * 0.3), path, [8, 5]);
+      mark(PATH, Math.max(3, r * 0.3), path, [12, 6]);
     }
     if (ends.length > 0) {
       var once = {};
@@ -1021,7 +1022,7 @@ constexpr std::string_view page_script = R"js(
     shape(ctx, s.shape, 13, 13, 8); ctx.fill(); ctx.stroke();
     item.appendChild(document.createTextNode(s.name));
   });
-  $('legend').appendChild(el('span', '\u25ef ring: the node taken out at this step (Floyd\u2013Warshall: the entries its middle node k, a dashed square, lowered); thick black lines: the labels it changed'));
+  $('legend').appendChild(el('span', '\u25ef ring: the node taken out at this step (Floyd\u2013Warshall: an entry the middle node k lowered; k itself is a dashed square); thick black arrows: the labels it changed'));
   $('legend').appendChild(el('span', 'green arrows: every node\u2019s predecessor, the tree (T)'));
   $('legend').appendChild(el('span', '- - - the path back to the source (click a node)'));
   $('notes').textContent = 'Every step shown is a step of the search as the instrumented copy counts it: the work at the last step is the work in work.csv for this source. Floyd\u2013Warshall: \u201cwaiting\u201d is a node with a label that has not yet served as the middle node, \u201ctaken out\u201d one that has; the predecessor shown in its table is the middle node that last lowered the entry, the tree and the path those of the paths found so far.';
