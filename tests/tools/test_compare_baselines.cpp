@@ -165,11 +165,18 @@ TEST(Baselines, RatiosToTheFastestLibraryOfTheKindAndToThePlainPort) {
         EXPECT_FALSE(ratios[i].to_fastest_library);  // none ran, or the program's time is 0
     }
 
-    // One sample a side: the interval is the ratio itself.
-    EXPECT_EQ(compare::ratio_csv_cells(records, records[0]),
-              "lib-lemon-dijkstra,0.8,plain-spheap,1.25,0.8,0.8,1.25,1.25");
-    EXPECT_EQ(compare::ratio_csv_cells(records, records[2]), ",,,,,,,");
-    EXPECT_EQ(compare::ratio_csv_cells(records, records[3]), ",,,,,,,");  // a baseline's row
+    // The CSV's ratio columns, one row per record (one sample each). One sample a side: the
+    // interval is the ratio itself.
+    compare::Results results;
+    results.networks.resize(2);
+    results.records = records;
+    compare::ResultOutputs outputs;
+    outputs.files.csv = "run.csv";
+    const std::vector<std::string> csv = lines_of(render(results, outputs).at("run.csv"));
+    EXPECT_TRUE(csv.at(1).ends_with(",lib-lemon-dijkstra,0.8,plain-spheap,1.25,0.8,0.8,1.25,1.25"))
+        << csv.at(1);
+    EXPECT_TRUE(csv.at(3).ends_with(",,,,,,,,")) << csv.at(3);  // fwa: no yardstick ran
+    EXPECT_TRUE(csv.at(4).ends_with(",,,,,,,,")) << csv.at(4);  // a baseline's row
 }
 
 // With several samples a side, a ratio carries the bootstrap interval of the ratio of the
@@ -194,10 +201,13 @@ TEST(Baselines, RatiosCarryTheIntervalOfTheirSamples) {
     EXPECT_LT(r.to_fastest_library_interval.low, 0.70);
     EXPECT_GT(r.to_fastest_library_interval.high, 1.10);
 
-    const compare::Table table =
-        compare::ratios_table(compare::program_ratios(records), {compare::Network{}});
-    ASSERT_EQ(table.rows.size(), 2u);
-    EXPECT_EQ(table.rows[1][9].substr(0, 6), "0.80 [") << table.rows[1][9];
+    compare::Results results;
+    results.networks.resize(1);
+    results.records = records;
+    const compare::Table table = table_of(results, compare::SectionKind::baselines, "ratios");
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(shown(table, 0, "ratio_to_plain_port").substr(0, 6), "0.80 [")
+        << shown(table, 0, "ratio_to_plain_port");
 }
 
 // Every library of the program's kind gets a row, not only the fastest; other kinds, plain
@@ -213,12 +223,16 @@ TEST(Baselines, EachProgramAgainstEveryLibraryOfItsKind) {
     };
     records[5].outcome = compare::Outcome::failed;
     compare::summarize_cells(records);
-    const compare::Table table = compare::library_ratios_table(records, {compare::Network{}});
-    ASSERT_EQ(table.rows.size(), 3u);
-    EXPECT_EQ(table.rows[1][2], "lib-boost-dijkstra");
-    EXPECT_EQ(table.rows[1][4], "0.50");
-    EXPECT_EQ(table.rows[2][2], "lib-lemon-dijkstra");
-    EXPECT_EQ(table.rows[2][4], "0.80");
+    compare::Results results;
+    results.networks.resize(1);
+    results.records = records;
+    const compare::Table table =
+        table_of(results, compare::SectionKind::baselines, "library ratios");
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(shown(table, 0, "library"), "lib-boost-dijkstra");
+    EXPECT_EQ(shown(table, 0, "ratio"), "0.50");
+    EXPECT_EQ(shown(table, 1, "library"), "lib-lemon-dijkstra");
+    EXPECT_EQ(shown(table, 1, "ratio"), "0.80");
 }
 
 TEST(Baselines, ReportWithoutACounterAndTheFileNameAsGiven) {
@@ -312,7 +326,12 @@ TEST(Baselines, JudgedAsTheProgramsAndShownWithRatios) {
     EXPECT_EQ(lines_of(result.out.substr(section)).size(), 3u + 4u) << result.out;
 
     const auto csv = lines_of(read_file(agreeing.cwd.path() / "runs.csv"));
-    EXPECT_TRUE(csv[0].ends_with(",agrees," + compare::ratio_csv_header())) << csv[0];
+    EXPECT_TRUE(
+        csv[0].ends_with(",agrees,fastest_library,ratio_to_fastest_library,plain_port,"
+                         "ratio_to_plain_port,ratio_to_fastest_library_low,"
+                         "ratio_to_fastest_library_high,ratio_to_plain_port_low,"
+                         "ratio_to_plain_port_high"))
+        << csv[0];
     const auto markdown = read_file(agreeing.cwd.path() / "table.md");
     EXPECT_NE(markdown.find("| network | program | kind |"), std::string::npos) << markdown;
 

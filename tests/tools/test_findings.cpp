@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +87,60 @@ TEST(Findings, SavedRunRendersToTheGoldenBytes) {
     }
 }
 
+// The renderers format whatever columns a table has: a column added to the table of every run
+// (each cell's coefficient of variation, a number the summary holds) shows in every output
+// that shows the table, with its title and its values, and the JSON carries it as numbers.
+TEST(Findings, AColumnAddedToATableShowsInEveryOutput) {
+    compare::Results saved = compare::results_from_text(read_file(findings_dir / "saved-run.json"));
+    compare::settle_results(saved);
+    compare::Findings findings = compare::build_findings(saved);
+    compare::Table* every_run_table = nullptr;
+    for (compare::Section& section : findings.sections) {
+        for (compare::Table& table : section.tables) {
+            every_run_table = table.name == "runs" ? &table : every_run_table;
+        }
+    }
+    ASSERT_NE(every_run_table, nullptr);
+    compare::Table& table = *every_run_table;
+    table.columns.push_back(compare::column("cv", "spread (cv)", compare::Form::ratio));
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const compare::RunRecord& record = saved.records[r];
+        table.rows[r].push_back(record.summary.timing
+                                    ? compare::number_cell(record.summary.timing->cv)
+                                    : compare::text_cell("-"));
+    }
+    const std::string first = compare::cell_text(table.columns.back(), table.rows[0].back());
+
+    TempDir dir;
+    compare::ResultOutputs outputs;
+    outputs.summary = true;
+    outputs.files.json = (dir.path() / "run.json").string();
+    outputs.files.markdown = (dir.path() / "run.md").string();
+    outputs.report.folder = (dir.path() / "report").string();
+    outputs.report.gnuplot = "./no-gnuplot-here";
+    std::ostringstream warnings;
+    const compare::Document document(saved, findings, outputs, nullptr, warnings);
+    std::map<std::string, std::string> output;
+    std::vector<compare::Rendered> rendered;
+    for (const compare::Exporter& exporter : compare::exporters()) {
+        exporter.render(document, rendered);
+    }
+    for (const compare::Rendered& r : rendered) {
+        output[fs::path(r.target).filename().string()] = r.bytes;
+    }
+    for (const char* name : {"", "run.md", "report.md", "report.html"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(output.count(name), 1u);
+        EXPECT_NE(output[name].find("spread (cv)"), std::string::npos);
+        EXPECT_NE(output[name].find(first), std::string::npos);
+    }
+    const compare::Json json = compare::Json::parse(output.at("run.json"));
+    const compare::Json& every_run = json.at("sections").at(0).at("tables").at(0);
+    EXPECT_EQ(every_run.at("name"), "runs");
+    EXPECT_EQ(every_run.at("columns").back().at("key"), "cv");
+    EXPECT_TRUE(every_run.at("rows").at(0).back().is_number());
+}
+
 // A run of one family over three instances (the study's networks carry family, size and
 // instance), two programs: the findings per family lead its summary.
 compare::Results families_run() {
@@ -147,14 +203,16 @@ TEST(Findings, ReadableOutputsShowTheSectionsInOneOrder) {
         SCOPED_TRACE(fixture.string());
         compare::Results saved = compare::results_from_text(read_file(fixture));
         compare::settle_results(saved);
-        const compare::Findings findings = compare::build_findings(saved, true);
+        const compare::Findings findings = compare::build_findings(saved);
         const Rendered rendered = render_saved(fixture);
         std::size_t at[3] = {0, 0, 0};
         const std::string* outputs[3] = {&rendered.terminal, &rendered.report_md,
                                          &rendered.report_html};
         for (const compare::Section& section : findings.sections) {
-            if (section.lines.empty() && section.tables.empty() && section.growth.empty()) {
-                continue;  // nothing to show
+            // Nothing to show: no line, no table but the noise figures (the JSON's alone).
+            if (section.lines.empty() &&
+                (section.tables.empty() || section.kind == SectionKind::noise)) {
+                continue;
             }
             for (const auto& start : starts) {
                 if (start.kind != section.kind) {
@@ -237,13 +295,14 @@ TEST(Findings, WrongSumsAndCellsBelowTheClockNameNoFastest) {
             results.records.push_back(record);
         }
         compare::settle_results(results);
-        const compare::Findings findings = compare::build_findings(results, true);
+        const compare::Findings findings = compare::build_findings(results);
         const compare::Section* summary =
             compare::find_section(findings, compare::SectionKind::summary);
         ASSERT_NE(summary, nullptr);
-        const compare::Rows& rows = summary->tables.at(0).rows;
-        EXPECT_EQ(rows.at(1).at(3), c.fastest);
-        EXPECT_TRUE(rows.at(1).at(7).ends_with(c.wrong_cell)) << rows.at(1).at(7);
+        const compare::Table& time = *compare::find_table(summary->tables, "time");
+        EXPECT_EQ(shown(time, 0, "fastest"), c.fastest);
+        EXPECT_TRUE(shown(time, 0, "program:bf").ends_with(c.wrong_cell))
+            << shown(time, 0, "program:bf");
         const std::vector<std::string>& closing =
             compare::find_section(findings, compare::SectionKind::wrong_sums)->lines;
         if (c.closing_line.empty()) {

@@ -470,7 +470,10 @@ TEST(Measurement, TwinsApartAreNamedAndMakeVerdictsLessCertain) {
         ASSERT_EQ(twins.size(), 1u);
         EXPECT_NEAR(twins[0].ratio, c.apart, 0.02);
         EXPECT_EQ(twins[0].apart, c.named);
-        const std::string noise = compare::noise_paragraph(run, twins);
+        const compare::Findings findings = compare::build_findings(run);
+        const std::vector<std::string>& lines =
+            compare::find_section(findings, compare::SectionKind::noise)->lines;
+        const std::string noise = lines.empty() ? "" : lines.at(0);
         EXPECT_EQ(noise.find("pape_batch / pape on a.gr") != std::string::npos, c.named) << noise;
         EXPECT_EQ(noise.empty(), !c.named) << noise;
 
@@ -496,7 +499,8 @@ TEST(Measurement, TwinsApartAreNamedAndMakeVerdictsLessCertain) {
     ASSERT_EQ(twins.size(), 1u);
     EXPECT_FALSE(twins[0].judged);
     EXPECT_FALSE(twins[0].apart);
-    EXPECT_EQ(compare::twins_table(twins, short_run.networks).rows[1][4], "too few samples");
+    EXPECT_EQ(shown(table_of(short_run, compare::SectionKind::twins, "twins"), 0, "verdict"),
+              "too few samples");
 }
 
 TEST(Measurement, DiffWritesItsVerdictsIntoBothReports) {
@@ -525,6 +529,46 @@ TEST(Measurement, DiffWritesItsVerdictsIntoBothReports) {
     }
     EXPECT_EQ(coloured, 6u) << html;
     EXPECT_NE(html.find("Every cell moved together"), std::string::npos);
+}
+
+// diff --json: the verdicts as data, per program and per cell, under a format and a version;
+// the terminal shows the same verdicts as without it.
+TEST(Measurement, DiffWritesItsVerdictsAsJson) {
+    TempDir dir;
+    const fs::path old_run =
+        dir.write("old.json", compare::results_text(synthetic_run(0.5, 0.02, 100)));
+    const fs::path slow_run =
+        dir.write("slow.json", compare::results_text(synthetic_run(0.65, 0.02, 100)));
+    const auto plain =
+        run_tool(compare_exe, {"diff", old_run.string(), slow_run.string()}, dir.path());
+    const auto written = run_tool(
+        compare_exe, {"diff", old_run.string(), slow_run.string(), "--json", "d.json"}, dir.path());
+    EXPECT_EQ(written.exit_status, 1) << written.err;
+    EXPECT_EQ(written.out, plain.out);
+    const compare::Json json = compare::Json::parse(read_file(dir.path() / "d.json"));
+    EXPECT_EQ(json.at("format"), "apsp-compare diff");
+    EXPECT_EQ(json.at("version"), 1);
+    const auto column = [](const compare::Json& table, const std::string& key) {
+        const compare::Json& columns = table.at("columns");
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (columns[c].at("key") == key) {
+                return c;
+            }
+        }
+        return columns.size();
+    };
+    const compare::Json& cells = json.at("cells");
+    ASSERT_EQ(cells.at("rows").size(), 6u);
+    for (const compare::Json& row : cells.at("rows")) {
+        EXPECT_EQ(row.at(column(cells, "verdict")), "slower") << row;
+        EXPECT_NEAR(row.at(column(cells, "ratio")).get<double>(), 1.3, 0.05) << row;
+        EXPECT_LT(row.at(column(cells, "interval")).at("low").get<double>(), 1.3) << row;
+    }
+    const compare::Json& programs = json.at("programs");
+    ASSERT_EQ(programs.at("rows").size(), 3u);
+    EXPECT_EQ(programs.at("rows").at(0).at(column(programs, "program")), "bf");
+    EXPECT_FALSE(json.at("notes").empty());
+    EXPECT_TRUE(json.at("differs").empty());
 }
 
 TEST(Measurement, ReportsColourVerdictsLessCertainTooFewAndTwinsApart) {
@@ -567,12 +611,14 @@ TEST(Measurement, TiedProgramsShareTheFastestCell) {
         sample.seconds /= 2;
     }
     compare::summarize_cells(results.records);
-    const auto rows = compare::time_summary_rows(results.records, results.networks);
-    EXPECT_EQ(rows[1][3], "spheap, bf") << rows[1][3];
-    EXPECT_NE(rows[1][5].find("(tie)"), std::string::npos) << rows[1][5];
-    EXPECT_EQ(rows[2][3], "bf");
-    EXPECT_NE(rows[2][7].find("x3.0 ["), std::string::npos) << rows[2][7];
-    EXPECT_EQ(rows[2][7].find("tie"), std::string::npos) << rows[2][7];
+    const compare::Table time = table_of(results, compare::SectionKind::summary, "time");
+    EXPECT_EQ(shown(time, 0, "fastest"), "spheap, bf");
+    EXPECT_NE(shown(time, 0, "program:bf").find("(tie)"), std::string::npos)
+        << shown(time, 0, "program:bf");
+    EXPECT_EQ(shown(time, 1, "fastest"), "bf");
+    EXPECT_NE(shown(time, 1, "program:fwg").find("x3.0 ["), std::string::npos)
+        << shown(time, 1, "program:fwg");
+    EXPECT_EQ(shown(time, 1, "program:fwg").find("tie"), std::string::npos);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "tests/tools/tool_test_support.h"
 #include "tools/compare/model/schema.h"
 #include "tools/compare/modes.h"
-#include "tools/compare/present/exporters.h"
 #include "tools/compare/present/plots.h"
 #include "tools/compare/present/views.h"
 
@@ -63,21 +62,27 @@ using CellsByProgram = std::map<std::string, std::string>;
 
 // The text table of every run: its s/iteration column ("<0.001" below resolution).
 CellsByProgram from_text_table(const Results& results) {
-    const compare::Table table = compare::runs_table(results.records, results.networks);
+    const compare::Table table = table_of(results, compare::SectionKind::runs, "runs");
     CellsByProgram cells;
-    for (std::size_t row = 1; row < table.rows.size(); ++row) {
-        const std::string& shown = table.rows[row][6];
-        cells[table.rows[row][3]] = shown.starts_with("<") ? below : three_digits(std::stod(shown));
+    for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        const std::string seconds = shown(table, row, "seconds_per_iteration");
+        cells[shown(table, row, "program")] =
+            seconds.starts_with("<") ? below : three_digits(std::stod(seconds));
     }
     return cells;
+}
+
+// The CSV file as the exporters write it.
+std::string csv_of(const Results& results) {
+    compare::ResultOutputs outputs;
+    outputs.files.csv = "run.csv";
+    return render(results, outputs).at("run.csv");
 }
 
 // The CSV: the median column of each cell's rows (empty below resolution); every row of a
 // cell says the same.
 CellsByProgram from_csv(const Results& results) {
-    std::ostringstream out;
-    compare::write_csv(out, results.records, results.networks);
-    const std::vector<std::string> lines = lines_of(out.str());
+    const std::vector<std::string> lines = lines_of(csv_of(results));
     const auto fields = [](const std::string& line) {
         std::vector<std::string> parts;
         std::istringstream in(line);
@@ -106,7 +111,9 @@ CellsByProgram from_csv(const Results& results) {
 
 // The JSON document: median_seconds_per_iteration (null below resolution).
 CellsByProgram from_json(const Results& results) {
-    const compare::Json document = compare::Json::parse(compare::results_text(results));
+    compare::ResultOutputs outputs;
+    outputs.files.json = "run.json";
+    const compare::Json document = compare::Json::parse(render(results, outputs).at("run.json"));
     CellsByProgram cells;
     for (const compare::Json& run : document.at("runs")) {
         const compare::Json& median = run.at("median_seconds_per_iteration");
@@ -178,9 +185,7 @@ TEST(Outputs, CsvTextCellsNeverReadAsFormulas) {
         Results results = zero_reading_fixture();
         results.networks[0].label = c.label;
         results.networks[0].path = "p.gr";
-        std::ostringstream csv;
-        compare::write_csv(csv, results.records, results.networks);
-        const std::string row = lines_of(csv.str()).at(1);
+        const std::string row = lines_of(csv_of(results)).at(1);
         EXPECT_TRUE(row.starts_with(std::string(c.cell) + "p.gr,4,4,bf,ok,")) << row;
     }
 }
@@ -193,18 +198,17 @@ TEST(Outputs, AReadingOfZeroHasNoValueOfItsOwn) {
     EXPECT_EQ(spheap.at("seconds_per_iteration"), compare::Json::parse("[0.002, null, 0.003]"));
     EXPECT_TRUE(spheap.at("interval_95").is_null());
 
-    std::ostringstream csv;
-    compare::write_csv(csv, results.records, results.networks);
-    const std::vector<std::string> lines = lines_of(csv.str());
+    const std::vector<std::string> lines = lines_of(csv_of(results));
     // Header, three rows of bf, then spheap's second sample: seconds 0, no value per iteration.
     EXPECT_NE(lines.at(5).find(",2,1,10,0,,"), std::string::npos) << lines.at(5);
 
-    const auto rows = compare::time_summary_rows(results.records, results.networks);
+    const compare::Table time = table_of(results, compare::SectionKind::summary, "time");
     // Cells below the clock may be faster than bf: no program is named fastest, bf shows its
     // seconds per iteration instead of a multiple.
-    EXPECT_EQ(rows.at(1).at(3), "-");
-    EXPECT_EQ(rows.at(1).at(6), "<clock");
-    EXPECT_EQ(rows.at(1).at(7), "<clock");
+    EXPECT_EQ(shown(time, 0, "fastest"), "-");
+    EXPECT_EQ(shown(time, 0, "program:bf"), "0.0011");
+    EXPECT_EQ(shown(time, 0, "program:spheap"), "<clock");
+    EXPECT_EQ(shown(time, 0, "program:fwg"), "<clock");
 }
 
 }  // namespace

@@ -79,9 +79,17 @@ struct Comparison {
         throw std::out_of_range(program);
     }
 
+    compare::Results results() const {
+        compare::Results results;
+        results.networks = networks;
+        results.records = records;
+        return results;
+    }
+
+    // The table of every run as the terminal shows it.
     std::string table() const {
         std::ostringstream out;
-        compare::print_table(out, records, networks);
+        compare::print_aligned_table(out, table_of(results(), compare::SectionKind::runs, "runs"));
         return out.str();
     }
 };
@@ -284,37 +292,38 @@ TEST(Runner, CalibrationRaisesTheCountAndRepeatsKeepEveryRun) {
     EXPECT_EQ(record.samples.size(), 3u);
     EXPECT_EQ(record.sum, 10);
     EXPECT_EQ(record.work_per_iteration, 8u);
-    const std::string shown = compare::seconds_per_iteration_text(record);
-    EXPECT_NE(shown.find(" ["), std::string::npos) << shown;
-    EXPECT_NE(shown.find(".."), std::string::npos) << shown;
+    const std::string seconds = shown(table_of(run.results(), compare::SectionKind::runs, "runs"),
+                                      0, "seconds_per_iteration");
+    EXPECT_NE(seconds.find(" ["), std::string::npos) << seconds;
+    EXPECT_NE(seconds.find(".."), std::string::npos) << seconds;
 
-    std::ostringstream csv;
-    compare::write_csv(csv, run.records, run.networks);
-    EXPECT_EQ(lines_of(csv.str()).size(), 1u + 3u);  // a header and every repeat
-    std::ostringstream json;
-    compare::Results results;
-    results.networks = run.networks;
-    results.records = run.records;
-    compare::write_json(json, results);
-    EXPECT_NE(json.str().find("\"seconds\": ["), std::string::npos);
+    compare::ResultOutputs outputs;
+    outputs.files.csv = "run.csv";
+    outputs.files.json = "run.json";
+    const auto files = render(run.results(), outputs);
+    EXPECT_EQ(lines_of(files.at("run.csv")).size(), 1u + 3u);  // a header and every repeat
+    EXPECT_NE(files.at("run.json").find("\"seconds\": ["), std::string::npos);
 }
 
 TEST(Runner, MedianAndSecondsText) {
     EXPECT_DOUBLE_EQ(stats::median({3, 1, 2}), 2);
     EXPECT_DOUBLE_EQ(stats::median({4, 1, 2, 3}), 2.5);
-    const auto shown = [](Outcome outcome, const std::vector<double>& seconds) {
-        std::vector<RunRecord> records(1);
-        records[0].outcome = outcome;
-        records[0].iterations = 10;
-        records[0].samples = samples_of(seconds);
-        compare::summarize_cells(records);
-        return compare::seconds_per_iteration_text(records[0]);
+    const auto seconds = [](Outcome outcome, const std::vector<double>& seconds) {
+        compare::Results results;
+        results.networks.resize(1);
+        results.records.resize(1);
+        results.records[0].outcome = outcome;
+        results.records[0].iterations = 10;
+        results.records[0].samples = samples_of(seconds);
+        compare::summarize_cells(results.records);
+        return shown(table_of(results, compare::SectionKind::runs, "runs"), 0,
+                     "seconds_per_iteration");
     };
-    EXPECT_EQ(shown(Outcome::ok, {0.5, 0.1, 0.3}), "0.03 [0.01..0.05]");
-    EXPECT_EQ(shown(Outcome::ok, {0}), "<0.0001");
+    EXPECT_EQ(seconds(Outcome::ok, {0.5, 0.1, 0.3}), "0.03 [0.01..0.05]");
+    EXPECT_EQ(seconds(Outcome::ok, {0}), "<0.0001");
     // A reading of 0 among others: the cell has no median, whatever the others read.
-    EXPECT_EQ(shown(Outcome::ok, {0.5, 0, 0.3}), "<0.0001");
-    EXPECT_EQ(shown(Outcome::timeout, {}), "-");
+    EXPECT_EQ(seconds(Outcome::ok, {0.5, 0, 0.3}), "<0.0001");
+    EXPECT_EQ(seconds(Outcome::timeout, {}), "-");
 }
 
 }  // namespace

@@ -458,22 +458,26 @@ struct Fixture {
 
 TEST(Summary, FastestProgramMultiplesAndWorkPerNetwork) {
     const Fixture f;
+    compare::Results results;
+    results.networks = f.networks;
+    results.records = f.records;
     using Rows = std::vector<std::vector<std::string>>;
     EXPECT_EQ(
-        compare::time_summary_rows(f.records, f.networks),
+        compare::text_rows(table_of(results, compare::SectionKind::summary, "time")),
         (Rows{{"network", "n", "m", "fastest", "s/iteration", "bf", "spheap", "pape", "fwg"},
               {"grid-n100", "100", "360", "bf", "0.003", "x1.0", "x2.0", "timeout", "x40"},
               // pape reads <clock: fwg is not named fastest over it, its time stands alone.
               {"grid-n400", "400", "1520", "-", "-", "FAILED", "skipped", "<clock", "0.64"}}));
-    EXPECT_EQ(compare::work_summary_rows(f.records, f.networks),
+    EXPECT_EQ(compare::text_rows(table_of(results, compare::SectionKind::summary, "work")),
               (Rows{{"network", "bf", "spheap", "pape", "fwg"},
                     {"grid-n100", "5k", "2.5k", "timeout", "1M"},
                     {"grid-n400", "FAILED", "skipped", "7", "64M"}}));
-    std::ostringstream out;
-    compare::print_summary(out, f.records, f.networks);
-    const auto lines = lines_of(out.str());
-    ASSERT_EQ(lines.size(), 2u + 4u + 3u + 4u) << out.str();
-    EXPECT_TRUE(lines[0].starts_with("Time per iteration as a multiple")) << lines[0];
+    compare::ResultOutputs outputs;
+    outputs.summary = true;
+    const std::string terminal = render(results, outputs).at("");
+    const std::size_t summary = terminal.find("Time per iteration as a multiple");
+    ASSERT_NE(summary, std::string::npos) << terminal;
+    const auto lines = lines_of(terminal.substr(summary));
     EXPECT_EQ(lines[4],
               "grid-n100  100   360  bf             0.003    x1.0     x2.0  timeout   x40");
 }

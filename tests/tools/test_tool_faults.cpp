@@ -1548,15 +1548,15 @@ TEST(ToolFaults, AFileOfTheSetThatCannotBeWrittenLeavesEveryFileAsItWas) {
     for (const char* name : {"out.json", "out.csv", "rep/report.md"}) {
         dir.write(name, earlier);
     }
-    // 8 blocks: room for the CSV, the JSON and report.md, not for report.html. SIGXFSZ is
-    // ignored, so the write fails (EFBIG) instead of ending the tool.
+    // 8 blocks: room for the CSV and report.md, not for the JSON (its findings' sections) nor
+    // report.html. SIGXFSZ is ignored, so the write fails (EFBIG) instead of ending the tool.
     const std::string command = "trap '' XFSZ; ulimit -f 8; exec '" + compare_exe +
                                 "' -q -i 1 -r 1 -p bf --bin-dir '" + bin_dir.string() +
                                 "' --gnuplot no-such-gnuplot --report rep --json out.json "
                                 "--csv out.csv net.gr";
     const auto result = run_tool("/bin/sh", {"-c", command}, dir.path());
     EXPECT_EQ(result.exit_status, 2) << result.err;
-    EXPECT_NE(result.err.find("report.html"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot write 'out.json'"), std::string::npos) << result.err;
     EXPECT_EQ(result.out.find("Report written"), std::string::npos) << result.out;
     for (const char* name : {"out.json", "out.csv", "rep/report.md"}) {
         EXPECT_EQ(read_file(dir.path() / name), earlier) << name;

@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/reader.h"
 #include "tests/test_support.h"
 #include "tools/compare/model/results.h"
+#include "tools/compare/present/exporters.h"
+#include "tools/compare/present/findings.h"
 #include "tools/compare/run/process.h"
 
 namespace apsp::tool_tests {
@@ -41,6 +45,40 @@ inline std::filesystem::path write_script(const TempDir& dir, const std::string&
 // A link in `dir` to one of the real programs, so a folder can mix real and fake ones.
 inline void link_program(const TempDir& dir, const std::string& name) {
     std::filesystem::create_symlink(bin_dir / name, dir.path() / name);
+}
+
+// What the outputs of settled results read, through the findings and the real exporters: the
+// terminal's text under "", every file asked for in `outputs` under its name. Nothing is
+// written; the report's plots are not drawn (no report folder is asked for).
+inline std::map<std::string, std::string> render(const compare::Results& results,
+                                                 const compare::ResultOutputs& outputs = {}) {
+    const compare::Findings findings = compare::build_findings(results);
+    std::ostringstream warnings;
+    const compare::Document document(results, findings, outputs, nullptr, warnings);
+    std::vector<compare::Rendered> rendered;
+    for (const compare::Exporter& exporter : compare::exporters()) {
+        exporter.render(document, rendered);
+    }
+    std::map<std::string, std::string> by_target;
+    for (compare::Rendered& output : rendered) {
+        by_target[output.target] += output.bytes;
+    }
+    return by_target;
+}
+
+// The text a findings' table shows in its row `row` (0: the first below the header) and its
+// column of `key`.
+inline std::string shown(const compare::Table& table, std::size_t row, std::string_view key) {
+    const std::size_t column = compare::column_index(table, key);
+    return compare::cell_text(table.columns.at(column), table.rows.at(row).at(column));
+}
+
+// The table `name` of the findings of settled results.
+inline compare::Table table_of(const compare::Results& results, compare::SectionKind kind,
+                               std::string_view name) {
+    const compare::Findings findings = compare::build_findings(results);
+    const compare::Table* table = compare::find_table(findings, kind, name);
+    return table != nullptr ? *table : compare::Table{};
 }
 
 // Samples of these processor seconds, the operating system's view not measured.

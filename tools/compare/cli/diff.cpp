@@ -60,6 +60,9 @@ void add_diff_command(CLI::App& app, Tool& tool) {
                      "its instance's programs, instead of cell by cell");
     c->app->add_option("--report", c->outputs.report.folder,
                        "write report.md and report.html with the verdicts into this folder");
+    c->app->add_option("--json", c->outputs.files.json,
+                       "write the verdicts (per program, per cell or family) as JSON into this "
+                       "file ('-': standard output)");
     c->app->footer(
         "A cell whose samples cannot reach the corrected level reads `too few samples` (no "
         "verdict; the summary says how many samples a verdict needs). Exit status: 0 when no "

@@ -16,21 +16,18 @@ namespace apsp::compare {
 
 namespace {
 
+// "[0.950-1.020]": a factor's interval in the notes.
 std::string interval_text(const stats::Interval& interval) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "[%.3f-%.3f]", interval.low, interval.high);
-    return buffer;
+    return cell_text(column("interval", "interval", Form::fine_interval), interval_cell(interval));
 }
 
 // The interval, and the coverage it attains where that falls short of the level asked.
-std::string interval_text(const stats::Interval& interval, double coverage, double confidence) {
-    std::string text = interval_text(interval);
+Cell covered_interval_cell(const stats::Interval& interval, double coverage, double confidence) {
+    Cell cell = interval_cell(interval);
     if (coverage < confidence - 1e-9) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, " %.0f %%", coverage * 100);
-        text += buffer;
+        cell.coverage = coverage;
     }
-    return text;
+    return cell;
 }
 
 bool same_machine(const Machine& a, const Machine& b) {
@@ -62,11 +59,10 @@ std::vector<std::string> own_program_changes(const Results& before, const Result
     return lines;
 }
 
-const char* const program_verdict_slower = "slower";
-
 bool any_program_slower(const DiffView& view) {
-    for (std::size_t r = 1; r < view.programs.rows.size(); ++r) {
-        if (view.programs.rows[r].back() == program_verdict_slower) {
+    const std::size_t verdict = column_index(view.programs, "verdict");
+    for (const std::vector<Cell>& row : view.programs.rows) {
+        if (row[verdict].text == stats::verdict_name(stats::Verdict::slower)) {
             return true;
         }
     }
@@ -77,16 +73,20 @@ bool any_program_slower(const DiffView& view) {
 void program_table(DiffView& view, const std::vector<std::string>& names,
                    const std::vector<stats::ProgramChange>& changes, const char* over) {
     Table& table = view.programs;
-    table.align = "lrrrl";
-    table.rows.push_back({"program", over, "new/old", "interval", "verdict"});
+    table.name = "programs";
+    table.columns = {column("program", "program", Form::program),
+                     column("units", over, Form::count),
+                     column("ratio", "new/old", Form::fine_ratio),
+                     column("interval", "interval", Form::fine_interval),
+                     column("verdict", "verdict", Form::verdict)};
+    table.columns[3].left = false;
     for (std::size_t p = 0; p < changes.size(); ++p) {
         const stats::ProgramChange& c = changes[p];
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.3f", c.ratio);
         const bool few = c.verdict == stats::Verdict::too_few_samples;
         table.rows.push_back(
-            {names[p], std::to_string(c.networks), ratio, few ? "" : interval_text(c.interval),
-             few ? std::string("too few ") + over : stats::verdict_name(c.verdict)});
+            {text_cell(names[p]), count_cell(c.networks), number_cell(c.ratio),
+             few ? text_cell("") : interval_cell(c.interval),
+             text_cell(few ? std::string("too few ") + over : stats::verdict_name(c.verdict))});
     }
 }
 
@@ -248,20 +248,26 @@ void diff_families(const Results& before, const Results& after, const stats::Dif
     // Per family and program: Welch's interval at the family-wise level over the rows.
     const double level = 1 - (1 - options.confidence) / static_cast<double>(rows.size());
     Table& table = view.cells;
-    table.align = "llrrrl";
-    table.rows.push_back(
-        {"family", "program", "instances old/new", "new/old", "interval", "verdict"});
+    table.name = "families";
+    table.columns = {column("family", "family", Form::text),
+                     column("program", "program", Form::program),
+                     column("instances", "instances old/new", Form::text),
+                     column("ratio", "new/old", Form::fine_ratio),
+                     column("interval", "interval", Form::fine_interval),
+                     column("verdict", "verdict", Form::verdict)};
+    table.columns[2].left = false;
+    table.columns[4].left = false;
     for (const Row& row : rows) {
         const stats::FamilyShift shift = stats::family_shift(row.old_values, row.new_values, level);
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.3f", std::exp(shift.log_change));
+        const double ratio = std::exp(shift.log_change);
         table.rows.push_back(
-            {row.family, row.program,
-             std::to_string(row.old_values.size()) + "/" + std::to_string(row.new_values.size()),
-             ratio, shift.reached ? interval_text(shift.interval) : "",
-             shift.reached ? stats::verdict_name(stats::judge(std::exp(shift.log_change),
-                                                              shift.interval, 1, options.threshold))
-                           : "too few instances"});
+            {text_cell(row.family), text_cell(row.program),
+             text_cell(std::to_string(row.old_values.size()) + "/" +
+                       std::to_string(row.new_values.size())),
+             number_cell(ratio), shift.reached ? interval_cell(shift.interval) : text_cell(""),
+             text_cell(shift.reached ? stats::verdict_name(stats::judge(ratio, shift.interval, 1,
+                                                                        options.threshold))
+                                     : "too few instances")});
     }
     const stats::ProgramDiffOptions program_options;
     const std::vector<stats::ProgramChange> changes =
@@ -277,7 +283,7 @@ void diff_families(const Results& before, const Results& after, const stats::Dif
 }
 
 // A cell that ran cleanly in both runs with the same sum and work: its two records.
-struct Cell {
+struct PairedCell {
     std::string network;
     std::string program;
     const RunRecord* old_record;
@@ -305,10 +311,10 @@ void check_same_networks(const Results& before, const Results& after) {
 
 // The verdict of every cell, the table and the notes under it; returns the cells judged
 // slower.
-int add_verdicts(const std::vector<Cell>& cells, const Results& before, const Results& after,
+int add_verdicts(const std::vector<PairedCell>& cells, const Results& before, const Results& after,
                  const stats::DiffOptions& options, DiffView& view) {
     std::vector<stats::SamplePair> pairs;
-    for (const Cell& cell : cells) {
+    for (const PairedCell& cell : cells) {
         pairs.push_back({stats::timed_values(cell.old_record->summary),
                          stats::timed_values(cell.new_record->summary),
                          static_cast<int>(cell.new_record->network)});
@@ -316,7 +322,7 @@ int add_verdicts(const std::vector<Cell>& cells, const Results& before, const Re
     const stats::RunDiff diff = stats::diff_runs(pairs, options);
     std::vector<std::string> cell_programs;
     std::vector<std::string> cell_families;
-    for (const Cell& cell : cells) {
+    for (const PairedCell& cell : cells) {
         cell_programs.push_back(cell.program);
         const Network& network = after.networks[cell.new_record->network];
         // A network of no family is a unit of its own (no family's name begins with a line end).
@@ -339,22 +345,25 @@ int add_verdicts(const std::vector<Cell>& cells, const Results& before, const Re
             }
         }
     }
-    const std::string doubt = twins_apart.empty() ? "" : " (less certain)";
+    const Mark doubt = twins_apart.empty() ? Mark::none : Mark::less_certain;
     Table& table = view.cells;
-    table.align = "llrlrl";
-    table.rows.push_back({"network", "program", "new/old", "95 % interval", "against", "verdict"});
+    table.name = "cells";
+    table.columns = {column("network", "network", Form::network),
+                     column("program", "program", Form::program),
+                     column("ratio", "new/old", Form::fine_ratio),
+                     column("interval", "95 % interval", Form::fine_interval),
+                     column("against", "against", Form::fine_ratio),
+                     column("verdict", "verdict", Form::verdict)};
     int counts[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const stats::CellDiff& c = diff.cells[i];
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.3f", c.ratio);
-        char reference[32];
-        std::snprintf(reference, sizeof reference, "%.3f", c.reference);
         const bool changed =
             c.verdict == stats::Verdict::faster || c.verdict == stats::Verdict::slower;
-        table.rows.push_back({cells[i].network, cells[i].program, ratio,
-                              interval_text(c.interval, c.coverage, options.confidence), reference,
-                              stats::verdict_name(c.verdict) + (changed ? doubt : "")});
+        table.rows.push_back(
+            {text_cell(cells[i].network), text_cell(cells[i].program), number_cell(c.ratio),
+             covered_interval_cell(c.interval, c.coverage, options.confidence),
+             number_cell(c.reference),
+             text_cell(stats::verdict_name(c.verdict), changed ? doubt : Mark::none)});
         ++counts[static_cast<int>(c.verdict)];
     }
     const int slower = counts[static_cast<int>(stats::Verdict::slower)];
@@ -443,7 +452,7 @@ DiffFindings build_diff(const Results& before, const Results& after, const std::
             only_new.push_back(printable(key.first) + " " + printable(key.second));
         }
     }
-    std::vector<Cell> cells;
+    std::vector<PairedCell> cells;
     std::vector<std::string> differences;
     std::vector<std::string> unjudged;
     std::size_t below_clock = 0;
@@ -519,6 +528,23 @@ DiffFindings build_diff(const Results& before, const Results& after, const std::
     }
     found.program_slower = any_program_slower(view);
     return found;
+}
+
+Json diff_json(const DiffView& view) {
+    Json document = {
+        {"format", "apsp-compare diff"},
+        {"version", 1},
+        {"command", view.command},
+        {"old", view.old_run},
+        {"new", view.new_run},
+        {"differs", view.differs},
+        {"programs", view.programs.columns.empty() ? Json() : table_json(view.programs)},
+        {"program_notes", view.program_notes}};
+    document[view.cells.name.empty() ? "cells" : view.cells.name] =
+        view.cells.columns.empty() ? Json() : table_json(view.cells);
+    document["notes"] = view.notes;
+    document["unjudged"] = view.unjudged;
+    return document;
 }
 
 }  // namespace apsp::compare

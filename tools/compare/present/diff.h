@@ -28,4 +28,11 @@ DiffFindings build_diff(const Results& before, const Results& after, const std::
                         const std::string& new_name, const stats::DiffOptions& options,
                         const std::string& command);
 
+// The verdicts as data, for a script to read (diff --json): {"format": "apsp-compare diff",
+// "version": 1, "command", "old", "new", "differs", "programs" (table_json: program, units,
+// ratio, interval, verdict), "program_notes", "cells" (network, program, ratio, interval,
+// against, verdict) or with --families "families" (family, program, instances, ratio,
+// interval, verdict), "notes", "unjudged"}.
+Json diff_json(const DiffView& view);
+
 }  // namespace apsp::compare

@@ -56,17 +56,20 @@ struct ResultOutputs {
     std::string reference;
 };
 
-// diff's comparison as rows: the cells with their verdicts and the lines around them.
+// diff's comparison as tables: the programs' and the cells' verdicts, and the lines around
+// them.
 struct DiffView {
     std::string command;  // the diff command line
     std::string old_run;  // the two files or folders compared, with their machine and date
     std::string new_run;
     std::vector<std::string> differs;  // a sum or work counter that differs, one per cell
-    // One verdict per program over the networks (or families) both runs share, header first,
-    // the last column the verdict; and the lines that say how it was reached.
+    // One verdict per program over the networks (or families) both runs share ("programs", its
+    // "verdict" column), and the lines that say how it was reached.
     Table programs;
     std::vector<std::string> program_notes;
-    Table cells;                     // header first; the last column is the verdict
+    // Each cell's verdict ("cells"), or with --families each family's and program's
+    // ("families"); the "verdict" column.
+    Table cells;
     std::vector<std::string> notes;  // the count of verdicts, the run-wide factor
     std::vector<std::string> unjudged;
 };
@@ -132,7 +135,7 @@ bool export_document(const Document& document, std::ostream& out, std::ostream& 
 
 // terminal.cpp: the table, notes, ratios, summary and growth of a run; diff's verdicts.
 void render_terminal(const Document& document, std::vector<Rendered>& rendered);
-// files.cpp: --csv, --json, --markdown.
+// files.cpp: --csv, --json (diff's verdicts for diff), --markdown.
 std::vector<std::string> file_targets(const ResultOutputs& outputs);
 void render_csv(const Document& document, std::vector<Rendered>& rendered);
 void render_json(const Document& document, std::vector<Rendered>& rendered);
@@ -145,22 +148,5 @@ std::vector<std::string> series_plot_targets(const ResultOutputs& outputs);
 void render_series_plot(const Document& document, std::vector<Rendered>& rendered);
 // report_html.cpp: report.html.
 void render_report_html(const Document& document, std::vector<Rendered>& rendered);
-
-// The writers behind --csv, --json and --markdown; the forms without findings take them from
-// build_findings.
-void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
-               const std::vector<Network>& networks);
-// The same with each record's ratio cells already taken (Findings::csv_ratio_cells).
-void write_csv(std::ostream& out, const std::vector<RunRecord>& records,
-               const std::vector<Network>& networks, const std::vector<std::string>& ratio_cells);
-void write_json(std::ostream& out, const Results& results);
-// The same with the findings per family already taken (Findings::families): recorded beside
-// the results when there are any.
-void write_json(std::ostream& out, const Results& results,
-                const std::vector<FamilyFindings>& families);
-// The table of every run and, when a baseline ran, the ratios.
-void write_markdown(std::ostream& out, const std::vector<RunRecord>& records,
-                    const std::vector<Network>& networks);
-void write_markdown(std::ostream& out, const Findings& findings);
 
 }  // namespace apsp::compare

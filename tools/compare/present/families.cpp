@@ -1,24 +1,12 @@
 #include "tools/compare/present/families.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <utility>
 
 #include "tools/compare/present/views.h"
 
 namespace apsp::compare {
-
-namespace {
-
-// Three figures or so: 0.812, 1.38, 12.4, 135.
-std::string figure(double x) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, x < 10 ? "%.2f" : x < 100 ? "%.1f" : "%.0f", x);
-    return buffer;
-}
-
-}  // namespace
 
 std::vector<FamilyFindings> family_findings(const Results& results) {
     // Families and sizes in order of first appearance, each with its instances.
@@ -126,13 +114,19 @@ std::string family_title(const FamilyFindings& family) {
 
 Table family_table(const FamilyFindings& family) {
     Table table;
-    table.align = "lrrrll";
+    table.name = "family";
+    table.heading = family_title(family);
     const bool against = !family.reference.empty();
-    table.rows.push_back({"program", against ? "ratio to " + family.reference : "multiple",
-                          "95 % interval", "range", against ? "faster" : "fastest", "note"});
+    const Unit unit = against ? Unit::ratio : Unit::multiple;
+    table.columns = {
+        column("program", "program", Form::program),
+        column("ratio", against ? "ratio to " + family.reference : "multiple", Form::figure, unit),
+        column("interval", "95 % interval", Form::figure_interval, unit),
+        column("range", "range", Form::figure_range, unit),
+        column("wins", against ? "faster" : "fastest", Form::count_of),
+        column("note", "note", Form::text)};
     const int total = family.finding.instances;
     for (const stats::ProgramFinding& p : family.finding.programs) {
-        const std::string prefix = against ? "" : "x";
         std::string note;
         if (p.wrong) {
             note = "WRONG SUM on some instance: never the fastest";
@@ -150,11 +144,11 @@ Table family_table(const FamilyFindings& family) {
             note += (note.empty() ? "" : "; ") + std::string("timed on ") +
                     std::to_string(p.instances) + " of " + std::to_string(total);
         }
-        table.rows.push_back({family.programs[static_cast<std::size_t>(p.program)],
-                              prefix + figure(p.ratio),
-                              "[" + figure(p.interval.low) + "-" + figure(p.interval.high) + "]",
-                              prefix + figure(p.range.low) + ".." + prefix + figure(p.range.high),
-                              std::to_string(p.wins) + " of " + std::to_string(total), note});
+        Cell wins = count_cell(p.wins);
+        wins.of = total;
+        table.rows.push_back({text_cell(family.programs[static_cast<std::size_t>(p.program)]),
+                              number_cell(p.ratio), interval_cell(p.interval),
+                              interval_cell(p.range), wins, text_cell(note)});
     }
     return table;
 }

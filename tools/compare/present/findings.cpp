@@ -1,8 +1,5 @@
 #include "tools/compare/present/findings.h"
 
-#include "tools/compare/model/catalogue.h"
-#include "tools/compare/text.h"
-
 namespace apsp::compare {
 
 namespace {
@@ -11,6 +8,7 @@ Section runs_section(const Results& results) {
     Section section;
     section.kind = SectionKind::runs;
     section.tables.push_back(runs_table(results.records, results.networks));
+    section.tables.push_back(networks_table(results));
     return section;
 }
 
@@ -21,15 +19,15 @@ Section notes_section(const Results& results) {
     return section;
 }
 
-Section families_section(const Results& results, const std::vector<FamilyFindings>& families) {
+Section families_section(const Results& results) {
     Section section;
     section.kind = SectionKind::families;
-    if (!families.empty()) {
+    section.families = family_findings(results);
+    if (!section.families.empty()) {
         section.lines.push_back(families_heading(results));
-        for (const FamilyFindings& family : families) {
+        for (const FamilyFindings& family : section.families) {
             section.tables.push_back(family_table(family));
         }
-        section.families = families;
     }
     return section;
 }
@@ -37,12 +35,10 @@ Section families_section(const Results& results, const std::vector<FamilyFinding
 Section summary_section(const Results& results) {
     Section section;
     section.kind = SectionKind::summary;
-    section.tables.push_back(
-        {time_summary_rows(results.records, results.networks), time_summary_align});
-    section.tables.push_back({work_summary_rows(results.records, results.networks), "l"});
-    if (Rows memory = memory_summary_rows(results.records, results.networks); !memory.empty()) {
-        section.memory_heading = memory_summary_heading(results.records, results.networks);
-        section.tables.push_back({std::move(memory), "lrrr"});
+    section.tables.push_back(time_table(results.records, results.networks));
+    section.tables.push_back(work_table(results.records, results.networks));
+    if (Table memory = memory_table(results.records, results.networks); !memory.rows.empty()) {
+        section.tables.push_back(std::move(memory));
     }
     section.lines = summary_notes(results.records, results.networks);
     return section;
@@ -60,19 +56,23 @@ Section twins_section(const Results& results, const std::vector<TwinCheck>& twin
 Section noise_section(const Results& results, const std::vector<TwinCheck>& twins) {
     Section section;
     section.kind = SectionKind::noise;
-    if (std::string noise = noise_paragraph(results, twins); !noise.empty()) {
+    const stats::NoiseReport report = noise_report(results, twins);
+    section.tables.push_back(noise_table(report));
+    if (std::string noise = noise_paragraph(results, twins, report); !noise.empty()) {
         section.lines.push_back(std::move(noise));
     }
     return section;
 }
 
-Section baselines_section(const Findings& findings) {
+// The ratios of every record of the suite's programs, once.
+Section baselines_section(const Results& results) {
     Section section;
     section.kind = SectionKind::baselines;
-    if (!findings.ratios.rows.empty()) {
-        section.tables.push_back(findings.ratios);
-        if (findings.library_ratios.rows.size() > 1) {
-            section.tables.push_back(findings.library_ratios);
+    if (any_baseline(results.records)) {
+        section.tables.push_back(ratios_table(program_ratios(results.records), results.networks));
+        if (Table libraries = library_ratios_table(results.records, results.networks);
+            !libraries.rows.empty()) {
+            section.tables.push_back(std::move(libraries));
         }
     }
     return section;
@@ -83,6 +83,7 @@ Section growth_section(const Results& results) {
     section.kind = SectionKind::growth;
     for (const std::string& series : series_in(results.networks)) {
         section.growth.push_back({series, growth_of(series, results.records, results.networks)});
+        section.tables.push_back(growth_table(series, section.growth.back().growth));
     }
     return section;
 }
@@ -96,44 +97,28 @@ Section wrong_sums_section(const Results& results) {
     return section;
 }
 
-// The ratios of every record of the nine, once: the ratios' tables and each CSV row's cells.
-void take_ratios(const Results& results, Findings& findings) {
-    const std::vector<ProgramRatios> ratios = program_ratios(results.records);
-    std::size_t next = 0;
-    for (const RunRecord& record : results.records) {
-        const bool has = next < ratios.size() && ratios[next].network == record.network &&
-                         ratios[next].program == record.program;
-        findings.csv_ratio_cells.push_back(ratio_csv_cells(has ? &ratios[next] : nullptr));
-        next += has ? 1 : 0;
-    }
-    if (any_baseline(results.records)) {
-        findings.ratios = ratios_table(ratios, results.networks);
-        findings.library_ratios = library_ratios_table(results.records, results.networks);
-    }
+Section campaign_section(const Results& results) {
+    Section section;
+    section.kind = SectionKind::campaign;
+    section.lines = results.campaign_lines;
+    return section;
 }
 
 }  // namespace
 
-Findings build_findings(const Results& results, bool summary) {
+Findings build_findings(const Results& results) {
     Findings findings;
-    findings.twins = twin_checks(results.records);
-    take_ratios(results, findings);
-    findings.families = family_findings(results);
+    const std::vector<TwinCheck> twins = twin_checks(results.records);
     findings.sections.push_back(runs_section(results));
     findings.sections.push_back(notes_section(results));
-    if (summary) {
-        findings.sections.push_back(families_section(results, findings.families));
-        findings.sections.push_back(summary_section(results));
-    }
-    findings.sections.push_back(twins_section(results, findings.twins));
-    findings.sections.push_back(noise_section(results, findings.twins));
-    findings.sections.push_back(baselines_section(findings));
+    findings.sections.push_back(families_section(results));
+    findings.sections.push_back(summary_section(results));
+    findings.sections.push_back(twins_section(results, twins));
+    findings.sections.push_back(noise_section(results, twins));
+    findings.sections.push_back(baselines_section(results));
     findings.sections.push_back(growth_section(results));
     findings.sections.push_back(wrong_sums_section(results));
-    Section campaign;
-    campaign.kind = SectionKind::campaign;
-    campaign.lines = results.campaign_lines;
-    findings.sections.push_back(std::move(campaign));
+    findings.sections.push_back(campaign_section(results));
     return findings;
 }
 
@@ -144,6 +129,25 @@ const Section* find_section(const Findings& findings, SectionKind kind) {
         }
     }
     return nullptr;
+}
+
+const Table* find_table(const Findings& findings, SectionKind kind, std::string_view name) {
+    const Section* section = find_section(findings, kind);
+    return section != nullptr ? find_table(section->tables, name) : nullptr;
+}
+
+Json findings_json(const Findings& findings) {
+    Json sections = Json::array();
+    for (const Section& section : findings.sections) {
+        Json tables = Json::array();
+        for (const Table& table : section.tables) {
+            tables.push_back(table_json(table));
+        }
+        sections.push_back({{"section", section_name(section.kind)},
+                            {"lines", section.lines},
+                            {"tables", tables}});
+    }
+    return sections;
 }
 
 const char* section_name(SectionKind kind) {

@@ -39,25 +39,4 @@ std::string work_text(std::uint32_t work) {
     return buffer;
 }
 
-std::string seconds_per_iteration_text(const RunRecord& record) {
-    const stats::CellSummary& cell = record.summary;
-    if (record.outcome != Outcome::ok || record.samples.empty()) {
-        return "-";
-    }
-    // A program without a time line is timed by the operating system, start-up included.
-    const std::string mark = record.process_time ? " (process)" : "";
-    if (!cell.timing) {
-        // Below the clock's resolution: less than one step of the clock per iteration.
-        std::string text = "<";  // piece by piece: g++ 12 warns falsely (-Wrestrict) on "<" + s
-        text += format_seconds(cell.resolution);
-        return text + mark;
-    }
-    const stats::SampleSummary& timing = *cell.timing;
-    if (timing.count == 1) {
-        return format_seconds(timing.median) + mark;
-    }
-    return format_seconds(timing.median) + " [" + format_seconds(timing.interval.low) + ".." +
-           format_seconds(timing.interval.high) + "]" + mark;
-}
-
 }  // namespace apsp::compare

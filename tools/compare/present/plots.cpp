@@ -138,12 +138,6 @@ Plot work_bar_plot(const Results& results) {
 }
 
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
-                 const Results& results) {
-    return series_plot(series, file, title, results,
-                       growth_of(series, results.records, results.networks));
-}
-
-Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
                  const Results& results, const std::vector<Growth>& fitted) {
     const std::vector<RunRecord>& records = results.records;
     const std::vector<Network>& networks = results.networks;

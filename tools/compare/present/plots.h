@@ -17,12 +17,10 @@ namespace apsp::compare {
 Plot time_bar_plot(const Results& results);
 Plot work_bar_plot(const Results& results);
 
-// The log-log plot of one series into `file`, titled `title`; every program a line in its
-// catalogue colour (the second program of a module dashed), its growth exponent in the key.
-// An empty plot (file "") when no run of the series took a measurable time.
-Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
-                 const Results& results);
-// The same with the series' exponents already fitted (growth_of).
+// The log-log plot of one series into `file`, titled `title`, with the series' exponents
+// already fitted (growth_of); every program a line in its catalogue colour (the second program
+// of a module dashed), its growth exponent in the key. An empty plot (file "") when no run of
+// the series took a measurable time.
 Plot series_plot(const std::string& series, const std::string& file, const std::string& title,
                  const Results& results, const std::vector<Growth>& growth);
 

@@ -10,8 +10,7 @@ void check_result_outputs(const ResultOutputs& outputs) {
 
 bool present_results(std::ostream& out, std::ostream& warnings, const Results& results,
                      const ResultOutputs& outputs) {
-    const Findings findings =
-        build_findings(results, outputs.summary || !outputs.report.folder.empty());
+    const Findings findings = build_findings(results);
     const Document document(results, findings, outputs, nullptr, warnings);
     return export_document(document, out, warnings);
 }

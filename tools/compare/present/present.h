@@ -5,7 +5,6 @@
 #pragma once
 
 #include <iosfwd>
-#include <vector>
 
 #include "tools/compare/model/results.h"
 #include "tools/compare/present/exporters.h"
@@ -14,15 +13,6 @@ namespace apsp::compare {
 
 // Checks the outputs before a run: the files can be written, the report folder made.
 void check_result_outputs(const ResultOutputs& outputs);
-
-// The table of every run.
-void print_table(std::ostream& out, const std::vector<RunRecord>& records,
-                 const std::vector<Network>& networks);
-
-// The summary: per network the fastest program and every time as a multiple of it, then
-// every program's work per iteration.
-void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
-                   const std::vector<Network>& networks);
 
 // Prints the table, the ratios, the summary and the growth exponents on `out`, writes the
 // files and the report (its warnings to `warnings`). Returns false after an interrupt, when

@@ -163,7 +163,7 @@ void write_diff_markdown(std::ostream& out, const DiffView& diff) {
     }
     if (!diff.programs.rows.empty()) {
         out << "## Per program\n\n";
-        print_markdown_table(out, diff.programs.rows, diff.programs.align);
+        print_markdown_table(out, diff.programs);
         out << '\n';
         for (const std::string& note : diff.program_notes) {
             out << markdown_text(note) << "\n\n";
@@ -171,7 +171,7 @@ void write_diff_markdown(std::ostream& out, const DiffView& diff) {
     }
     if (!diff.cells.rows.empty()) {
         out << "## Verdicts\n\n";
-        print_markdown_table(out, diff.cells.rows, diff.cells.align);
+        print_markdown_table(out, diff.cells);
         out << '\n';
         for (const std::string& note : diff.notes) {
             out << markdown_text(note) << "\n\n";
@@ -185,90 +185,65 @@ void write_diff_markdown(std::ostream& out, const DiffView& diff) {
     }
 }
 
-void write_networks_markdown(std::ostream& out, const Results& results) {
-    const std::vector<Network>& networks = results.networks;
-    out << "## Networks\n\n";
-    Rows rows = {{"network", "n", "m", "what it is"}};
-    for (std::size_t index = 0; index < networks.size(); ++index) {
-        const Network& network = networks[index];
-        const bool known = network.facts_error.empty();
-        // A note is the study's own Markdown; a path is text.
-        rows.push_back(
-            {network.label, known ? std::to_string(network.facts.n) : "?",
-             known ? std::to_string(network.facts.m) : "?",
-             index < results.network_notes.size() && !results.network_notes[index].empty()
-                 ? results.network_notes[index]
-                 : markdown_text(network.path)});
+// report.md's words for a section's notes.
+void write_notes_markdown(std::ostream& out, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        out << "\n**Note:** " << markdown_text(line) << ".\n";
     }
-    print_markdown_table(out, rows, "lrrl", "---m");
 }
 
-void write_growth_markdown(std::ostream& out, const SeriesGrowth& series) {
-    out << "\n## Growth over " << markdown_text(series.series)
-        << "\n\nSeconds per iteration ~ n^k, least-squares fit on log-log:\n\n";
-    Rows rows = {{"program", "k", "sizes"}};
-    for (const Growth& g : series.growth) {
-        char exponent[32];
-        std::snprintf(exponent, sizeof exponent, "%.2f", g.exponent.value_or(0));
-        rows.push_back({g.wrong_sum ? g.program + " " + wrong_sum_mark : g.program,
-                        g.exponent ? exponent : "n/a", std::to_string(g.sizes)});
+// A table under its heading (with `colon` after it), set off by blank lines.
+void write_table_markdown(std::ostream& out, const Table* table, const char* colon = "") {
+    if (table != nullptr) {
+        out << '\n' << markdown_text(table->heading) << colon << "\n\n";
+        print_markdown_table(out, *table);
     }
-    print_markdown_table(out, rows, "lrr");
 }
 
 // One section of a run's findings in report.md.
-void write_section_markdown(std::ostream& out, const Section& section, const Results& results) {
+void write_section_markdown(std::ostream& out, const Section& section) {
     switch (section.kind) {
         case SectionKind::runs:
-            write_networks_markdown(out, results);  // every run follows the plots
+            out << "## Networks\n\n";  // every run follows the plots
+            print_markdown_table(out, *find_table(section.tables, "networks"));
             break;
         case SectionKind::notes:
-            for (const std::string& line : section.lines) {
-                out << "\n**Note:** " << markdown_text(line) << ".\n";
-            }
+            write_notes_markdown(out, section.lines);
             break;
         case SectionKind::summary:
-            out << "\n## Summary\n\n" << time_summary_heading << "\n\n";
-            print_markdown_table(out, section.tables[0].rows, section.tables[0].align);
-            for (const std::string& line : section.lines) {
-                out << "\n**Note:** " << markdown_text(line) << ".\n";
-            }
-            out << '\n' << work_summary_heading << "\n\n";
-            print_markdown_table(out, section.tables[1].rows, section.tables[1].align);
-            if (section.tables.size() > 2) {
-                out << '\n' << markdown_text(section.memory_heading) << "\n\n";
-                print_markdown_table(out, section.tables[2].rows, section.tables[2].align);
-            }
+            out << "\n## Summary\n";
+            write_table_markdown(out, find_table(section.tables, "time"));
+            write_notes_markdown(out, section.lines);
+            write_table_markdown(out, find_table(section.tables, "work"));
+            write_table_markdown(out, find_table(section.tables, "memory"));
             break;
         case SectionKind::twins:
-            if (!section.tables.empty()) {
-                out << "\n## Twins\n\n" << twins_heading << "\n\n";
-                print_markdown_table(out, section.tables[0].rows, section.tables[0].align);
+            if (const Table* twins = find_table(section.tables, "twins")) {
+                out << "\n## Twins\n";
+                write_table_markdown(out, twins);
             }
             break;
         case SectionKind::baselines:
-            if (!section.tables.empty()) {
-                out << "\n## Ratios\n\n" << ratios_heading << ":\n\n";
-                print_markdown_table(out, section.tables[0].rows, section.tables[0].align);
+            if (const Table* ratios = find_table(section.tables, "ratios")) {
+                out << "\n## Ratios\n";
+                write_table_markdown(out, ratios, ":");
             }
-            if (section.tables.size() > 1) {
-                out << '\n' << library_ratios_heading << ":\n\n";
-                print_markdown_table(out, section.tables[1].rows, section.tables[1].align);
-            }
+            write_table_markdown(out, find_table(section.tables, "library ratios"), ":");
             break;
         case SectionKind::growth:
-            for (const SeriesGrowth& series : section.growth) {
-                write_growth_markdown(out, series);
+            for (const Table& series : section.tables) {
+                out << "\n## Growth over " << markdown_text(series.heading)
+                    << "\n\nSeconds per iteration ~ n^k, least-squares fit on log-log:\n\n";
+                print_markdown_table(out, series);
             }
             break;
         case SectionKind::families:
-            for (std::size_t i = 0; i < section.families.size(); ++i) {
-                if (i == 0) {
-                    out << "\n## Findings per family\n\n"
-                        << markdown_text(section.lines.at(0)) << "\n";
-                }
-                out << "\n" << markdown_text(family_title(section.families[i])) << ":\n\n";
-                print_markdown_table(out, section.tables[i].rows, section.tables[i].align);
+            if (!section.tables.empty()) {
+                out << "\n## Findings per family\n\n" << markdown_text(section.lines.at(0)) << "\n";
+            }
+            for (const Table& family : section.tables) {
+                out << "\n" << markdown_text(family.heading) << ":\n\n";
+                print_markdown_table(out, family);
             }
             break;
         case SectionKind::noise:
@@ -291,7 +266,7 @@ void write_section_markdown(std::ostream& out, const Section& section, const Res
 
 void write_results_markdown(std::ostream& out, const Document& document) {
     for (const Section& section : document.findings.sections) {
-        write_section_markdown(out, section, document.results);
+        write_section_markdown(out, section);
     }
     out << "\n## Plots\n\n";
     if (document.gnuplot_missing()) {
@@ -309,8 +284,7 @@ void write_results_markdown(std::ostream& out, const Document& document) {
         }
     }
     out << "\n## Every run\n\n";
-    const Table& runs = find_section(document.findings, SectionKind::runs)->tables.at(0);
-    print_markdown_table(out, runs.rows, runs.align);
+    print_markdown_table(out, *find_table(document.findings, SectionKind::runs, "runs"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "tools/compare/present/families.h"
 #include "tools/compare/present/markup.h"
 #include "tools/compare/present/report_folder.h"
-#include "tools/compare/present/views.h"
+#include "tools/compare/text.h"
 
 namespace apsp::compare {
 
@@ -83,45 +83,6 @@ constexpr std::string_view style =
     "p.note{border-left:4px solid #e0a800;padding-left:0.6em}\n"
     "pre{background:#f8f8f8;padding:0.5em}\n";
 
-bool numeric_column(const std::string& align, std::size_t column) {
-    return column < align.size() ? align[column] != 'l' : true;
-}
-
-// A table: header in <thead>, cells escaped; `mark(row, column)` gives a cell's class.
-template <typename Mark>
-void write_table(std::ostream& out, const Table& table, const std::string& id, bool sortable,
-                 const Mark& mark) {
-    if (table.rows.empty()) {
-        return;
-    }
-    out << "<table" << (id.empty() ? "" : " id=\"" + id + "\"")
-        << (sortable ? " class=\"sortable\"" : "") << ">\n<thead><tr>";
-    for (std::size_t c = 0; c < table.rows[0].size(); ++c) {
-        out << "<th" << (numeric_column(table.align, c) ? " class=\"number\"" : "") << ">"
-            << html_text(table.rows[0][c]) << "</th>";
-    }
-    out << "</tr></thead>\n<tbody>\n";
-    for (std::size_t r = 1; r < table.rows.size(); ++r) {
-        out << "<tr>";
-        for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
-            std::string classes = numeric_column(table.align, c) ? "number" : "";
-            const std::string marked = mark(r, c);
-            if (!marked.empty()) {
-                classes += (classes.empty() ? "" : " ") + marked;
-            }
-            out << "<td" << (classes.empty() ? "" : " class=\"" + classes + "\"") << ">"
-                << html_text(table.rows[r][c]) << "</td>";
-        }
-        out << "</tr>\n";
-    }
-    out << "</tbody>\n</table>\n";
-}
-
-void write_table(std::ostream& out, const Table& table, const std::string& id = "",
-                 bool sortable = false) {
-    write_table(out, table, id, sortable, [](std::size_t, std::size_t) { return std::string(); });
-}
-
 // A study's note is Markdown of our own with `code` spans: those become <code>.
 std::string note_html(const std::string& markdown) {
     std::string html;
@@ -138,6 +99,68 @@ std::string note_html(const std::string& markdown) {
         }
     }
     return code ? html + "</code>" : html;
+}
+
+// The classes of a cell: "number" in a column of numbers; "tied" for the fastest and those
+// tied with it, "wrong-sum" for a sum that differs; a verdict's word (faster, slower, same,
+// "apart", "too-few" for too few samples), "less-certain" when a twin pair was apart in
+// either run.
+std::string cell_classes(const Column& column, const Cell& cell) {
+    std::string classes = column.left ? "" : "number";
+    const auto add = [&classes](const char* name) {
+        classes += classes.empty() ? "" : " ";
+        classes += name;
+    };
+    if (cell.mark == Mark::fastest || cell.mark == Mark::tied) {
+        add("tied");
+    } else if (cell.mark == Mark::wrong_sum) {
+        add("wrong-sum");
+    }
+    if (form_of(column, cell) == Form::verdict) {
+        for (const char* word : {"faster", "slower", "same"}) {
+            if (cell.text == word) {
+                add(word);
+            }
+        }
+        if (cell.text == "APART") {
+            add("apart");
+        } else if (cell.text == "too few samples") {
+            add("too-few");
+        }
+        if (cell.mark == Mark::less_certain) {
+            add("less-certain");
+        }
+    }
+    return classes;
+}
+
+// A table: header in <thead>, cells escaped, each with its classes; a note's `code` spans
+// become <code>.
+void write_table(std::ostream& out, const Table* table, const std::string& id = "",
+                 bool sortable = false) {
+    if (table == nullptr) {
+        return;
+    }
+    out << "<table" << (id.empty() ? "" : " id=\"" + id + "\"")
+        << (sortable ? " class=\"sortable\"" : "") << ">\n<thead><tr>";
+    for (const Column& column : table->columns) {
+        out << "<th" << (column.left ? "" : " class=\"number\"") << ">" << html_text(column.title)
+            << "</th>";
+    }
+    out << "</tr></thead>\n<tbody>\n";
+    for (const std::vector<Cell>& row : table->rows) {
+        out << "<tr>";
+        for (std::size_t c = 0; c < row.size() && c < table->columns.size(); ++c) {
+            const Column& column = table->columns[c];
+            const std::string classes = cell_classes(column, row[c]);
+            const std::string text = cell_text(column, row[c]);
+            out << "<td" << (classes.empty() ? "" : " class=\"" + classes + "\"") << ">"
+                << (form_of(column, row[c]) == Form::note ? note_html(text) : html_text(text))
+                << "</td>";
+        }
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n</table>\n";
 }
 
 // gnuplot's SVG made fit to stand inline: from its <svg> element on, its ids made unique to
@@ -339,24 +362,6 @@ void write_family_plot(std::ostream& out, const FamilyFindings& family) {
         << "</figcaption></figure>\n";
 }
 
-void write_networks(std::ostream& out, const Results& results) {
-    const std::vector<Network>& networks = results.networks;
-    out << "<h2>Networks</h2>\n<table>\n<thead><tr><th>network</th><th class=\"number\">n</th>"
-           "<th class=\"number\">m</th><th>what it is</th></tr></thead>\n<tbody>\n";
-    for (std::size_t index = 0; index < networks.size(); ++index) {
-        const Network& network = networks[index];
-        const bool known = network.facts_error.empty();
-        const bool noted =
-            index < results.network_notes.size() && !results.network_notes[index].empty();
-        out << "<tr><td>" << html_text(network.label) << "</td><td class=\"number\">"
-            << (known ? std::to_string(network.facts.n) : "?") << "</td><td class=\"number\">"
-            << (known ? std::to_string(network.facts.m) : "?") << "</td><td>"
-            << (noted ? note_html(results.network_notes[index]) : html_text(network.path))
-            << "</td></tr>\n";
-    }
-    out << "</tbody>\n</table>\n";
-}
-
 void write_notes(std::ostream& out, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         out << "<p class=\"note\"><strong>Note:</strong> " << html_text(line) << ".</p>\n";
@@ -364,87 +369,80 @@ void write_notes(std::ostream& out, const std::vector<std::string>& lines) {
 }
 
 void write_families(std::ostream& out, const Section& section) {
-    for (std::size_t i = 0; i < section.families.size(); ++i) {
-        if (i == 0) {
-            out << "<h2>Findings per family</h2>\n<p>" << html_text(section.lines.at(0))
-                << "</p>\n";
-        }
-        out << "<h3>" << html_text(family_title(section.families[i])) << "</h3>\n";
-        write_table(out, section.tables[i]);
-        write_family_plot(out, section.families[i]);
+    if (section.tables.empty()) {
+        return;
+    }
+    out << "<h2>Findings per family</h2>\n<p>" << html_text(section.lines.at(0)) << "</p>\n";
+    // Each family's table, then its plot.
+    for (std::size_t i = 0; i < section.tables.size(); ++i) {
+        out << "<h3>" << html_text(section.tables[i].heading) << "</h3>\n";
+        write_table(out, &section.tables[i]);
+        write_family_plot(out, section.families.at(i));
+    }
+}
+
+// A table's heading as a paragraph, then the table.
+void write_headed(std::ostream& out, const Table* table, const std::string& id,
+                  bool sortable = false) {
+    if (table != nullptr) {
+        out << "<p>" << html_text(table->heading) << "</p>\n";
+        write_table(out, table, id, sortable);
     }
 }
 
 void write_summary(std::ostream& out, const Section& section) {
-    out << "<h2>Summary</h2>\n<p>" << html_text(time_summary_heading) << "</p>\n";
-    const Table& summary = section.tables[0];
-    const std::vector<std::string>& header = summary.rows[0];
-    write_table(out, summary, "summary", false, [&](std::size_t r, std::size_t c) {
-        // The "fastest" column names the tied-fastest set; the programs' columns follow.
-        if (c < 5 || summary.rows[r].size() < 4) {
-            return std::string(c == 3 ? "tied" : "");
-        }
-        if (summary.rows[r][c].ends_with(wrong_sum_mark)) {
-            return std::string("wrong-sum");
-        }
-        const std::string tied = ", " + summary.rows[r][3] + ",";
-        return tied.find(", " + header[c] + ",") != std::string::npos ? std::string("tied")
-                                                                      : std::string();
-    });
+    out << "<h2>Summary</h2>\n";
+    write_headed(out, find_table(section.tables, "time"), "summary");
     write_notes(out, section.lines);
     out << "<p>Shaded: the fastest program on each network and every program tied with it "
-           "(their 95 % intervals overlap).</p>\n<p>"
-        << html_text(work_summary_heading) << "</p>\n";
-    write_table(out, section.tables[1], "work");
-    if (section.tables.size() > 2) {
-        out << "<p>" << html_text(section.memory_heading) << "</p>\n";
-        write_table(out, section.tables[2], "memory");
-    }
+           "(their 95 % intervals overlap).</p>\n";
+    write_headed(out, find_table(section.tables, "work"), "work");
+    write_headed(out, find_table(section.tables, "memory"), "memory");
 }
 
 void write_twins(std::ostream& out, const Section& section) {
-    if (section.tables.empty()) {
-        return;
+    if (const Table* twins = find_table(section.tables, "twins")) {
+        out << "<h2>Twins</h2>\n";
+        write_headed(out, twins, "twins");
     }
-    const Table& table = section.tables[0];
-    out << "<h2>Twins</h2>\n<p>" << html_text(twins_heading) << "</p>\n";
-    const std::size_t last = table.rows[0].size() - 1;
-    write_table(out, table, "twins", false, [&](std::size_t r, std::size_t c) {
-        return c != last                               ? std::string()
-               : table.rows[r][c] == "APART"           ? std::string("apart")
-               : table.rows[r][c] == "too few samples" ? std::string("too-few")
-                                                       : std::string();
-    });
 }
 
 void write_baselines(std::ostream& out, const Section& section) {
-    if (section.tables.empty()) {
-        return;
+    if (const Table* ratios = find_table(section.tables, "ratios")) {
+        out << "<h2>Ratios</h2>\n";
+        write_headed(out, ratios, "ratios", true);
     }
-    out << "<h2>Ratios</h2>\n<p>" << html_text(ratios_heading) << "</p>\n";
-    write_table(out, section.tables[0], "ratios", true);
-    if (section.tables.size() > 1) {
-        out << "<p>" << html_text(library_ratios_heading) << "</p>\n";
-        write_table(out, section.tables[1], "library-ratios", true);
-    }
+    write_headed(out, find_table(section.tables, "library ratios"), "library-ratios", true);
 }
 
+// Each series' exponents as lines: "  spheap          1.98  (5 sizes)".
 void write_growth(std::ostream& out, const Section& section) {
-    for (const SeriesGrowth& series : section.growth) {
-        std::ostringstream growth;
-        print_growth(growth, series.growth);
-        out << "<h2>Growth over " << html_text(series.series)
+    for (const Table& series : section.tables) {
+        out << "<h2>Growth over " << html_text(series.heading)
             << "</h2>\n<p>Seconds per iteration ~ "
-            << "n<sup>k</sup>, least-squares fit on log-log:</p>\n<pre>" << html_text(growth.str())
-            << "</pre>\n";
+            << "n<sup>k</sup>, least-squares fit on log-log:</p>\n<pre>";
+        const std::size_t program = column_index(series, "program");
+        const std::size_t exponent = column_index(series, "exponent");
+        const std::size_t sizes = column_index(series, "sizes");
+        for (const std::vector<Cell>& row : series.rows) {
+            const std::string name = printable(row[program].text);
+            std::string k = cell_text(series.columns[exponent], row[exponent]);
+            k.insert(0, k.size() < 5 ? 5 - k.size() : 0, ' ');
+            out << html_text("  " + name +
+                             std::string(14 - std::min<std::size_t>(display_width(name), 13), ' ') +
+                             k + "  (" + cell_text(series.columns[sizes], row[sizes]) + " sizes)" +
+                             (row[program].mark == Mark::wrong_sum ? "  WRONG SUM" : "") + "\n");
+        }
+        out << "</pre>\n";
     }
 }
 
 // One section of a run's findings in report.html.
-void write_section(std::ostream& out, const Section& section, const Results& results) {
+void write_section(std::ostream& out, const Section& section) {
     switch (section.kind) {
         case SectionKind::runs:
-            write_networks(out, results);  // every run follows the plots
+            out << "<h2>Networks</h2>\n";  // every run follows the plots
+            write_table(out, find_table(section.tables, "networks"));
             break;
         case SectionKind::notes:
             write_notes(out, section.lines);
@@ -485,26 +483,11 @@ void write_section(std::ostream& out, const Section& section, const Results& res
 
 void write_results(std::ostream& out, const Document& document) {
     for (const Section& section : document.findings.sections) {
-        write_section(out, section, document.results);
+        write_section(out, section);
     }
     write_plots(out, document);
     out << "<h2>Every run</h2>\n<p>Click a column's header to sort by it.</p>\n";
-    write_table(out, find_section(document.findings, SectionKind::runs)->tables.at(0), "runs",
-                true);
-}
-
-// The classes of a verdict's cell: its word (faster, slower, same), "less-certain" when a twin
-// pair was apart in either run, "too-few" for a cell whose samples cannot reach a verdict.
-std::string verdict_classes(const std::string& verdict) {
-    for (const char* word : {"faster", "slower", "same"}) {
-        if (verdict == word) {
-            return word;
-        }
-        if (verdict == std::string(word) + " (less certain)") {
-            return std::string(word) + " less-certain";
-        }
-    }
-    return verdict == "too few samples" ? "too-few" : "";
+    write_table(out, find_table(document.findings, SectionKind::runs, "runs"), "runs", true);
 }
 
 void write_diff(std::ostream& out, const DiffView& diff) {
@@ -515,20 +498,14 @@ void write_diff(std::ostream& out, const DiffView& diff) {
     }
     if (!diff.programs.rows.empty()) {
         out << "<h2>Per program</h2>\n";
-        const std::size_t verdict = diff.programs.rows[0].size() - 1;
-        write_table(out, diff.programs, "programs", false, [&](std::size_t r, std::size_t c) {
-            return c == verdict ? verdict_classes(diff.programs.rows[r][c]) : std::string();
-        });
+        write_table(out, &diff.programs, "programs");
         for (const std::string& note : diff.program_notes) {
             out << "<p>" << html_text(note) << "</p>\n";
         }
     }
     if (!diff.cells.rows.empty()) {
         out << "<h2>Verdicts</h2>\n";
-        const std::size_t verdict = diff.cells.rows[0].size() - 1;
-        write_table(out, diff.cells, "verdicts", true, [&](std::size_t r, std::size_t c) {
-            return c == verdict ? verdict_classes(diff.cells.rows[r][c]) : std::string();
-        });
+        write_table(out, &diff.cells, "verdicts", true);
         out << "<p>Green: faster; red: slower; dashed and in italics: less certain (a twin pair "
                "was apart in either run); grey: too few samples for a verdict.</p>\n";
         for (const std::string& note : diff.notes) {

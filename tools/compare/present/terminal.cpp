@@ -1,89 +1,90 @@
 // The text on the terminal: a run's table, notes, ratios, summary and growth exponents, or
 // diff's verdicts.
-#include <filesystem>
 #include <sstream>
 
 #include "tools/compare/present/exporters.h"
-#include "tools/compare/present/present.h"
-#include "tools/compare/present/views.h"
 #include "tools/compare/text.h"
 
 namespace apsp::compare {
 
-void print_table(std::ostream& out, const std::vector<RunRecord>& records,
-                 const std::vector<Network>& networks) {
-    const Table runs = runs_table(records, networks);
-    print_aligned_table(out, runs.rows, runs.align);
-}
-
-void print_summary(std::ostream& out, const std::vector<RunRecord>& records,
-                   const std::vector<Network>& networks) {
-    if (records.empty()) {
-        return;
-    }
-    out << time_summary_heading << "\n\n";
-    print_aligned_table(out, time_summary_rows(records, networks), time_summary_align);
-    out << '\n' << work_summary_heading << "\n\n";
-    print_aligned_table(out, work_summary_rows(records, networks), "l");
-    if (const Rows memory = memory_summary_rows(records, networks); !memory.empty()) {
-        out << '\n' << printable(memory_summary_heading(records, networks)) << "\n\n";
-        print_aligned_table(out, memory, "lrrr");
-    }
-}
-
 namespace {
 
-// One section of a run's findings, in the terminal's words.
-void print_section(std::ostream& out, const Section& section) {
+void print_notes(std::ostream& out, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        out << "NOTE: " << printable(line) << '\n';
+    }
+}
+
+// A table under its heading, set off by blank lines.
+void print_headed(std::ostream& out, const Table* table) {
+    if (table != nullptr) {
+        out << '\n' << printable(table->heading) << "\n\n";
+        print_aligned_table(out, *table);
+    }
+}
+
+// A table under its heading, set off by a blank line before it.
+void print_titled(std::ostream& out, const Table* table) {
+    if (table != nullptr) {
+        out << '\n' << printable(table->heading) << '\n';
+        print_aligned_table(out, *table);
+    }
+}
+
+// A growth table as lines: "  spheap          1.98  (5 sizes)".
+void print_growth(std::ostream& out, const Table& table) {
+    const std::size_t program = column_index(table, "program");
+    const std::size_t exponent = column_index(table, "exponent");
+    const std::size_t sizes = column_index(table, "sizes");
+    for (const std::vector<Cell>& row : table.rows) {
+        const std::string name = printable(row[program].text);  // from a results file, maybe
+        std::string k = cell_text(table.columns[exponent], row[exponent]);
+        k.insert(0, k.size() < 5 ? 5 - k.size() : 0, ' ');
+        out << "  " << name << std::string(14 - std::min<std::size_t>(display_width(name), 13), ' ')
+            << k << "  (" << cell_text(table.columns[sizes], row[sizes]) << " sizes)"
+            << (row[program].mark == Mark::wrong_sum ? "  WRONG SUM" : "") << '\n';
+    }
+}
+
+// One section of a run's findings, in the terminal's words; the families and the summary only
+// when asked for.
+void print_section(std::ostream& out, const Section& section, bool summary) {
     switch (section.kind) {
         case SectionKind::runs:
-            print_aligned_table(out, section.tables[0].rows, section.tables[0].align);
+            print_aligned_table(out, *find_table(section.tables, "runs"));
             break;
         case SectionKind::notes:
             // What a reader must know to read the sums, once, under the table they concern.
-            for (const std::string& line : section.lines) {
-                out << "NOTE: " << printable(line) << '\n';
-            }
+            print_notes(out, section.lines);
             break;
         case SectionKind::summary:
-            out << '\n' << time_summary_heading << "\n\n";
-            print_aligned_table(out, section.tables[0].rows, section.tables[0].align);
-            for (const std::string& line : section.lines) {
-                out << "NOTE: " << printable(line) << '\n';
-            }
-            out << '\n' << work_summary_heading << "\n\n";
-            print_aligned_table(out, section.tables[1].rows, section.tables[1].align);
-            if (section.tables.size() > 2) {
-                out << '\n' << printable(section.memory_heading) << "\n\n";
-                print_aligned_table(out, section.tables[2].rows, section.tables[2].align);
+            if (summary) {
+                print_headed(out, find_table(section.tables, "time"));
+                print_notes(out, section.lines);
+                print_headed(out, find_table(section.tables, "work"));
+                print_headed(out, find_table(section.tables, "memory"));
             }
             break;
         case SectionKind::twins:
-            if (!section.tables.empty()) {
-                out << '\n' << twins_heading << '\n';
-                print_aligned_table(out, section.tables[0].rows, section.tables[0].align);
-            }
+            print_titled(out, find_table(section.tables, "twins"));
             break;
         case SectionKind::baselines:
-            if (!section.tables.empty()) {
-                out << '\n' << ratios_heading << '\n';
-                print_aligned_table(out, section.tables[0].rows, section.tables[0].align);
-            }
+            print_titled(out, find_table(section.tables, "ratios"));  // not each library's
             break;
         case SectionKind::growth:
-            for (const SeriesGrowth& series : section.growth) {
-                out << "\nGrowth exponents k over " << printable(series.series)
+            for (const Table& series : section.tables) {
+                out << "\nGrowth exponents k over " << printable(series.heading)
                     << " (seconds per iteration ~ n^k, least-squares fit on log-log):\n";
-                print_growth(out, series.growth);
+                print_growth(out, series);
             }
             break;
         case SectionKind::families:
-            for (std::size_t i = 0; i < section.families.size(); ++i) {
-                if (i == 0) {
-                    out << '\n' << printable(section.lines.at(0)) << '\n';
+            if (summary && !section.tables.empty()) {
+                out << '\n' << printable(section.lines.at(0)) << '\n';
+                for (const Table& family : section.tables) {
+                    out << '\n' << printable(family.heading) << ":\n";
+                    print_aligned_table(out, family);
                 }
-                out << '\n' << printable(family_title(section.families[i])) << ":\n";
-                print_aligned_table(out, section.tables[i].rows, section.tables[i].align);
             }
             break;
         case SectionKind::noise:
@@ -107,14 +108,14 @@ void print_diff(std::ostream& out, const DiffView& diff) {
     }
     if (!diff.programs.rows.empty()) {
         out << "Per program:\n";
-        print_aligned_table(out, diff.programs.rows, diff.programs.align);
+        print_aligned_table(out, diff.programs);
         for (const std::string& note : diff.program_notes) {
             out << printable(note) << '\n';
         }
         out << '\n';
     }
     if (!diff.cells.rows.empty()) {
-        print_aligned_table(out, diff.cells.rows, diff.cells.align);
+        print_aligned_table(out, diff.cells);
         out << '\n';
         for (const std::string& note : diff.notes) {
             out << note << '\n';
@@ -132,8 +133,9 @@ void render_terminal(const Document& document, std::vector<Rendered>& rendered) 
     if (document.diff != nullptr) {
         print_diff(text, *document.diff);
     } else {
+        const bool summary = document.outputs.summary || !document.outputs.report.folder.empty();
         for (const Section& section : document.findings.sections) {
-            print_section(text, section);
+            print_section(text, section, summary);
         }
     }
     rendered.push_back({"", text.str()});

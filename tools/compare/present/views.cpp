@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ostream>
 
 #include "tools/compare/present/format.h"
 #include "tools/compare/stats/cells.h"
@@ -34,11 +33,12 @@ const RunRecord* find_record(const std::vector<RunRecord>& records, std::size_t 
 
 namespace {
 
-std::string n_text(const Network& network, bool m) {
+// A network's n or m, "?" when its facts could not be read.
+Cell size_cell(const Network& network, bool m) {
     if (!network.facts_error.empty()) {
-        return "?";
+        return text_cell("?");
     }
-    return std::to_string(m ? network.facts.m : network.facts.n);
+    return count_cell(m ? network.facts.m : network.facts.n);
 }
 
 // What a cell shows for a run that has no time.
@@ -58,8 +58,7 @@ std::string no_time_text(const RunRecord* record) {
     }
 }
 
-}  // namespace
-
+// The most resident memory of any of the record's samples, in bytes; -1 when none was measured.
 std::int64_t peak_of(const RunRecord& record) {
     std::int64_t peak = -1;
     for (const Sample& sample : record.samples) {
@@ -68,13 +67,12 @@ std::int64_t peak_of(const RunRecord& record) {
     return peak;
 }
 
-std::string mebibytes_text(std::int64_t bytes) {
+// Bytes in MiB; "-" for a negative count.
+Cell mebibytes_cell(std::int64_t bytes) {
     if (bytes < 0) {
-        return "-";
+        return text_cell("-");
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1 << 20));
-    return text;
+    return number_cell(static_cast<double>(bytes) / (1 << 20));
 }
 
 std::optional<std::size_t> largest_network(const std::vector<RunRecord>& records,
@@ -93,26 +91,24 @@ std::optional<std::size_t> largest_network(const std::vector<RunRecord>& records
     return largest;
 }
 
-std::string memory_summary_heading(const std::vector<RunRecord>& records,
-                                   const std::vector<Network>& networks) {
+}  // namespace
+
+Table memory_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
+    Table table;
+    table.name = "memory";
+    table.columns = {column("program", "program", Form::program),
+                     column("peak", "peak MiB", Form::mebibytes),
+                     column("estimate", "estimate MiB", Form::mebibytes),
+                     column("share", "peak / estimate", Form::ratio)};
     const std::optional<std::size_t> largest = largest_network(records, networks);
     if (!largest) {
-        return "";
+        return table;
     }
     const Network& network = networks[*largest];
-    return "Peak resident memory on the largest network, " + network.label +
-           " (n = " + std::to_string(network.facts.n) +
-           "), the most of any sample as the operating system counted it, beside the estimate "
-           "the skip rule uses (MiB; a program skipped there has none measured):";
-}
-
-Rows memory_summary_rows(const std::vector<RunRecord>& records,
-                         const std::vector<Network>& networks) {
-    const std::optional<std::size_t> largest = largest_network(records, networks);
-    if (!largest) {
-        return {};
-    }
-    Rows rows = {{"program", "peak MiB", "estimate MiB", "peak / estimate"}};
+    table.heading = "Peak resident memory on the largest network, " + network.label +
+                    " (n = " + std::to_string(network.facts.n) +
+                    "), the most of any sample as the operating system counted it, beside the "
+                    "estimate the skip rule uses (MiB; a program skipped there has none measured):";
     for (const std::string& program : programs_of(records)) {
         const RunRecord* record = find_record(records, *largest, program);
         const ProgramInfo* info = find_program(program);
@@ -124,75 +120,102 @@ Rows memory_summary_rows(const std::vector<RunRecord>& records,
             info != nullptr && info->memory != MemoryModel::unknown
                 ? static_cast<std::int64_t>(estimate_memory(*info, networks[*largest].facts))
                 : std::int64_t{-1};
-        std::string share = "-";
-        if (peak >= 0 && estimate > 0) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f",
-                          static_cast<double>(peak) / static_cast<double>(estimate));
-            share = text;
-        }
-        rows.push_back({program, mebibytes_text(peak), mebibytes_text(estimate), share});
+        const Cell share =
+            peak >= 0 && estimate > 0
+                ? number_cell(static_cast<double>(peak) / static_cast<double>(estimate))
+                : text_cell("-");
+        table.rows.push_back(
+            {text_cell(program), mebibytes_cell(peak), mebibytes_cell(estimate), share});
     }
-    return rows;
+    return table;
+}
+
+Cell seconds_cell(const RunRecord& record) {
+    const stats::CellSummary& cell = record.summary;
+    if (record.outcome != Outcome::ok || record.samples.empty()) {
+        return text_cell("-");
+    }
+    // A program without a time line is timed by the operating system, start-up included.
+    const Mark mark = record.process_time ? Mark::process_time : Mark::none;
+    if (!cell.timing) {
+        // Below the clock's resolution: less than one step of the clock per iteration.
+        Cell bound = number_cell(cell.resolution, mark);
+        bound.bound = true;
+        return bound;
+    }
+    const stats::SampleSummary& timing = *cell.timing;
+    return timing.count == 1 ? number_cell(timing.median, mark)
+                             : number_cell(timing.median, timing.interval, mark);
 }
 
 Table runs_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     Table table;
-    table.align = "lrrlrrrrrl";  // columns that hold numbers are aligned right
-    table.rows.push_back({"network", "n", "m", "program", "iterations", "sum", "s/iteration",
-                          "work/iteration", "peak MiB", "agrees"});
+    table.name = "runs";
+    table.columns = {column("network", "network", Form::network),
+                     column("n", "n", Form::count),
+                     column("m", "m", Form::count),
+                     column("program", "program", Form::program),
+                     column("iterations", "iterations", Form::count),
+                     column("sum", "sum", Form::count),
+                     column("seconds_per_iteration", "s/iteration", Form::seconds),
+                     column("work_per_iteration", "work/iteration", Form::count),
+                     column("peak", "peak MiB", Form::mebibytes),
+                     column("agrees", "agrees", Form::text)};
     for (const RunRecord& record : records) {
         const Network& network = networks[record.network];
         const bool ok = record.outcome == Outcome::ok;
         table.rows.push_back({
-            network.label,
-            n_text(network, false),
-            n_text(network, true),
-            record.program,
-            ok ? std::to_string(record.iterations) : "-",
-            ok ? std::to_string(record.sum) : "-",
-            seconds_per_iteration_text(record),
-            ok && record.work_per_iteration ? std::to_string(*record.work_per_iteration) : "-",
-            mebibytes_text(peak_of(record)),
-            record.agreement,
+            text_cell(network.label),
+            size_cell(network, false),
+            size_cell(network, true),
+            text_cell(record.program),
+            ok ? count_cell(record.iterations) : text_cell("-"),
+            ok ? count_cell(record.sum) : text_cell("-"),
+            seconds_cell(record),
+            ok && record.work_per_iteration ? count_cell(*record.work_per_iteration)
+                                            : text_cell("-"),
+            mebibytes_cell(peak_of(record)),
+            text_cell(record.agreement),
         });
+    }
+    return table;
+}
+
+Table networks_table(const Results& results) {
+    Table table;
+    table.name = "networks";
+    table.columns = {column("network", "network", Form::network), column("n", "n", Form::count),
+                     column("m", "m", Form::count), column("about", "what it is", Form::text)};
+    for (std::size_t index = 0; index < results.networks.size(); ++index) {
+        const Network& network = results.networks[index];
+        // A note is the study's own Markdown; a path is text.
+        Cell about = text_cell(network.path);
+        if (index < results.network_notes.size() && !results.network_notes[index].empty()) {
+            about = text_cell(results.network_notes[index]);
+            about.form = Form::note;
+        }
+        table.rows.push_back(
+            {text_cell(network.label), size_cell(network, false), size_cell(network, true), about});
     }
     return table;
 }
 
 // ---- summary ------------------------------------------------------------------------------
 
-const char* const time_summary_align = "lrrlr";
-const char* const time_summary_heading =
-    "Time per iteration as a multiple of the fastest program on each network (x1.0 = fastest; "
-    "processor seconds):";
-const char* const work_summary_heading =
-    "Work per iteration, each program's own counter (improvements, passing offers, lowered "
-    "entries or counted triples; k = 10^3, M = 10^6, G = 10^9; the 32-bit counters wrap above "
-    "4.29G):";
-
 namespace {
 
 // "x2.0 [1.9-2.1]": the multiple of the fastest with its interval when both cells have
 // several samples; "x1.0 (tie)" when the two intervals overlap.
-std::string multiple_cell(const stats::SampleSummary& own, const stats::SampleSummary& fastest,
-                          bool is_fastest, bool is_tied) {
+Cell multiple_cell(const stats::SampleSummary& own, const stats::SampleSummary& fastest,
+                   bool is_fastest, bool is_tied) {
     const stats::Multiple multiple = stats::multiple_of_fastest(own, fastest);
-    std::string text = multiple_text(multiple.ratio);
-    if (is_fastest) {
-        return text;
-    }
-    if (is_tied) {
-        return text + " (tie)";
+    if (is_fastest || is_tied) {
+        return number_cell(multiple.ratio, is_fastest ? Mark::fastest : Mark::tied);
     }
     if (own.count > 1 && fastest.count > 1) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer,
-                      multiple.interval.high < 9.95 ? " [%.1f-%.1f]" : " [%.0f-%.0f]",
-                      multiple.interval.low, multiple.interval.high);
-        text += buffer;
+        return number_cell(multiple.ratio, multiple.interval);
     }
-    return text;
+    return number_cell(multiple.ratio);
 }
 
 }  // namespace
@@ -223,22 +246,42 @@ std::vector<const RunRecord*> network_cells(const std::vector<RunRecord>& record
 }
 
 // A wrong sum's cell: its multiple of the fastest when both have a time, and the mark.
-std::string wrong_sum_cell(const RunRecord& record, const stats::SampleSummary* best) {
+Cell wrong_sum_cell(const RunRecord& record, const stats::SampleSummary* best) {
     if (best == nullptr || !record.summary.timing) {
-        return wrong_sum_mark;
+        return text_cell("", Mark::wrong_sum);
     }
-    return multiple_text(stats::multiple_of_fastest(*record.summary.timing, *best).ratio) + " " +
-           wrong_sum_mark;
+    return number_cell(stats::multiple_of_fastest(*record.summary.timing, *best).ratio,
+                       Mark::wrong_sum);
+}
+
+// What a cell shows for a run that has no time, or no count.
+Cell no_time_cell(const RunRecord* record) {
+    return text_cell(no_time_text(record));
+}
+
+// The summary's columns: the network's, then one per program.
+std::vector<Column> network_columns(const std::vector<std::string>& programs, Form form,
+                                    std::vector<Column> columns) {
+    for (const std::string& program : programs) {
+        columns.push_back(column("program:" + program, program, form));
+    }
+    return columns;
 }
 
 }  // namespace
 
-Rows time_summary_rows(const std::vector<RunRecord>& records,
-                       const std::vector<Network>& networks) {
+Table time_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     const std::vector<std::string> programs = programs_of(records);
-    Rows rows;
-    rows.push_back({"network", "n", "m", "fastest", "s/iteration"});
-    rows[0].insert(rows[0].end(), programs.begin(), programs.end());
+    Table table;
+    table.name = "time";
+    table.heading =
+        "Time per iteration as a multiple of the fastest program on each network (x1.0 = "
+        "fastest; processor seconds):";
+    table.columns =
+        network_columns(programs, Form::multiple,
+                        {column("network", "network", Form::network), column("n", "n", Form::count),
+                         column("m", "m", Form::count), column("fastest", "fastest", Form::text),
+                         column("seconds_per_iteration", "s/iteration", Form::seconds)});
     for (std::size_t index = 0; index < networks.size(); ++index) {
         const std::vector<const RunRecord*> cells = network_cells(records, index, programs);
         // A wrong sum takes no part; a cell below the clock leaves no program fastest.
@@ -259,9 +302,10 @@ Rows time_summary_rows(const std::vector<RunRecord>& records,
                 tied_set += ", " + programs[static_cast<std::size_t>(cell)];
             }
         }
-        std::vector<std::string> row = {networks[index].label, n_text(networks[index], false),
-                                        n_text(networks[index], true), tied_set,
-                                        best != nullptr ? format_seconds(best->median) : "-"};
+        std::vector<Cell> row = {
+            text_cell(networks[index].label), size_cell(networks[index], false),
+            size_cell(networks[index], true), text_cell(tied_set, Mark::fastest),
+            best != nullptr ? number_cell(best->median) : text_cell("-")};
         for (std::size_t p = 0; p < programs.size(); ++p) {
             const int cell = static_cast<int>(p);
             const bool tied =
@@ -272,14 +316,17 @@ Rows time_summary_rows(const std::vector<RunRecord>& records,
                 row.push_back(
                     multiple_cell(*summaries[p]->timing, *best, cell == fastest.best, tied));
             } else if (unknown && summaries[p] != nullptr && summaries[p]->timing) {
-                row.push_back(format_seconds(summaries[p]->timing->median));
+                // No fastest to be a multiple of: the seconds per iteration themselves.
+                Cell seconds = number_cell(summaries[p]->timing->median);
+                seconds.form = Form::seconds;
+                row.push_back(seconds);
             } else {
-                row.push_back(no_time_text(cells[p]));
+                row.push_back(no_time_cell(cells[p]));
             }
         }
-        rows.push_back(row);
+        table.rows.push_back(std::move(row));
     }
-    return rows;
+    return table;
 }
 
 std::vector<std::string> summary_notes(const std::vector<RunRecord>& records,
@@ -315,7 +362,7 @@ std::string wrong_sums_line(const std::vector<RunRecord>& records,
     if (line.empty()) {
         return line;
     }
-    return std::string(wrong_sum_mark) +
+    return std::string("WRONG SUM") +
            ", a sum that differs with no known reason, its time neither fastest nor a "
            "reference: " +
            line;
@@ -357,11 +404,6 @@ std::vector<std::string> network_warnings(const std::vector<Network>& networks) 
     return lines;
 }
 
-const char* const twins_heading =
-    "Twins, the same computation in two forms: the second's time over the first's, with the "
-    "ratio's 95 % interval (an exact rank interval; a lower coverage shown where the samples "
-    "allow no more). Apart from 1, a bias of this run that the intervals do not see:";
-
 std::vector<TwinCheck> twin_checks(const std::vector<RunRecord>& records) {
     std::vector<TwinCheck> twins;
     for (const RunRecord& record : records) {
@@ -391,39 +433,44 @@ std::vector<TwinCheck> twin_checks(const std::vector<RunRecord>& records) {
 
 namespace {
 
-std::string twin_interval_text(const stats::RatioInterval& interval) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "[%.3f-%.3f]", interval.interval.low,
-                  interval.interval.high);
-    std::string text = buffer;
+// The twins' columns: the ratio and its interval, with the coverage it attains where the
+// samples allow no more than that.
+const Column twin_ratio_column = column("ratio", "ratio", Form::fine_ratio);
+const Column twin_interval_column = column("interval", "95 % interval", Form::fine_interval);
+
+Cell twin_interval_cell(const stats::RatioInterval& interval) {
+    Cell cell = interval_cell(interval.interval);
     if (!interval.reached) {
-        std::snprintf(buffer, sizeof buffer, " %.0f %%", interval.coverage * 100);
-        text += buffer;
+        cell.coverage = interval.coverage;
     }
-    return text;
+    return cell;
 }
 
 }  // namespace
 
 std::string twin_text(const TwinCheck& twin, const std::vector<Network>& networks) {
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.3f ", twin.ratio);
-    return twin.second + " / " + twin.first + " on " + networks[twin.network].label + ": " + ratio +
-           twin_interval_text(twin.interval);
+    return twin.second + " / " + twin.first + " on " + networks[twin.network].label + ": " +
+           cell_text(twin_ratio_column, number_cell(twin.ratio)) + " " +
+           cell_text(twin_interval_column, twin_interval_cell(twin.interval));
 }
 
 Table twins_table(const std::vector<TwinCheck>& twins, const std::vector<Network>& networks) {
     Table table;
-    table.align = "llrll";
-    table.rows.push_back({"network", "twins", "ratio", "95 % interval", ""});
+    table.name = "twins";
+    table.heading =
+        "Twins, the same computation in two forms: the second's time over the first's, with the "
+        "ratio's 95 % interval (an exact rank interval; a lower coverage shown where the samples "
+        "allow no more). Apart from 1, a bias of this run that the intervals do not see:";
+    table.columns = {column("network", "network", Form::network),
+                     column("twins", "twins", Form::text), twin_ratio_column, twin_interval_column,
+                     column("verdict", "", Form::verdict)};
     for (const TwinCheck& twin : twins) {
-        char ratio[32];
-        std::snprintf(ratio, sizeof ratio, "%.3f", twin.ratio);
-        table.rows.push_back({networks[twin.network].label, twin.second + " / " + twin.first, ratio,
-                              twin_interval_text(twin.interval),
-                              twin.apart    ? "APART"
-                              : twin.judged ? ""
-                                            : "too few samples"});
+        table.rows.push_back({text_cell(networks[twin.network].label),
+                              text_cell(twin.second + " / " + twin.first), number_cell(twin.ratio),
+                              twin_interval_cell(twin.interval),
+                              text_cell(twin.apart    ? "APART"
+                                        : twin.judged ? ""
+                                                      : "too few samples")});
     }
     return table;
 }
@@ -466,7 +513,7 @@ std::vector<std::string> run_notes(const std::vector<RunRecord>& records,
     return lines;
 }
 
-std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>& twins) {
+stats::NoiseReport noise_report(const Results& results, const std::vector<TwinCheck>& twins) {
     stats::NoiseReport report;
     stats::SamplingRule rule;
     rule.target_half_width = results.target_width;
@@ -485,13 +532,36 @@ std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>
     }
     report.stolen_seconds = std::max(results.stolen_seconds, 0.0);
     report.run_seconds = results.run_seconds;
+    report.twins_apart = static_cast<int>(
+        std::count_if(twins.begin(), twins.end(), [](const TwinCheck& t) { return t.apart; }));
+    return report;
+}
+
+Table noise_table(const stats::NoiseReport& report) {
+    Table table;
+    table.name = "noise";
+    table.columns = {column("cells", "cells", Form::count),
+                     column("outlying", "cells with outlying samples", Form::count),
+                     column("wide_at_cap", "cells wide at the sample cap", Form::count),
+                     column("stolen", "seconds taken by the host", Form::seconds),
+                     column("run", "seconds of the run", Form::seconds),
+                     column("twins_apart", "twins apart", Form::count),
+                     column("verdict", "", Form::verdict)};
+    table.rows.push_back({count_cell(report.cells), count_cell(report.cells_with_outliers),
+                          count_cell(report.cells_wide_at_cap), number_cell(report.stolen_seconds),
+                          number_cell(report.run_seconds), count_cell(report.twins_apart),
+                          text_cell(stats::noisy(stats::judge_noise(report)) ? "noisy" : "quiet")});
+    return table;
+}
+
+std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>& twins,
+                            const stats::NoiseReport& report) {
     std::vector<std::string> apart;
     for (const TwinCheck& twin : twins) {
         if (twin.apart) {
             apart.push_back(twin_text(twin, results.networks));
         }
     }
-    report.twins_apart = static_cast<int>(apart.size());
     const stats::NoiseFindings findings = stats::judge_noise(report);
     if (!stats::noisy(findings)) {
         return "";
@@ -535,28 +605,32 @@ std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>
     return text;
 }
 
-Rows work_summary_rows(const std::vector<RunRecord>& records,
-                       const std::vector<Network>& networks) {
+Table work_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks) {
     const std::vector<std::string> programs = programs_of(records);
-    Rows rows;
-    rows.push_back({"network"});
-    rows[0].insert(rows[0].end(), programs.begin(), programs.end());
+    Table table;
+    table.name = "work";
+    table.heading =
+        "Work per iteration, each program's own counter (improvements, passing offers, lowered "
+        "entries or counted triples; k = 10^3, M = 10^6, G = 10^9; the 32-bit counters wrap "
+        "above 4.29G):";
+    table.columns =
+        network_columns(programs, Form::work, {column("network", "network", Form::network)});
     for (std::size_t index = 0; index < networks.size(); ++index) {
-        std::vector<std::string> row = {networks[index].label};
+        std::vector<Cell> row = {text_cell(networks[index].label)};
         for (const std::string& program : programs) {
             const RunRecord* record = find_record(records, index, program);
             if (wrong_sum(record)) {
-                row.push_back(wrong_sum_mark);
+                row.push_back(text_cell("WRONG SUM"));  // a word in place of the count
             } else if (record && record->outcome == Outcome::ok && record->work_per_iteration) {
-                row.push_back(work_text(*record->work_per_iteration));
+                row.push_back(count_cell(*record->work_per_iteration));
             } else {
-                row.push_back(record && record->outcome == Outcome::ok ? "-"
-                                                                       : no_time_text(record));
+                row.push_back(record && record->outcome == Outcome::ok ? text_cell("-")
+                                                                       : no_time_cell(record));
             }
         }
-        rows.push_back(row);
+        table.rows.push_back(std::move(row));
     }
-    return rows;
+    return table;
 }
 
 // ---- ratios to the baselines --------------------------------------------------------------
@@ -573,24 +647,14 @@ bool is_program(const std::string& name) {
     return found != nullptr && found->role == Role::program;
 }
 
-// "0.86 [0.83-0.89]": the ratio and its 95 % interval; the ratio alone where the interval is
-// a point (one sample on each side).
-std::string ratio_text(const std::optional<double>& ratio, const stats::Interval& interval) {
-    if (!ratio) {
-        return "-";
-    }
-    char buffer[64];
-    if (interval.low < interval.high) {
-        std::snprintf(buffer, sizeof buffer, "%.2f [%.2f-%.2f]", *ratio, interval.low,
-                      interval.high);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%.2f", *ratio);
-    }
-    return buffer;
+// "0.86 [0.83-0.89]": the ratio and its 95 % interval (shown where it is not a point: one
+// sample on each side); "-" without a ratio.
+Cell ratio_cell(const std::optional<double>& ratio, const stats::Interval& interval) {
+    return ratio ? number_cell(*ratio, interval) : text_cell("-");
 }
 
-std::string seconds_text(double seconds) {
-    return seconds > 0 ? format_seconds(seconds) : "-";
+Cell seconds_cell(double seconds) {
+    return seconds > 0 ? number_cell(seconds) : text_cell("-");
 }
 
 // The ratio of two cells' medians with its bootstrap interval (stats::cell_ratio); both
@@ -662,42 +726,52 @@ bool any_baseline(const std::vector<RunRecord>& records) {
     });
 }
 
-const char* const ratios_heading =
-    "Seconds per iteration as a ratio to the fastest library baseline of the program's kind "
-    "and to its plain port (below 1: the program is faster), with the ratio's 95 % interval "
-    "(a bootstrap of both cells' samples)";
-
 Table ratios_table(const std::vector<ProgramRatios>& ratios, const std::vector<Network>& networks) {
     Table table;
-    table.align = "lllrlrrlrr";
-    table.rows.push_back({"network", "program", "kind", "s/iteration", "fastest library",
-                          "s/iteration", "ratio", "plain port", "s/iteration", "ratio"});
+    table.name = "ratios";
+    table.heading =
+        "Seconds per iteration as a ratio to the fastest library baseline of the program's kind "
+        "and to its plain port (below 1: the program is faster), with the ratio's 95 % interval "
+        "(a bootstrap of both cells' samples)";
+    table.columns = {column("network", "network", Form::network),
+                     column("program", "program", Form::program),
+                     column("kind", "kind", Form::text),
+                     column("seconds_per_iteration", "s/iteration", Form::seconds),
+                     column("fastest_library", "fastest library", Form::program),
+                     column("fastest_library_seconds", "s/iteration", Form::seconds),
+                     column("ratio_to_fastest_library", "ratio", Form::ratio),
+                     column("plain_port", "plain port", Form::program),
+                     column("plain_port_seconds", "s/iteration", Form::seconds),
+                     column("ratio_to_plain_port", "ratio", Form::ratio)};
     for (const ProgramRatios& r : ratios) {
         table.rows.push_back({
-            networks[r.network].label,
-            r.wrong_sum ? r.program + " " + wrong_sum_mark : r.program,
-            std::string(kind_name(r.kind)),
-            seconds_text(r.seconds),
-            r.fastest_library.empty() ? "-" : r.fastest_library,
-            seconds_text(r.fastest_library_seconds),
-            ratio_text(r.to_fastest_library, r.to_fastest_library_interval),
-            r.plain_port_seconds > 0 ? r.plain_port : "-",
-            seconds_text(r.plain_port_seconds),
-            ratio_text(r.to_plain_port, r.to_plain_port_interval),
+            text_cell(networks[r.network].label),
+            text_cell(r.program, r.wrong_sum ? Mark::wrong_sum : Mark::none),
+            text_cell(std::string(kind_name(r.kind))),
+            seconds_cell(r.seconds),
+            text_cell(r.fastest_library.empty() ? "-" : r.fastest_library),
+            seconds_cell(r.fastest_library_seconds),
+            ratio_cell(r.to_fastest_library, r.to_fastest_library_interval),
+            text_cell(r.plain_port_seconds > 0 ? r.plain_port : "-"),
+            seconds_cell(r.plain_port_seconds),
+            ratio_cell(r.to_plain_port, r.to_plain_port_interval),
         });
     }
     return table;
 }
 
-const char* const library_ratios_heading =
-    "Seconds per iteration as a ratio to each library baseline of the program's kind, with the "
-    "ratio's 95 % interval";
-
 Table library_ratios_table(const std::vector<RunRecord>& records,
                            const std::vector<Network>& networks) {
     Table table;
-    table.align = "lllrr";
-    table.rows.push_back({"network", "program", "library", "s/iteration", "ratio"});
+    table.name = "library ratios";
+    table.heading =
+        "Seconds per iteration as a ratio to each library baseline of the program's kind, with "
+        "the ratio's 95 % interval";
+    table.columns = {column("network", "network", Form::network),
+                     column("program", "program", Form::program),
+                     column("library", "library", Form::program),
+                     column("library_seconds", "s/iteration", Form::seconds),
+                     column("ratio", "ratio", Form::ratio)};
     for (const RunRecord& record : records) {
         const std::optional<double> own = clean_seconds(record);
         if (record.outcome != Outcome::ok || !is_program(record.program) || !own) {
@@ -712,48 +786,12 @@ Table library_ratios_table(const std::vector<RunRecord>& records,
                 continue;
             }
             const stats::CellRatio ratio = ratio_of(record, other);
-            table.rows.push_back({networks[record.network].label, record.program, other.program,
-                                  seconds_text(*seconds), ratio_text(ratio.ratio, ratio.interval)});
+            table.rows.push_back({text_cell(networks[record.network].label),
+                                  text_cell(record.program), text_cell(other.program),
+                                  seconds_cell(*seconds), ratio_cell(ratio.ratio, ratio.interval)});
         }
     }
     return table;
-}
-
-std::string ratio_csv_header() {
-    return "fastest_library,ratio_to_fastest_library,plain_port,ratio_to_plain_port,"
-           "ratio_to_fastest_library_low,ratio_to_fastest_library_high,ratio_to_plain_port_low,"
-           "ratio_to_plain_port_high";
-}
-
-std::string ratio_csv_cells(const std::vector<RunRecord>& records, const RunRecord& record) {
-    if (record.outcome != Outcome::ok || !is_program(record.program)) {
-        return ratio_csv_cells(nullptr);
-    }
-    const ProgramRatios ratios = ratios_of(records, record);
-    return ratio_csv_cells(&ratios);
-}
-
-std::string ratio_csv_cells(const ProgramRatios* ratios) {
-    if (ratios == nullptr) {
-        return ",,,,,,,";
-    }
-    const ProgramRatios& r = *ratios;
-    const auto number = [](const std::optional<double>& ratio, double value) {
-        if (!ratio) {
-            return std::string();
-        }
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.6g", value);
-        return std::string(buffer);
-    };
-    const std::optional<double>& library = r.to_fastest_library;
-    const std::optional<double>& plain = r.to_plain_port;
-    return (library ? r.fastest_library : "") + "," + number(library, library.value_or(0)) + "," +
-           (plain ? r.plain_port : "") + "," + number(plain, plain.value_or(0)) + "," +
-           number(library, r.to_fastest_library_interval.low) + "," +
-           number(library, r.to_fastest_library_interval.high) + "," +
-           number(plain, r.to_plain_port_interval.low) + "," +
-           number(plain, r.to_plain_port_interval.high);
 }
 
 // ---- growing series -----------------------------------------------------------------------
@@ -815,20 +853,19 @@ std::vector<Growth> growth_of(const std::string& series, const std::vector<RunRe
     return growth;
 }
 
-void print_growth(std::ostream& out, const std::vector<Growth>& growth) {
+Table growth_table(const std::string& series, const std::vector<Growth>& growth) {
+    Table table;
+    table.name = "growth";
+    table.heading = series;
+    table.columns = {column("program", "program", Form::program),
+                     column("exponent", "k", Form::exponent),
+                     column("sizes", "sizes", Form::count)};
     for (const Growth& g : growth) {
-        char buffer[64];
-        if (g.exponent) {
-            std::snprintf(buffer, sizeof buffer, "%5.2f", *g.exponent);
-        } else {
-            std::snprintf(buffer, sizeof buffer, "%5s", "n/a");
-        }
-        const std::string program = printable(g.program);  // from a results file, maybe
-        out << "  " << program
-            << std::string(14 - std::min<std::size_t>(display_width(program), 13), ' ') << buffer
-            << "  (" << g.sizes << " sizes)"
-            << (g.wrong_sum ? std::string("  ") + wrong_sum_mark : "") << '\n';
+        table.rows.push_back({text_cell(g.program, g.wrong_sum ? Mark::wrong_sum : Mark::none),
+                              g.exponent ? number_cell(*g.exponent) : text_cell("n/a"),
+                              count_cell(static_cast<std::int64_t>(g.sizes))});
     }
+    return table;
 }
 
 }  // namespace apsp::compare

@@ -1,11 +1,10 @@
 // Views: what the tables show, derived from the records. Each view is a function from the
-// results to rows of cells (table.h renders them as text or Markdown): every run, the summary
-// of times as multiples of the fastest and of work, the ratios to the baselines, and the
-// growth exponents of growing series.
+// results to a table of typed cells (table.h: named, its columns typed, rendered by every
+// output): every run, the networks, the summary of times as multiples of the fastest and of
+// work, the twins, the ratios to the baselines, and the growth exponents of growing series.
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,26 +22,26 @@ std::vector<std::string> programs_of(const std::vector<RunRecord>& records);
 const RunRecord* find_record(const std::vector<RunRecord>& records, std::size_t network,
                              const std::string& program);
 
-// Every run: network, n, m, program, iterations, sum, s/iteration, work/iteration, peak
-// resident memory (MiB, the most of its samples), agrees.
+// Every run ("runs"): network, n, m, program, iterations, sum, s/iteration, work/iteration,
+// peak resident memory (MiB, the most of its samples), agrees.
 Table runs_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+// A record's seconds per iteration from its summary: the median, with its interval when it
+// has several samples, a bound below the clock's resolution (a sample read 0), "-" without a
+// run; marked when the time is the process's own.
+Cell seconds_cell(const RunRecord& record);
+// The networks ("networks"): label, n, m, and what it is (the study's note, else its path).
+Table networks_table(const Results& results);
 
-// The most resident memory of any of the record's samples, in bytes; -1 when none was measured.
-std::int64_t peak_of(const RunRecord& record);
-// Bytes in MiB with one decimal; "-" for a negative count.
-std::string mebibytes_text(std::int64_t bytes);
 // On the largest network with a measured peak (most nodes, then arcs): each program's peak
-// beside the memory estimate_memory gives it, and their ratio; no rows without such a network.
-Rows memory_summary_rows(const std::vector<RunRecord>& records,
-                         const std::vector<Network>& networks);
-// The line above that table, naming the network; "" when there is none.
-std::string memory_summary_heading(const std::vector<RunRecord>& records,
-                                   const std::vector<Network>& networks);
+// beside the memory estimate_memory gives it, and their ratio ("memory", its heading naming
+// the network); no rows without such a network.
+Table memory_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 
-// The two summary tables as rows of cells, header first. "fastest" names the fastest program
-// and every program whose median's interval overlaps its interval (a tie); a multiple carries
-// its interval when both cells have several samples, or "(tie)" when the intervals overlap.
-Rows time_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+// The two summary tables, "time" and "work". "fastest" names the fastest program and every
+// program whose median's interval overlaps its interval (a tie); a multiple carries its
+// interval when both cells have several samples, or "(tie)" when the intervals overlap.
+Table time_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
+Table work_table(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
 // The lines under the summary: each network on which no program is named fastest because a
 // program's cell reads <clock (its time per iteration lies anywhere below one clock step).
 std::vector<std::string> summary_notes(const std::vector<RunRecord>& records,
@@ -51,9 +50,6 @@ std::vector<std::string> summary_notes(const std::vector<RunRecord>& records,
 // empty. Such a cell is marked in every table, never named fastest and never a reference.
 std::string wrong_sums_line(const std::vector<RunRecord>& records,
                             const std::vector<Network>& networks);
-inline constexpr const char* wrong_sum_mark = "WRONG SUM";
-Rows work_summary_rows(const std::vector<RunRecord>& records, const std::vector<Network>& networks);
-extern const char* const time_summary_heading;
 // What a reader must know about a network to read its sums: no arcs at all, or shortest paths
 // that may reach 9999999, which the programs count as no path (with the true pairs and sum
 // from a 64-bit reference search when there is one). One line per such network.
@@ -79,16 +75,18 @@ struct TwinCheck : stats::TwinRatio {
 std::vector<TwinCheck> twin_checks(const std::vector<RunRecord>& records);
 // "pape_batch / pape on grid-long: 1.252 [1.218-1.281] 90 %".
 std::string twin_text(const TwinCheck& twin, const std::vector<Network>& networks);
-// The twins as a table: network, pair, ratio, interval, and "apart" or "too few samples".
+// The twins as a table ("twins"): network, pair, ratio, interval, and "APART" or "too few
+// samples".
 Table twins_table(const std::vector<TwinCheck>& twins, const std::vector<Network>& networks);
-extern const char* const twins_heading;
 
-// One paragraph when the machine was noisy (outlying samples in many cells, intervals still
-// wide at the sample cap, time stolen by the host, twins apart), saying so and what to do;
-// else empty; from the twins already judged (twin_checks of the results' records).
-std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>& twins);
-extern const char* const work_summary_heading;
-extern const char* const time_summary_align;
+// The signs of a noisy machine in a run: outlying samples in many cells, intervals still wide
+// at the sample cap, time stolen by the host, twins apart (from the twins already judged).
+stats::NoiseReport noise_report(const Results& results, const std::vector<TwinCheck>& twins);
+// Those figures as a table ("noise"), for the JSON.
+Table noise_table(const stats::NoiseReport& report);
+// One paragraph when the machine was noisy, saying so and what to do; else empty.
+std::string noise_paragraph(const Results& results, const std::vector<TwinCheck>& twins,
+                            const stats::NoiseReport& report);
 
 // One program's time beside its yardsticks on one network. A ratio is the program's seconds
 // per iteration over the yardstick's; it is missing when the yardstick did not run cleanly
@@ -112,19 +110,14 @@ struct ProgramRatios {
 std::vector<ProgramRatios> program_ratios(const std::vector<RunRecord>& records);
 // True when some record is a baseline's: only then are ratios shown.
 bool any_baseline(const std::vector<RunRecord>& records);
+// The ratios as a table ("ratios"): network, program, kind, its seconds, the fastest library,
+// its seconds and the ratio to it, the plain port, its seconds and the ratio to it.
 Table ratios_table(const std::vector<ProgramRatios>& ratios, const std::vector<Network>& networks);
-extern const char* const ratios_heading;
-// Each of the nine programs against every library baseline of its kind that ran cleanly on
-// the same network: the library's seconds per iteration and the ratio with its interval.
+// Each of the suite's programs against every library baseline of its kind that ran cleanly on
+// the same network ("library ratios"): the library's seconds per iteration and the ratio with
+// its interval.
 Table library_ratios_table(const std::vector<RunRecord>& records,
                            const std::vector<Network>& networks);
-extern const char* const library_ratios_heading;
-// The ratio columns of the CSV rows: the header's names, and one record's cells (empty for
-// a record that is not one of the nine programs or has no yardstick).
-std::string ratio_csv_header();
-std::string ratio_csv_cells(const std::vector<RunRecord>& records, const RunRecord& record);
-// The same from the record's ratios (nullptr: a record with none).
-std::string ratio_csv_cells(const ProgramRatios* ratios);
 
 // A growing series: networks whose labels are "<name>-n<digits>", a ".gr" or ".gr.gz" ending
 // allowed. The series' name, or nothing.
@@ -142,7 +135,8 @@ struct Growth {
 };
 std::vector<Growth> growth_of(const std::string& series, const std::vector<RunRecord>& records,
                               const std::vector<Network>& networks);
-// The exponents as lines: "  spheap          1.98  (5 sizes)".
-void print_growth(std::ostream& out, const std::vector<Growth>& growth);
+// The exponents of one series as a table ("growth", its heading the series): program, k,
+// sizes.
+Table growth_table(const std::string& series, const std::vector<Growth>& growth);
 
 }  // namespace apsp::compare
